@@ -1,0 +1,132 @@
+#include "archive/StreamEx.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(std::endian::native == std::endian::little, "streams assume a little-endian host");
+
+void TStreamEx::ReadBuffer(void* Buffer, std::size_t Count) {
+  if (Read(Buffer, Count) != Count) throw EStreamReadError();
+}
+
+std::uint64_t TStreamEx::Remaining() const {
+  const std::uint64_t size = Size(), pos = Position();
+  return pos < size ? size - pos : 0;
+}
+
+std::size_t TMemoryStreamEx::Read(void* Buffer, std::size_t Count) {
+  if (FPosition >= FData.size()) return 0;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Count, FData.size() - FPosition));
+  if (n > 0) std::memcpy(Buffer, FData.data() + FPosition, n);
+  FPosition += n;
+  return n;
+}
+
+std::size_t TMemoryStreamEx::Write(const void* Buffer, std::size_t Count) {
+  if (Count == 0) return 0;
+  const std::uint64_t end = FPosition + Count;
+  if (end > FData.size()) FData.resize(static_cast<std::size_t>(end));
+  std::memcpy(FData.data() + FPosition, Buffer, Count);
+  FPosition = end;
+  return Count;
+}
+
+void TMemoryStreamEx::Empty() {
+  FData.clear();
+  FData.shrink_to_fit();
+  FPosition = 0;
+}
+
+TFileStreamEx::~TFileStreamEx() { Close(); }
+
+bool TFileStreamEx::Open(const std::string& FileName, TFileMode Mode) {
+  Close();
+  const int flags = Mode == fmCreate ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  const int fd = ::open(FileName.c_str(), flags, 0644);
+  if (fd < 0) return false;
+  struct stat st {};
+  // Only regular files: a directory or a device is no archive.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      (Mode == fmOpenRead && ::flock(fd, LOCK_SH | LOCK_NB) != 0)) {
+    ::close(fd);
+    return false;
+  }
+  FHandle = fd;
+  FPosition = 0;
+  return true;
+}
+
+void TFileStreamEx::Close() {
+  if (FHandle >= 0) ::close(FHandle);  // closing drops the lock
+  FHandle = -1;
+  FPosition = 0;
+}
+
+std::size_t TFileStreamEx::Read(void* Buffer, std::size_t Count) {
+  std::size_t done = 0;
+  auto* out = static_cast<std::uint8_t*>(Buffer);
+  while (FHandle >= 0 && done < Count) {
+    const ssize_t n = ::pread(FHandle, out + done, Count - done, static_cast<off_t>(FPosition));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+    FPosition += static_cast<std::uint64_t>(n);
+  }
+  return done;
+}
+
+std::size_t TFileStreamEx::Write(const void* Buffer, std::size_t Count) {
+  std::size_t done = 0;
+  const auto* in = static_cast<const std::uint8_t*>(Buffer);
+  while (FHandle >= 0 && done < Count) {
+    const ssize_t n = ::pwrite(FHandle, in + done, Count - done, static_cast<off_t>(FPosition));
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+    FPosition += static_cast<std::uint64_t>(n);
+  }
+  return done;
+}
+
+std::uint64_t TFileStreamEx::Size() const {
+  struct stat st {};
+  if (FHandle < 0 || ::fstat(FHandle, &st) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+namespace {
+template <typename T>
+T ReadValue(TStreamEx& Stream) {
+  T value;
+  Stream.ReadBuffer(&value, sizeof value);
+  return value;
+}
+template <typename T>
+void WriteValue(TStreamEx& Stream, T Value) {
+  Stream.Write(&Value, sizeof Value);
+}
+}  // namespace
+
+std::int32_t ReadInt32(TStreamEx& Stream) { return ReadValue<std::int32_t>(Stream); }
+std::uint16_t ReadUInt16(TStreamEx& Stream) { return ReadValue<std::uint16_t>(Stream); }
+double ReadDouble(TStreamEx& Stream) { return ReadValue<double>(Stream); }
+
+std::string ReadString(TStreamEx& Stream) {
+  const std::int32_t length = ReadInt32(Stream);
+  if (length < 0 || static_cast<std::uint64_t>(length) > Stream.Remaining()) throw EStreamReadError();
+  std::string value(static_cast<std::size_t>(length), '\0');
+  Stream.ReadBuffer(value.data(), value.size());
+  return value;
+}
+
+void WriteInt32(TStreamEx& Stream, std::int32_t Value) { WriteValue(Stream, Value); }
+void WriteUInt16(TStreamEx& Stream, std::uint16_t Value) { WriteValue(Stream, Value); }
+void WriteDouble(TStreamEx& Stream, double Value) { WriteValue(Stream, Value); }
+void WriteString(TStreamEx& Stream, const std::string& Value) {
+  WriteInt32(Stream, static_cast<std::int32_t>(Value.size()));
+  Stream.Write(Value.data(), Value.size());
+}

@@ -1,0 +1,5 @@
+#include "shell/DemoTypes.h"
+
+TEmuSurface* DisplaySurface = nullptr;
+std::atomic<std::int32_t> DemoClock{0};
+std::uint32_t MusicHandle = 0;

@@ -1,0 +1,46 @@
+// The demo's main object: owns the frame timer and the content archive, and
+// holds the frame and tick handlers, content loading, part creation and the
+// music calls. User-visible failure messages are written only from here
+// (through FatalMessage) and from the program entry.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TEmuTimer;
+class TKXDb;
+
+class TDemoMain {
+public:
+  TDemoMain();
+  ~TDemoMain();
+  TDemoMain(const TDemoMain&) = delete;
+  TDemoMain& operator=(const TDemoMain&) = delete;
+
+  TEmuTimer& Timer() { return *FTimer; }
+  TKXDb& Archive() { return *FArchive; }
+
+  void FrameEvent(TEmuTimer& Sender);
+  void TickEvent(TEmuTimer& Sender);
+
+  [[nodiscard]] bool LoadContent();
+  [[nodiscard]] bool LoadTables();
+  [[nodiscard]] bool LoadMesh(const std::string& Key);
+  void CreateParts();
+
+  [[nodiscard]] bool InitAudio();
+  [[nodiscard]] bool LoadMusic();
+  void FreeMusic();
+  // The audio library's row notification: order in the low 16 bits of Data,
+  // row in the high 16 bits. Runs on the audio thread; one atomic store.
+  static void MusicRowSync(std::uint32_t Handle, std::uint32_t Channel, std::uint32_t Data, void* User);
+
+private:
+  std::unique_ptr<TKXDb> FArchive;
+  std::unique_ptr<TEmuTimer> FTimer;
+};
+
+// Writes Text and "Press return key to exit." to standard output, then waits
+// for Enter (or the end of standard input).
+void FatalMessage(const std::string& Text);
