@@ -1,0 +1,2 @@
+# The README's test command: install, build, run every test.
+bash scripts/setup.sh test
