@@ -17,7 +17,7 @@ bool WritePng(const std::string& FileName, int Width, int Height, const std::uin
     return false;
   }
   std::vector<png_byte> row(static_cast<std::size_t>(Width) * 3);
-  bool ok = false;
+  volatile bool ok = false;
   if (setjmp(png_jmpbuf(png)) == 0) {
     png_init_io(png, file.get());
     png_set_IHDR(png, info, static_cast<png_uint_32>(Width), static_cast<png_uint_32>(Height), 8, PNG_COLOR_TYPE_RGB,
