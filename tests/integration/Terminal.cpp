@@ -155,11 +155,15 @@ TEST(Terminal, EscapeEndsTheShowAndRestoresTheTerminal) {
   ExpectCleanEnd(T, "rc=0");
 }
 
-TEST(Terminal, ArrowKeysDoNotEndTheShowInTrueColourEither) {
+TEST(Terminal, KeysAndResizesDoNotEndTheShowInTrueColourEither) {
   TTmuxRun T("COLORTERM=truecolor");
   ExpectShowRunning(T);
   T.Tmux("send-keys -t demo Up Left F1");
-  std::this_thread::sleep_for(300ms);  // many frames, each reading the keys
+  T.Tmux("resize-window -t demo -x 40 -y 20");
+  std::this_thread::sleep_for(200ms);  // many frames, each reading the keys
+  EXPECT_EQ(T.Format("window_width"), "40");
+  T.Tmux("resize-window -t demo -x 80 -y 50");
+  std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(T.Showing());
   T.Tmux("send-keys -t demo Escape");
   ExpectCleanEnd(T, "rc=0");
@@ -182,6 +186,17 @@ TEST(Terminal, QuitSignalsEndTheShowLikeEscape) {
     C.Send(T);
     ExpectCleanEnd(T, "rc=0");
   }
+}
+
+TEST(Terminal, SuspendGivesTheTerminalBackAndResumeTakesItAgain) {
+  TTmuxRun T;
+  ExpectShowRunning(T);
+  kill(T.DemoPid(), SIGTSTP);
+  EXPECT_TRUE(WaitFor([&] { return T.Format("alternate_on") == "0" && T.Format("cursor_flag") == "1"; }));
+  kill(T.DemoPid(), SIGCONT);
+  EXPECT_TRUE(WaitFor([&] { return T.Showing() && T.Format("cursor_flag") == "0"; }));
+  T.Tmux("send-keys -t demo Escape");
+  ExpectCleanEnd(T, "rc=0");
 }
 
 TEST(Terminal, CrashSignalRestoresTheTerminalThenDies) {
