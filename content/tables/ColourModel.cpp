@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/CellPainter.h"
+#include "shell/Consoles.h"
 #include "display/AsciiDraw.h"
 
 namespace {
@@ -15,9 +15,8 @@ constexpr double kCubeCentre = 0.5;
 std::array<TLinearRgb, kPaletteColours> MakeLinearPalette() {
   std::array<TLinearRgb, kPaletteColours> palette;
   for (int i = 0; i < kPaletteColours; ++i) {
-    const std::uint32_t c = kConsolePalette[i];
-    palette[i] = {SrgbToLinear(((c >> 16) & 0xFF) / kByteMax), SrgbToLinear(((c >> 8) & 0xFF) / kByteMax),
-                  SrgbToLinear((c & 0xFF) / kByteMax)};
+    const TRgb& c = kConsolePalette[static_cast<std::size_t>(i)];
+    palette[i] = {SrgbToLinear(c.R / kByteMax), SrgbToLinear(c.G / kByteMax), SrgbToLinear(c.B / kByteMax)};
   }
   return palette;
 }

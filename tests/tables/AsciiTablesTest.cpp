@@ -69,8 +69,8 @@ TEST_F(GeneratedTables, KeyColoursAndGlyphs) {
 
   // Every palette colour shows exactly itself.
   for (int c = 0; c < kPaletteColours; ++c) {
-    const std::uint32_t rgb = kConsolePalette[c];
-    const std::size_t index = TableIndex((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    const TRgb& rgb = kConsolePalette[static_cast<std::size_t>(c)];
+    const std::size_t index = TableIndex(rgb.R, rgb.G, rgb.B);
     EXPECT_EQ(SolidColour(BasicEntry(index)), c) << "palette colour " << c;
     EXPECT_EQ(SolidColour(RefinedEntry(index)), c) << "palette colour " << c;
   }

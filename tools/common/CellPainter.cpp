@@ -3,6 +3,11 @@
 #include "common/Psf.h"
 
 namespace {
+// 0x00RRGGBB of a console palette entry.
+std::uint32_t PaletteWord(int Index) {
+  const TRgb& c = kConsolePalette[static_cast<std::size_t>(Index)];
+  return (std::uint32_t{c.R} << 16) | (std::uint32_t{c.G} << 8) | c.B;
+}
 
 constexpr const char* kSquareFontPath = "/usr/share/consolefonts/cp865-8x8.psf.gz";
 constexpr const char* kLatinFontPath = "/usr/share/consolefonts/lat1-08.psf.gz";
@@ -62,8 +67,8 @@ void PaintCells(const TCellFont& Font, const TCharInfo* Cells, int Scale, std::u
     for (int column = 0; column < kConsoleWidth; ++column) {
       const TCharInfo& cell = Cells[row * kConsoleWidth + column];
       const int glyph = cell.Char & 0xFF;
-      const std::uint32_t fore = kOpaque | kConsolePalette[cell.Attributes & kForeMask];
-      const std::uint32_t back = kOpaque | kConsolePalette[(cell.Attributes >> kBackShift) & kForeMask];
+      const std::uint32_t fore = kOpaque | PaletteWord(cell.Attributes & kForeMask);
+      const std::uint32_t back = kOpaque | PaletteWord((cell.Attributes >> kBackShift) & kForeMask);
       std::uint32_t* origin = Pixels + static_cast<std::ptrdiff_t>(row) * cellHeight * Pitch + column * cellWidth;
       for (int y = 0; y < cellHeight; ++y)
         for (int x = 0; x < cellWidth; ++x)

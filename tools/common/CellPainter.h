@@ -11,13 +11,6 @@
 
 struct TPsfFont;
 
-// The classic console palette by attribute index (1 blue, 2 green, 4 red,
-// 8 bright), as 0x00RRGGBB.
-constexpr std::uint32_t kConsolePalette[16] = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
-};
-
 constexpr int kCellGlyphs = 256;
 
 // 256 glyphs in code-page-437 order, one byte per pixel (1 = ink).
