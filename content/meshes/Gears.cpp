@@ -16,6 +16,7 @@ constexpr int kFlankSteps = 5;
 constexpr int kCircleSteps = 48;
 constexpr double kHardTurn = 0.5;    // radians; tooth tips and roots are sharp
 constexpr double kSmooth = kPi;      // never split: round walls
+constexpr double kPinionModule = 85.0 / 30.0;
 
 double Involute(double A) { return std::tan(A) - A; }
 
@@ -107,6 +108,11 @@ TMeshBuilder BuildGear(const TGearShape& G) {
   const double Turn[3][3] = {{1, 0, 0}, {0, 0, 1}, {0, -1, 0}};
   Mesh.Transform(Turn);
   return Mesh;
+}
+
+TGearShape PinionShape(int Teeth) {
+  const bool Small = Teeth <= 20;
+  return {Teeth, kPinionModule, Small ? 0.0 : kPi / Teeth, 20, Small ? 12.0 : 20.0, 30, 5};
 }
 
 }  // namespace meshes

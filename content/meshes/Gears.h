@@ -23,4 +23,10 @@ struct TGearShape {
 TLoop GearOutline(const TGearShape& Gear);
 TMeshBuilder BuildGear(const TGearShape& Gear);
 
+// The demo's wheels, 20 or 40 teeth: pitch radii 28.33 and 56.67, so 170
+// apart once scaled by 2. The small one has a tooth on its +X axis and the
+// large one a gap there, so that side by side along X, or with the small one
+// straight above the large, they mesh under spins of a and -a / 2.
+TGearShape PinionShape(int Teeth);
+
 }  // namespace meshes

@@ -6,7 +6,6 @@
 #include "Shapes.h"
 
 #include <limits>
-#include <numbers>
 
 namespace meshes {
 namespace {
@@ -15,10 +14,6 @@ constexpr double kLetterHeight = 100;  // cap height; the baseline sits at -kLet
 constexpr double kLetterDepth = 20;
 constexpr double kLetterStep = 3;      // longest piece of a flattened curve
 constexpr double kLetterHardTurn = 0.6;
-
-// Two wheels of the same module, 170 apart once scaled by 2 in the scene:
-// pitch radii 28.33 and 56.67.
-constexpr double kGearModule = 85.0 / 30.0;
 
 TMeshBuilder BuildLetter(const std::string& FontFile, char Character) {
   TGlyphOutline Glyph = LoadGlyphOutline(FontFile, Character, kLetterStep / kLetterHeight);
@@ -51,15 +46,6 @@ TMeshBuilder BuildLetter(const std::string& FontFile, char Character) {
   return Mesh;
 }
 
-TGearShape Pinion(int Teeth) {
-  // The small wheel has a tooth on its +X axis and the large one a gap there,
-  // so that with the wheels side by side along X, or the small one straight
-  // above the large, they mesh at every shared turn of 2 : 1.
-  const double Phase = Teeth == 20 ? 0.0 : std::numbers::pi / Teeth;
-  const double Hub = Teeth == 20 ? 12 : 20;
-  return {Teeth, kGearModule, Phase, 20, Hub, 30, 5};
-}
-
 }  // namespace
 
 std::vector<TNamedMesh> BuildMeshes(const std::string& FontFile) {
@@ -75,8 +61,8 @@ std::vector<TNamedMesh> BuildMeshes(const std::string& FontFile) {
   M.push_back({"ring50.mesh", BuildTorus(50, 4, 64, 8)});
   // Inside length 92, wire radius 12: neighbours 90 apart pass through each other.
   M.push_back({"chain40.mesh", BuildChainLink(31, 27, 12, 48, 12)});
-  M.push_back({"pinion20.mesh", BuildGear(Pinion(20))});
-  M.push_back({"pinion40.mesh", BuildGear(Pinion(40))});
+  M.push_back({"pinion20.mesh", BuildGear(PinionShape(20))});
+  M.push_back({"pinion40.mesh", BuildGear(PinionShape(40))});
   return M;
 }
 
