@@ -7,19 +7,19 @@
 namespace meshcheck {
 namespace {
 
-TVec3 Stored(TVec3 V) { return {static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z)}; }
-
 using TKey = std::tuple<double, double, double>;
 
 }  // namespace
 
-TStoredMesh FromBuilder(const meshes::TMeshBuilder& Mesh) {
+TStoredMesh FromLoaded(const TFluxMesh& Mesh) {
+  const auto Vec = [](const TVector3& V) { return TVec3{V.X, V.Y, V.Z}; };
   TStoredMesh S;
-  for (const TVec3& P : Mesh.Positions()) S.Positions.push_back(Stored(P));
-  for (const TVec3& N : Mesh.Normals()) S.Normals.push_back(Stored(N));
-  for (const meshes::TTriangle& T : Mesh.Triangles()) {
-    S.Faces.push_back({T.V0, T.V1, T.V2});
-    S.Centres.push_back(Stored((S.Positions[T.V0] + S.Positions[T.V1] + S.Positions[T.V2]) * (1.0 / 3.0)));
+  for (std::int32_t I = 0; I < Mesh.Vertices.Count(); ++I) S.Positions.push_back(Vec(Mesh.Vertices.GetItem(I)));
+  for (std::int32_t I = 0; I < Mesh.Normals.Count(); ++I) S.Normals.push_back(Vec(Mesh.Normals.GetItem(I)));
+  for (std::int32_t I = 0; I < Mesh.FaceCentres.Count(); ++I) S.Centres.push_back(Vec(Mesh.FaceCentres.GetItem(I)));
+  for (std::int32_t I = 0; I < Mesh.Faces.Count(); ++I) {
+    const TFluxFace F = Mesh.Faces.GetFace(I);
+    S.Faces.push_back({F.Indices[0], F.Indices[1], F.Indices[2]});
   }
   return S;
 }

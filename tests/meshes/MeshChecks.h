@@ -1,8 +1,10 @@
-// Geometry checks shared by the mesh tests: a mesh as the record stores it
-// (32-bit floats), welded by exact position for the closure check.
+// Geometry checks shared by the mesh tests, on a mesh as the demo's loader
+// reads it from its record; positions are welded by exact value for the
+// closure check.
 #pragma once
 
 #include "MeshBuilder.h"
+#include "scene3d/FluxMeshes.h"
 
 #include <array>
 #include <map>
@@ -18,7 +20,7 @@ struct TStoredMesh {
   std::vector<std::array<int, 3>> Faces;
 };
 
-TStoredMesh FromBuilder(const meshes::TMeshBuilder& Mesh);
+TStoredMesh FromLoaded(const TFluxMesh& Mesh);
 
 // Empty when every edge between welded positions is used exactly once in
 // each direction; otherwise a description of the first fault.

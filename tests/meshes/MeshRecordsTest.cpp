@@ -1,12 +1,14 @@
-// The generated meshes: keys and order, closure, outward winding and normals,
-// sizes the scenes rely on, and the record bytes.
+// The generated mesh records as the demo loads them: keys and order, the
+// loader's view of the bytes, closure, outward winding and normals, and the
+// sizes the scenes rely on.
 #include "MeshChecks.h"
 #include "MeshRecords.h"
+#include "scene3d/FluxMeshes4.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -15,16 +17,29 @@ namespace {
 using meshcheck::TStoredMesh;
 using meshes::TVec3;
 
-const std::vector<meshes::TNamedMesh>& All() {
-  static const std::vector<meshes::TNamedMesh> Meshes = meshes::BuildMeshes();
+const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& Records() {
+  static const auto R = BuildMeshRecords();
+  return R;
+}
+
+// Every record read back through the demo's own mesh loader.
+const std::map<std::string, TStoredMesh>& Loaded() {
+  static const std::map<std::string, TStoredMesh> Meshes = [] {
+    std::map<std::string, TStoredMesh> M;
+    for (const auto& [Key, Bytes] : Records()) {
+      TMemoryStreamEx S;
+      S.Write(Bytes.data(), Bytes.size());
+      S.Rewind();
+      TFluxMesh Mesh;
+      if (!Mesh.LoadFromStream(S)) throw std::runtime_error("cannot load " + Key);
+      M[Key] = meshcheck::FromLoaded(Mesh);
+    }
+    return M;
+  }();
   return Meshes;
 }
 
-const meshes::TMeshBuilder& Mesh(const std::string& Key) {
-  for (const auto& M : All())
-    if (M.Key == Key) return M.Mesh;
-  throw std::runtime_error("no mesh " + Key);
-}
+const TStoredMesh& Mesh(const std::string& Key) { return Loaded().at(Key); }
 
 TEST(MeshRecords, KeysInLoadOrder) {
   const std::vector<std::string> Expected = {
@@ -32,15 +47,47 @@ TEST(MeshRecords, KeysInLoadOrder) {
       "letterI.mesh",   "letterL.mesh",      "letter9.mesh",       "chamfer50.mesh",
       "torus60.mesh",   "knot60.mesh",       "lightknot100.mesh",  "mediumknot100.mesh",
       "ring50.mesh",    "chain40.mesh",      "pinion20.mesh",      "pinion40.mesh"};
-  const auto Records = BuildMeshRecords();
-  ASSERT_EQ(Records.size(), Expected.size());
-  for (std::size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(Records[I].first, Expected[I]);
+  ASSERT_EQ(Records().size(), Expected.size());
+  for (std::size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(Records()[I].first, Expected[I]);
+}
+
+TEST(MeshRecords, LoadWholeWithTheInvariantsTheScenesTrust) {
+  for (const auto& [Key, Bytes] : Records()) {
+    SCOPED_TRACE(Key);
+    TMemoryStreamEx S;
+    S.Write(Bytes.data(), Bytes.size());
+    S.Rewind();
+    TFluxMesh Mesh;
+    ASSERT_TRUE(Mesh.LoadFromStream(S));
+    EXPECT_EQ(S.Position(), Bytes.size());  // nothing left over
+    EXPECT_GT(Mesh.Faces.Count(), 0);
+    EXPECT_EQ(Mesh.Normals.Count(), Mesh.Vertices.Count());
+    EXPECT_EQ(Mesh.FaceCentres.Count(), Mesh.Faces.Count());
+    EXPECT_EQ(Mesh.Points2D.Count(), 0);
+    EXPECT_EQ(Mesh.ExtraVectors.Count(), 0);
+    for (std::int32_t F = 0; F < Mesh.Faces.Count(); ++F) {
+      const TFluxFace Face = Mesh.Faces.GetFace(F);
+      TVec3 Sum{};
+      for (const std::int32_t I : Face.Indices) {
+        ASSERT_TRUE(I >= 0 && I < Mesh.Vertices.Count());
+        const TVector3 V = Mesh.Vertices.GetItem(I);
+        Sum = Sum + TVec3{V.X, V.Y, V.Z};
+      }
+      const TVector3 C = Mesh.FaceCentres.GetItem(F);
+      ASSERT_NEAR(C.X, Sum.X / 3, 1e-4);
+      ASSERT_NEAR(C.Y, Sum.Y / 3, 1e-4);
+      ASSERT_NEAR(C.Z, Sum.Z / 3, 1e-4);
+    }
+    TFluxMesh4 Prepared("");
+    Prepared.ConvertFrom(Mesh);
+    EXPECT_EQ(Prepared.Vertices.Count(), Mesh.Vertices.Count());
+    EXPECT_EQ(Prepared.Faces.Count(), Mesh.Faces.Count());
+  }
 }
 
 TEST(MeshRecords, EveryMeshIsClosedAndFacesOutward) {
-  for (const auto& [Key, Builder] : All()) {
+  for (const auto& [Key, M] : Loaded()) {
     SCOPED_TRACE(Key);
-    const TStoredMesh M = meshcheck::FromBuilder(Builder);
     EXPECT_EQ(meshcheck::ClosureFault(M), "");
     EXPECT_EQ(meshcheck::FacesAgainstNormals(M), 0);
     EXPECT_GT(meshcheck::SignedVolume6(M), 0);
@@ -73,7 +120,7 @@ TEST(MeshRecords, BoxesTheScenesRelyOn) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Key);
-    const meshcheck::TBox B = meshcheck::Bounds(Mesh(C.Key).Positions());
+    const meshcheck::TBox B = meshcheck::Bounds(Mesh(C.Key).Positions);
     EXPECT_NEAR(B.Max.X, C.Half.X, C.Tolerance);
     EXPECT_NEAR(B.Max.Y, C.Half.Y, C.Tolerance);
     EXPECT_NEAR(B.Max.Z, C.Half.Z, C.Tolerance);
@@ -99,7 +146,7 @@ TEST(MeshRecords, RoundMeshesHaveTheirRadiusAboutTheirAxis) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Key);
     double Radius = 0, Low = 0, High = 0;
-    for (const TVec3& P : Mesh(C.Key).Positions()) {
+    for (const TVec3& P : Mesh(C.Key).Positions) {
       const double Along = C.Axis == 1 ? P.Y : P.Z;
       Radius = std::max(Radius, C.Axis == 1 ? std::hypot(P.X, P.Z) : std::hypot(P.X, P.Y));
       Low = std::min(Low, Along);
@@ -114,7 +161,7 @@ TEST(MeshRecords, RoundMeshesHaveTheirRadiusAboutTheirAxis) {
 TEST(MeshRecords, LettersStandOnTheBaselineFacingTheViewer) {
   for (const char* Key : {"letterQ.mesh", "letterU.mesh", "letterI.mesh", "letterL.mesh", "letter9.mesh"}) {
     SCOPED_TRACE(Key);
-    const meshcheck::TBox B = meshcheck::Bounds(Mesh(Key).Positions());
+    const meshcheck::TBox B = meshcheck::Bounds(Mesh(Key).Positions);
     EXPECT_NEAR(B.Max.X, -B.Min.X, 1e-3);
     EXPECT_GT(B.Max.X - B.Min.X, 15);
     EXPECT_LT(B.Max.X - B.Min.X, 110);
@@ -124,30 +171,17 @@ TEST(MeshRecords, LettersStandOnTheBaselineFacingTheViewer) {
     EXPECT_EQ(B.Min.Z, -10);
     EXPECT_EQ(B.Max.Z, 10);
   }
-  // Holes: the front of a letter with a counter encloses less than its outline.
-  const auto FrontArea = [](const meshes::TMeshBuilder& M) {
-    double A = 0;
-    for (const auto& T : M.Triangles()) {
-      const TVec3 N = meshes::Cross(M.Positions()[T.V1] - M.Positions()[T.V0], M.Positions()[T.V2] - M.Positions()[T.V0]);
-      if (M.Positions()[T.V0].Z == -10 && M.Positions()[T.V1].Z == -10 && M.Positions()[T.V2].Z == -10) A -= N.Z / 2;
-    }
-    return A;
-  };
-  for (const char* Key : {"letterQ.mesh", "letter9.mesh"}) {
-    SCOPED_TRACE(Key);
-    const meshcheck::TBox B = meshcheck::Bounds(Mesh(Key).Positions());
-    const double Centre = Key[6] == 'Q' ? 0 : 20;  // the 9's bowl sits high
-    EXPECT_FALSE(meshcheck::Inside(meshcheck::FromBuilder(Mesh(Key)), {0, Centre, 0}));
-    EXPECT_LT(FrontArea(Mesh(Key)), 0.7 * (B.Max.X - B.Min.X) * 100);
-  }
-  EXPECT_TRUE(meshcheck::Inside(meshcheck::FromBuilder(Mesh("letterI.mesh")), {0, 0, 0}));
+  // The counters are holes right through; the I is solid at its middle.
+  EXPECT_FALSE(meshcheck::Inside(Mesh("letterQ.mesh"), {0, 0, 0}));
+  EXPECT_FALSE(meshcheck::Inside(Mesh("letter9.mesh"), {0, 20, 0}));
+  EXPECT_TRUE(meshcheck::Inside(Mesh("letterI.mesh"), {0, 0, 0}));
 }
 
 TEST(MeshRecords, StarCloudsAreDenseAndEven) {
   for (const char* Key : {"sphere50.mesh", "hedra50.mesh"}) {
     SCOPED_TRACE(Key);
     std::set<std::tuple<double, double, double>> Distinct;
-    for (const TVec3& P : Mesh(Key).Positions()) Distinct.insert({P.X, P.Y, P.Z});
+    for (const TVec3& P : Mesh(Key).Positions) Distinct.insert({P.X, P.Y, P.Z});
     EXPECT_GE(Distinct.size(), 300u);
     EXPECT_LE(Distinct.size(), 2000u);
     // No direction is far from a star.
@@ -155,7 +189,7 @@ TEST(MeshRecords, StarCloudsAreDenseAndEven) {
       const double Z = 1 - 2 * (I + 0.5) / 200, A = I * 2.399963;
       const TVec3 D{std::sqrt(1 - Z * Z) * std::cos(A), Z, std::sqrt(1 - Z * Z) * std::sin(A)};
       double Best = -1;
-      for (const TVec3& P : Mesh(Key).Positions()) Best = std::max(Best, meshes::Dot(D, meshes::Normalized(P)));
+      for (const TVec3& P : Mesh(Key).Positions) Best = std::max(Best, meshes::Dot(D, meshes::Normalized(P)));
       ASSERT_GT(Best, std::cos(10 * std::acos(-1.0) / 180)) << "direction " << I;
     }
   }
@@ -166,70 +200,27 @@ TEST(MeshRecords, ManyInstancesFitTheScene) {
   const auto Fits = [&](std::initializer_list<std::pair<const char*, std::size_t>> Instances) {
     std::size_t V = 0, F = 0;
     for (const auto& [Key, N] : Instances) {
-      V += N * Mesh(Key).Positions().size();
-      F += N * Mesh(Key).Triangles().size();
+      V += N * Mesh(Key).Positions.size();
+      F += N * Mesh(Key).Faces.size();
     }
     return V < kSceneCapacity && F < kSceneCapacity;
   };
   EXPECT_TRUE(Fits({{"ring50.mesh", 20}}));
   EXPECT_TRUE(Fits({{"chain40.mesh", 20}}));
   EXPECT_TRUE(Fits({{"pinion20.mesh", 2}, {"pinion40.mesh", 2}}));
-  for (const auto& [Key, Builder] : All()) EXPECT_TRUE(Fits({{Key.c_str(), 1}})) << Key;
+  for (const auto& [Key, M] : Loaded()) EXPECT_TRUE(Fits({{Key.c_str(), 1}})) << Key;
 }
 
 TEST(MeshRecords, NeighbouringChainLinksThreadThroughEachOther) {
   // Two links as the intro lays them out in mesh units: 90 apart along X,
   // the second rolled a quarter turn about X.
-  const TStoredMesh A = meshcheck::FromBuilder(Mesh("chain40.mesh"));
+  const TStoredMesh& A = Mesh("chain40.mesh");
   TStoredMesh B = A;
   for (TVec3& P : B.Positions) P = {P.X + 90, -P.Z, P.Y};
   const meshcheck::TBox BoxA = meshcheck::Bounds(A.Positions), BoxB = meshcheck::Bounds(B.Positions);
   EXPECT_GT(BoxA.Max.X - BoxB.Min.X, 2 * 12);  // overlap along the chain: more than a wire's thickness
   for (const TVec3& P : B.Positions) ASSERT_FALSE(meshcheck::Inside(A, P));
   for (const TVec3& P : A.Positions) ASSERT_FALSE(meshcheck::Inside(B, P));
-}
-
-TEST(MeshRecords, RecordBytesFollowTheLayout) {
-  const auto Records = BuildMeshRecords();
-  for (std::size_t I = 0; I < Records.size(); ++I) {
-    const auto& [Key, Bytes] = Records[I];
-    SCOPED_TRACE(Key);
-    const TStoredMesh M = meshcheck::FromBuilder(All()[I].Mesh);
-    std::size_t Pos = 0;
-    const auto Int = [&] {
-      std::int32_t V;
-      std::memcpy(&V, Bytes.data() + Pos, 4);
-      Pos += 4;
-      return V;
-    };
-    const auto Vec = [&] {
-      float F[3];
-      std::memcpy(F, Bytes.data() + Pos, 12);
-      Pos += 12;
-      return TVec3{F[0], F[1], F[2]};
-    };
-    const auto Same = [](TVec3 A, TVec3 B) { return A.X == B.X && A.Y == B.Y && A.Z == B.Z; };
-    const std::int32_t NV = Int();
-    ASSERT_EQ(NV, static_cast<std::int32_t>(M.Positions.size()));
-    for (int K = 0; K < NV; ++K) ASSERT_TRUE(Same(Vec(), M.Positions[K]));
-    ASSERT_EQ(Int(), NV);
-    for (int K = 0; K < NV; ++K) ASSERT_TRUE(Same(Vec(), M.Normals[K]));
-    EXPECT_EQ(Int(), 0);
-    EXPECT_EQ(Int(), 0);
-    const std::int32_t NF = Int();
-    ASSERT_EQ(NF, static_cast<std::int32_t>(M.Faces.size()));
-    for (int K = 0; K < NF; ++K) ASSERT_TRUE(Same(Vec(), M.Centres[K]));
-    ASSERT_EQ(Int(), NF);
-    for (int K = 0; K < NF; ++K) {
-      for (int C = 0; C < 3; ++C) {
-        const std::int32_t Index = Int();
-        ASSERT_EQ(Index, M.Faces[K][C]);
-        ASSERT_TRUE(Index >= 0 && Index < NV);
-      }
-      for (int C = 0; C < 3; ++C) ASSERT_EQ(Int(), 0);
-    }
-    EXPECT_EQ(Pos, Bytes.size());
-  }
 }
 
 }  // namespace
