@@ -50,7 +50,7 @@ TMeshBuilder BuildLetter(const std::string& FontFile, char Character) {
 
 std::vector<TNamedMesh> BuildMeshes(const std::string& FontFile) {
   std::vector<TNamedMesh> M;
-  M.push_back({"sphere50.mesh", BuildUvSphere(50, 22, 40)});
+  M.push_back({"sphere50.mesh", BuildRingSphere(50, 24)});
   M.push_back({"hedra50.mesh", BuildGeodesicSphere(50, 3)});
   for (char C : {'Q', 'U', 'I', 'L', '9'}) M.push_back({std::string("letter") + C + ".mesh", BuildLetter(FontFile, C)});
   M.push_back({"chamfer50.mesh", BuildChamferCube(50, 12)});

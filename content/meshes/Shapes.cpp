@@ -59,26 +59,57 @@ TMeshBuilder SweepTube(const std::vector<TCentreSample>& Curve, double Radius, i
 
 }  // namespace
 
-TMeshBuilder BuildUvSphere(double Radius, int Rings, int Segments) {
+TMeshBuilder BuildRingSphere(double Radius, int Rings) {
+  // Ring R at polar angle pi R / Rings holds about as many vertices as its
+  // circumference allows at the spacing of the rings, so the vertices lie
+  // evenly (they double as stars); each ring starts a golden angle further
+  // round than the last, so no meridian lines up.
+  constexpr double kGoldenAngle = 2.399963229728653;
   TMeshBuilder Mesh;
-  const int Top = Mesh.AddVertex({0, Radius, 0}, {0, 1, 0});
-  for (int R = 1; R < Rings; ++R) {
+  struct TRing {
+    int First, Count;
+    double Start;
+  };
+  std::vector<TRing> RingList;
+  for (int R = 0; R <= Rings; ++R) {
     const double Polar = kPi * R / Rings;
-    for (int S = 0; S < Segments; ++S) {
-      const double Azimuth = 2 * kPi * S / Segments;
-      const TVec3 D{std::sin(Polar) * std::cos(Azimuth), std::cos(Polar), std::sin(Polar) * std::sin(Azimuth)};
+    const int Count = R == 0 || R == Rings ? 1 : std::max(6, static_cast<int>(std::lround(2 * Rings * std::sin(Polar))));
+    const double Start = std::fmod(R * kGoldenAngle, 2 * kPi);
+    RingList.push_back({static_cast<int>(Mesh.Positions().size()), Count, Start});
+    for (int S = 0; S < Count; ++S) {
+      const double Azimuth = Start + 2 * kPi * S / Count;
+      const TVec3 D = Count == 1 ? TVec3{0, std::cos(Polar), 0}
+                                 : TVec3{std::sin(Polar) * std::cos(Azimuth), std::cos(Polar), std::sin(Polar) * std::sin(Azimuth)};
       Mesh.AddVertex(D * Radius, D);
     }
   }
-  const int Bottom = Mesh.AddVertex({0, -Radius, 0}, {0, -1, 0});
-  const auto At = [&](int R, int S) { return 1 + (R - 1) * Segments + S % Segments; };
+  // Neighbouring rings zipped by azimuth, measured from the upper ring's
+  // first vertex; the lower ring is walked from its first vertex past that.
   std::vector<TTriangle> T;
-  for (int S = 0; S < Segments; ++S) {
-    T.push_back({Top, At(1, S), At(1, S + 1)});
-    T.push_back({Bottom, At(Rings - 1, S), At(Rings - 1, S + 1)});
-    for (int R = 1; R + 1 < Rings; ++R) {
-      T.push_back({At(R, S), At(R + 1, S), At(R + 1, S + 1)});
-      T.push_back({At(R, S), At(R + 1, S + 1), At(R, S + 1)});
+  for (int R = 0; R < Rings; ++R) {
+    const TRing& A = RingList[static_cast<std::size_t>(R)];
+    const TRing& B = RingList[static_cast<std::size_t>(R + 1)];
+    if (A.Count == 1 || B.Count == 1) {
+      const TRing& Pole = A.Count == 1 ? A : B;
+      const TRing& Round = A.Count == 1 ? B : A;
+      for (int S = 0; S < Round.Count; ++S)
+        T.push_back({Pole.First, Round.First + S, Round.First + (S + 1) % Round.Count});
+      continue;
+    }
+    const double Offset = std::fmod(B.Start - A.Start + 4 * kPi, 2 * kPi);
+    const int Shift = static_cast<int>(std::ceil((2 * kPi - Offset) * B.Count / (2 * kPi) - 1e-9)) % B.Count;
+    const auto AngleA = [&](int I) { return 2 * kPi * I / A.Count; };
+    const auto AngleB = [&](int J) { return Offset + 2 * kPi * (J + Shift) / B.Count - (Shift > 0 ? 2 * kPi : 0.0); };
+    const auto VA = [&](int I) { return A.First + I % A.Count; };
+    const auto VB = [&](int J) { return B.First + (J + Shift) % B.Count; };
+    for (int I = 0, J = 0; I < A.Count || J < B.Count;) {
+      if (I == A.Count || (J < B.Count && AngleB(J + 1) < AngleA(I + 1))) {
+        T.push_back({VA(I), VB(J), VB(J + 1)});
+        ++J;
+      } else {
+        T.push_back({VA(I), VB(J), VA(I + 1)});
+        ++I;
+      }
     }
   }
   OrientAwayFromOrigin(Mesh, T);

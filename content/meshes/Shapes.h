@@ -7,8 +7,9 @@
 
 namespace meshes {
 
-// Latitude rings about the Y axis, one vertex at each pole; smooth normals.
-TMeshBuilder BuildUvSphere(double Radius, int Rings, int Segments);
+// Latitude rings about the Y axis with evenly spaced vertices, one at each
+// pole; smooth normals.
+TMeshBuilder BuildRingSphere(double Radius, int Rings);
 // Icosahedron split Levels times (each split quarters every face), pushed
 // onto the sphere; smooth normals, every vertex shared.
 TMeshBuilder BuildGeodesicSphere(double Radius, int Levels);
