@@ -12,6 +12,8 @@ TDemoMain* DemoMain = nullptr;
 
 namespace {
 
+// Relative: the archive is looked for in the current directory.
+constexpr const char* kArchiveName = "quil9inv";
 constexpr const char* kRule = "--------------------------------------------------";
 constexpr const char* kBanner[] = {
     "Quilmark Contest 9   -   Invitation Demo",
@@ -36,6 +38,7 @@ void WriteBanner(std::ostream& Out, int Lines) {
 }  // namespace
 
 TDemoMain::TDemoMain() : FArchive(std::make_unique<TKXDb>()), FTimer(std::make_unique<TEmuTimer>()) {
+  FArchive->SetFileName(kArchiveName);
   FArchive->OpenMode = opReadOnly;
   FTimer->SetSpeed(kTickRate);
   FTimer->SetMaxFPS(kMaxFPS);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "FakeDevice.h"
+#include "archive/KestrixDb.h"
 #include "shell/DemoTypes.h"
 #include "shell/EmuTimers.h"
 #include "shell/Globals.h"
@@ -114,6 +115,8 @@ TEST(ProgramEntry, GlobalsLiveExactlyAsLongAsTheirOwner) {
     EXPECT_EQ(DemoMain->Timer().MaxFPS(), 80);
     EXPECT_EQ(DemoMain->Timer().Speed(), 50.0);
     EXPECT_TRUE(DemoMain->Timer().Enabled());
+    EXPECT_EQ(DemoMain->Archive().FileName(), "quil9inv");
+    EXPECT_EQ(DemoMain->Archive().OpenMode, opReadOnly);
   }
   EXPECT_EQ(Console, nullptr);
   EXPECT_EQ(DemoMain, nullptr);
