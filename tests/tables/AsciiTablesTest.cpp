@@ -13,14 +13,12 @@
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
-
 class GeneratedTables : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     TPsfFont font;
     std::string error;
-    ASSERT_TRUE(LoadPsf(kFontPath, font, error)) << error;
+    ASSERT_TRUE(LoadPsf(kTableFontPath, font, error)) << error;
     ASSERT_TRUE(MeasureCoverage(font, Glyphs, error)) << error;
     BuildAsciiTables(Glyphs, Basic, Refined);
   }
@@ -103,7 +101,7 @@ TEST_F(GeneratedTables, MeetTheQualityGoals) {
 TEST_F(GeneratedTables, BuildFromTheFontFileIsRepeatable) {
   std::vector<std::uint8_t> basic, refined;
   std::string error;
-  ASSERT_TRUE(BuildAsciiTables(kFontPath, basic, refined, error)) << error;
+  ASSERT_TRUE(BuildAsciiTables(kTableFontPath, basic, refined, error)) << error;
   EXPECT_TRUE(basic == Basic);
   EXPECT_TRUE(refined == Refined);
 }

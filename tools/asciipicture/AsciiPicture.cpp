@@ -13,8 +13,6 @@
 #include "tables/AsciiTables.h"
 
 namespace {
-
-constexpr const char* kDefaultFont = "/usr/share/consolefonts/default8x16.psf.gz";
 constexpr int kGap = 16;
 constexpr std::uint32_t kOpaque = 0xFF000000;
 
@@ -69,7 +67,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint8_t> basic, refined;
   std::string error;
   TCellFont cellFont;
-  if (!BuildAsciiTables(argc > 2 ? argv[2] : kDefaultFont, basic, refined, error) || !LoadSquareCellFont(cellFont, error) ||
+  if (!BuildAsciiTables(argc > 2 ? argv[2] : kTableFontPath, basic, refined, error) || !LoadSquareCellFont(cellFont, error) ||
       !LoadTables(basic, refined)) {
     std::fprintf(stderr, "asciipicture: %s\n", error.empty() ? "tables did not load" : error.c_str());
     return 1;
