@@ -43,5 +43,6 @@ int main(int argc, char** argv) {
   PrintFigures("basic table", quality.Basic);
   PrintFigures("basic/refined checkerboard", quality.Checkerboard);
   PrintFigures("nearest palette colour, full block", quality.Baseline);
+  std::printf("refined cell differs from the basic one for %.1f %% of colours\n", 100.0 * quality.RefinedShare);
   return 0;
 }

@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 
 #include "archive/StreamEx.h"
+#include "raster/EmuCore.h"
+#include "raster/EmuTexMap.h"
 #include "raster/KestrixConv.h"
 
 namespace {
@@ -28,6 +30,12 @@ std::int32_t FixStep(int Span, int Steps) {
 }
 
 std::uint32_t FixStart(int Pos) { return static_cast<std::uint32_t>(Pos) << kFixShift; }
+
+TColor4 StoredColors(const TColor4& Colors) {
+  TColor4 c;
+  for (int i = 0; i < 4; ++i) c.Colors[i] = SwapRedBlue(Colors.Colors[i]);
+  return c;
+}
 }  // namespace
 
 void TEmuSurface::SetSize(int Width, int Height) {
@@ -102,6 +110,19 @@ bool TEmuSurface::LoadFromStream(TStreamEx& Stream) {
   }
   if (f == pfX8R8G8B8) MakeOpaque();
   return true;
+}
+
+void TEmuSurface::DrawColorQuad(const TQuad& Quad, const TColor4& Colors, std::uint16_t Flags) {
+  DrawQuadInt(*this, nullptr, RoundQuad(Quad), StoredColors(Colors), FClipRect, TRect{},
+              static_cast<std::uint16_t>(Flags | dfNoTexture | dfDiffuse));
+}
+
+void TEmuSurface::DrawTexQuad(const TEmuSurface& Source, const TQuad& Quad, const TColor4& Colors,
+                              const TPatternRect& Pattern, std::uint16_t Flags) {
+  // A texture without pixels has nothing to show.
+  if (!Source.Bits() && !(Flags & dfNoTexture)) return;
+  const TRect area = PatternSourceRect(Source, Pattern);
+  DrawQuadInt(*this, &Source, RoundQuad(Quad), StoredColors(Colors), FClipRect, area, Flags);
 }
 
 void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight,

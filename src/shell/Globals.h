@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "display/AsciiDraw.h"
 #include "shell/Consoles.h"
 #include "shell/Main.h"
 
@@ -31,7 +32,7 @@ private:
 class TGlobals {
 private:
   TOwnedGlobal<TConsole> FConsole{Console};
-  // AsciiDevice (owns the display surface)
+  TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};
   // Fonts
   // Surfaces, then FluxMeshes
   // Parts
