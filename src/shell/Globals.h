@@ -7,6 +7,7 @@
 
 #include "display/AsciiDraw.h"
 #include "shell/Consoles.h"
+#include "shell/DemoTypes.h"
 #include "shell/Main.h"
 
 // One global object: created and published on construction, unpublished
@@ -30,6 +31,13 @@ private:
 // Members are created in declaration order and destroyed in reverse: add
 // each global at its place in the list.
 class TGlobals {
+public:
+  TGlobals() = default;
+  // The entry points DisplaySurface into the device; it must not outlive it.
+  ~TGlobals() { DisplaySurface = nullptr; }
+  TGlobals(const TGlobals&) = delete;
+  TGlobals& operator=(const TGlobals&) = delete;
+
 private:
   TOwnedGlobal<TConsole> FConsole{Console};
   TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "archive/KestrixDb.h"
+#include "display/AsciiDraw.h"
+#include "display/EmuSurface.h"
+#include "raster/EmuTypeDef.h"
 #include "shell/Consoles.h"
 #include "shell/DemoTypes.h"
 #include "shell/EmuTimers.h"
@@ -55,6 +58,8 @@ TDemoMain::~TDemoMain() {
 
 void TDemoMain::FrameEvent(TEmuTimer& Sender) {
   Console->Clear();
+  DisplaySurface->Clear(kOpaqueBlack);
+  AsciiDevice->Convert();
   Console->Flush();
   Sender.Process(1.0);
 }
@@ -76,6 +81,7 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
     return 0;
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
+  DisplaySurface = &AsciiDevice->Surface();
 
   do {
     DemoMain->Timer().Execute();
