@@ -70,19 +70,21 @@ void LoadSheet(TEmuSurface& Sheet, int Width, int Height, int Pattern) {
 
 void FullSurfaceQuad(benchmark::State& State) {
   const bool rotated = State.range(0) != 0;
+  // Four corner colours, or one (pictures and fades).
+  const TColor4 colors =
+      State.range(1) ? Color4(0xFFFFFFFFu, 0xFF8080FFu, 0xFF80FF80u, 0xFFFF8080u) : Color4(0xFFFFFFFFu);
   TEmuSurface canvas, tex;
   canvas.SetSize(160, 100);
   LoadSheet(tex, 160, 100, 0);
   const TQuad rect = RectQuad(0, 0, 160, 100);
   const TQuad quad = rotated ? TQuad{{rect.Corners[1], rect.Corners[2], rect.Corners[3], rect.Corners[0]}} : rect;
   for (auto _ : State) {
-    canvas.DrawTexQuad(tex, quad, Color4(0xFFFFFFFFu, 0xFF8080FFu, 0xFF80FF80u, 0xFFFF8080u), FullPattern,
-                       kFlagsTintedBlend);
+    canvas.DrawTexQuad(tex, quad, colors, FullPattern, kFlagsTintedBlend);
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * 160 * 100);
 }
-BENCHMARK(FullSurfaceQuad)->ArgName("general")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FullSurfaceQuad)->ArgNames({"general", "ramp"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void GlyphQuads(benchmark::State& State) {
   TEmuSurface display, sheet;
