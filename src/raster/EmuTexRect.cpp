@@ -94,7 +94,7 @@ void DrawRectSpans(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad&
   if (width <= 0) return;
   if (Clip.Right < left + width) {
     const int c = width - (Clip.Right - left);
-    clipRight = kFullWeight * c / (width - 1);
+    clipRight = width > 1 ? kFullWeight * c / (width - 1) : 0;
     width = Clip.Right - left;
   }
   if (width <= 0) return;
