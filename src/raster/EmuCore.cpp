@@ -45,11 +45,12 @@ using enum TAlpha;
 
 // The 21 rules of a textured group without dfInvert.
 constexpr TRule kPlainRules[] = {
-    {Copy, None},        {Add, None},         {Keep, None},        {MulInvAlpha, Alpha},  {MulSrc, None},
-    {MulInvAlpha, InvAlpha}, {MulInvAlpha, Lum}, {MulInvAlpha, InvLum}, {AddWeighted, Alpha}, {AddInvAlpha, Alpha},
-    {AddMulSrc, None},   {Blend, Alpha},      {AddWeighted, InvAlpha}, {AddInvAlpha, InvAlpha}, {Blend, InvAlpha},
-    {AddWeighted, Lum},  {AddInvAlpha, Lum},  {Blend, Lum},        {AddWeighted, InvLum}, {AddInvAlpha, InvLum},
-    {Blend, InvLum},
+    {Copy, None},             {Add, None},             {Keep, None},           {MulInvAlpha, Alpha},  // 0-3
+    {MulSrc, None},           {MulInvAlpha, InvAlpha}, {MulInvAlpha, Lum},     {MulInvAlpha, InvLum}, // 4-7
+    {AddWeighted, Alpha},     {AddInvAlpha, Alpha},    {AddMulSrc, None},      {Blend, Alpha},        // 8-11
+    {AddWeighted, InvAlpha},  {AddInvAlpha, InvAlpha}, {Blend, InvAlpha},      {AddWeighted, Lum},    // 12-15
+    {AddInvAlpha, Lum},       {Blend, Lum},            {AddWeighted, InvLum},  {AddInvAlpha, InvLum}, // 16-19
+    {Blend, InvLum},                                                                                  // 20
 };
 constexpr int kPlainCount = 21;
 // With dfInvert, rules 2 ... 5 collapse into one D S; the rest shift down by 3.
@@ -57,7 +58,7 @@ constexpr int kInvertCount = 18;
 constexpr int kInvertMulSrc = 2;
 constexpr int kInvertShift = 3;
 constexpr TRule kUntexturedRules[] = {
-    {Copy, None},      {Add, None},         {Keep, None},  {MulInvAlpha, Alpha}, {MulSrc, None},
+    {Copy, None},         {Add, None},          {Keep, None},     {MulInvAlpha, Alpha}, {MulSrc, None},
     {AddWeighted, Alpha}, {AddInvAlpha, Alpha}, {AddMulSrc, None}, {Blend, Alpha},
 };
 constexpr int kUntexturedCount = 9;
