@@ -38,6 +38,18 @@ TColor4 StoredColors(const TColor4& Colors) {
 }
 }  // namespace
 
+TEmuSurface& TEmuSurface::operator=(TEmuSurface&& Other) noexcept {
+  if (&Other == this) return *this;
+  FBits = std::move(Other.FBits);
+  FPitch = std::exchange(Other.FPitch, 0);
+  FWidth = std::exchange(Other.FWidth, 0);
+  FHeight = std::exchange(Other.FHeight, 0);
+  FClipRect = std::exchange(Other.FClipRect, TRect{});
+  FPatternWidth = std::exchange(Other.FPatternWidth, 0);
+  FPatternHeight = std::exchange(Other.FPatternHeight, 0);
+  return *this;
+}
+
 void TEmuSurface::SetSize(int Width, int Height) {
   Width = std::max(Width, 0);
   Height = std::max(Height, 0);

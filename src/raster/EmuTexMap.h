@@ -35,6 +35,7 @@ struct TEdgeEnd {
 void WalkEdge(TEdgeEnd A, TEdgeEnd B, int YMin);
 
 // Fills every reached row of EdgeTable from Left to Right inclusive, clipped.
+// Clip must lie inside Dest (DrawQuadInt's too).
 void FillSpans(TEmuSurface& Dest, const TEmuSurface* Source, int YMin, const TRect& Clip, std::uint16_t Flags);
 
 // Draws an integer quad with stored-order corner colours and the exclusive

@@ -9,7 +9,7 @@
 #include "raster/EmuCore.h"
 
 namespace {
-constexpr long double kFixOne = 65536.0L;
+constexpr double kFixOne = 65536.0;
 constexpr int kFullWeight = 255;
 
 std::int32_t RoundCoord(float F) {
@@ -20,7 +20,7 @@ std::int32_t RoundCoord(float F) {
 }
 
 // 16.16 of a texel position, wrapping like the span routines do.
-std::uint32_t ToFix(long double Texels) {
+std::uint32_t ToFix(double Texels) {
   return static_cast<std::uint32_t>(static_cast<std::int64_t>(Texels * kFixOne));
 }
 
@@ -81,8 +81,8 @@ void DrawRectSpans(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad&
   if (q[0].X > q[1].X) std::swap(R.Left, R.Right);
   if (width < 2 || height < 2) return;
 
-  long double u0 = R.Left;
-  const long double du = static_cast<long double>(R.Right - R.Left) / (width - 1);
+  double u0 = R.Left;
+  const double du = static_cast<double>(R.Right - R.Left) / (width - 1);
   int clipLeft = 0, clipRight = 0;
   if (Clip.Left > left) {
     const int c = Clip.Left - left;
@@ -94,13 +94,13 @@ void DrawRectSpans(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad&
   if (width <= 0) return;
   if (Clip.Right < left + width) {
     const int c = width - (Clip.Right - left);
-    clipRight = kFullWeight * c / (width - 1);
+    clipRight = width > 1 ? kFullWeight * c / (width - 1) : 0;
     width = Clip.Right - left;
   }
   if (width <= 0) return;
 
-  long double v = R.Top;
-  const long double dv = static_cast<long double>(R.Bottom - R.Top) / (height - 1);
+  double v = R.Top;
+  const double dv = static_cast<double>(R.Bottom - R.Top) / (height - 1);
   const std::uint32_t uf = ToFix(u0);
   const auto duf = static_cast<std::int32_t>(ToFix(du));
   const TRowSpanProc span = SelectRowSpan(Flags);

@@ -2,14 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-// Bytes 0 and 2, and bytes 1 and 3, each pair as two 16-bit lanes of a word.
-constexpr std::uint32_t kLanesRB = 0x00FF00FFu;
-constexpr std::uint32_t kLanesAG = 0xFF00FF00u;
-constexpr std::uint32_t kLaneHalf = 0x00800080u;
-constexpr int kFullWeight = 255;
-}  // namespace
-
 TQuad RectQuad(double X, double Y, double Width, double Height) {
   const double right = X + Width, bottom = Y + Height;
   return TQuad{{Point2(X, Y), Point2(right, Y), Point2(right, bottom), Point2(X, bottom)}};
@@ -29,18 +21,6 @@ TPatternRect PatternRect(std::int32_t Pattern) {
   TPatternRect r;
   r.Pattern = Pattern;
   return r;
-}
-
-std::uint32_t LerpColor(std::uint32_t A, std::uint32_t B, int W) {
-  if (W <= 0) return B;
-  if (W >= kFullWeight) return A;
-  const std::uint32_t wa = static_cast<std::uint32_t>(W), wb = static_cast<std::uint32_t>(kFullWeight - W);
-  // Each lane stays below 255 * 255 + 128 < 65536: no carry into its neighbour.
-  const std::uint32_t rb = ((((A & kLanesRB) * wa + kLaneHalf) >> 8) & kLanesRB) +
-                           ((((B & kLanesRB) * wb + kLaneHalf) >> 8) & kLanesRB);
-  const std::uint32_t ag = (((((A & kLanesAG) >> 8) * wa + kLaneHalf)) & kLanesAG) +
-                           (((((B & kLanesAG) >> 8) * wb + kLaneHalf)) & kLanesAG);
-  return rb + ag;
 }
 
 void FillPixels(std::uint32_t* Dest, int Count, std::uint32_t Value) {

@@ -86,6 +86,18 @@ TEST(EmuSurface, AssignResizesOnlyWhenNeeded) {
   EXPECT_EQ(b.GetPixel(0, 0), 0x11u);
 }
 
+TEST(EmuSurface, MoveLeavesTheSourceEmpty) {
+  TEmuSurface a;
+  a.SetSize(3, 2);
+  a.ScanLine(1)[1] = 0x42u;
+  TEmuSurface b(std::move(a));
+  EXPECT_EQ(b.GetPixel(1, 1), 0x42u);
+  EXPECT_EQ(b.ClipRect(), (TRect{0, 0, 3, 2}));
+  EXPECT_EQ(a.Bits(), nullptr);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(a.Width() | a.Height() | a.Pitch(), 0);
+  EXPECT_EQ(a.GetPixel(1, 1), 0u);
+}
+
 TEST(EmuSurface, MakeOpaqueSetsOnlyAlpha) {
   TEmuSurface s;
   s.SetSize(2, 1);
