@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // All stored quantities are int32 with two's-complement wrap-around: the
 // arithmetic goes through int64 (or uint32 in the pixel loop) and is cut back,
