@@ -13,8 +13,6 @@ constexpr float kNearZ = 1.0f;
 // Room for Count elements plus the spare one an odd count makes the pairwise
 // transform write.
 std::int64_t Footprint(std::int32_t Count) { return std::int64_t{Count} + (Count & 1); }
-
-TVector3 XYZ(const TVector4& V) { return TVector3{V.X, V.Y, V.Z}; }
 }  // namespace
 
 TFluxScene::TFluxScene()
@@ -30,6 +28,7 @@ TFluxScene::TFluxScene()
 void TFluxScene::Clear() {
   FVertexCount = 0;
   FFaceCount = 0;
+  FSortCount = 0;
 }
 
 void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uint32_t Color) {
@@ -125,11 +124,14 @@ void TFluxScene::Render(TEmuSurface& Dest) {
   DrawFaces();
 }
 
+// Only faces that survived culling are sorted: the others would be skipped
+// when drawing, and leaving them out halves the sort.
 void TFluxScene::SortFaces() {
-  if (FFaceCount < 1) return;
+  FSortCount = 0;
   for (std::int32_t k = 0; k < FFaceCount; ++k)
-    FSortList[static_cast<std::size_t>(k)] = TSortEntry{k, FFaceCentres[static_cast<std::size_t>(k)].Z};
-  QuickSort(0, FFaceCount - 1);
+    if (FFaces[static_cast<std::size_t>(k)].Visible)
+      FSortList[static_cast<std::size_t>(FSortCount++)] = TSortEntry{k, FFaceCentres[static_cast<std::size_t>(k)].Z};
+  if (FSortCount > 1) QuickSort(0, FSortCount - 1);
 }
 
 // Ascending by depth, middle pivot; equal keys end in no particular order. The
@@ -176,9 +178,8 @@ void TFluxScene::Project(const TPoint2& Centre) {
 // Farthest centre first; the scene hands the filler V2, V1, V0, which turns a
 // clockwise front face into the counter-clockwise order it fills.
 void TFluxScene::DrawFaces() {
-  for (std::int32_t k = FFaceCount - 1; k >= 0; --k) {
+  for (std::int32_t k = FSortCount - 1; k >= 0; --k) {
     const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(k)].FaceIndex)];
-    if (!face.Visible) continue;
     const auto vertex = [&](int i) -> const TVector4& { return FViewVertices[static_cast<std::size_t>(face.V[i])]; };
     const auto color = [&](int i) { return FColors[static_cast<std::size_t>(face.V[i])]; };
     DrawShadedTriangle(XYZ(vertex(2)), color(2), XYZ(vertex(1)), color(1), XYZ(vertex(0)), color(0));

@@ -78,6 +78,7 @@ private:
   std::int32_t FVertexCount = 0;
   std::unique_ptr<TVector4[]> FFaceCentres;
   std::unique_ptr<TSortEntry[]> FSortList;
+  std::int32_t FSortCount = 0;  // visible faces, after SortFaces
   std::unique_ptr<TSceneFace[]> FFaces;
   std::int32_t FFaceCount = 0;
   TFluxMatrix FNormalMatrix;

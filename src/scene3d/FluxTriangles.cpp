@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 // All stored quantities are int32 with two's-complement wrap-around: the
 // arithmetic goes through int64 (or uint32 in the pixel loop) and is cut back,
@@ -27,18 +26,23 @@ std::int32_t Wrap(std::int64_t V) { return static_cast<std::int32_t>(V); }
 std::int32_t Sub(std::int32_t A, std::int32_t B) { return Wrap(std::int64_t{A} - B); }
 std::int32_t Mul(std::int32_t A, std::int32_t B) { return Wrap(std::int64_t{A} * B); }
 std::int32_t FixMul(std::int32_t A, std::int32_t B) { return Wrap((std::int64_t{A} * B) >> kSubBits); }
-// A quotient that does not fit 32 bits (a near-degenerate triangle) is clamped.
+// (A x 256) / B truncated toward zero; a quotient that does not fit 32 bits
+// (a near-degenerate triangle) is clamped. Done in double, which is exact
+// here and much faster than a 64-bit integer division: the dividend is below
+// 2^39 in magnitude, so the quotient's rounding error stays below 2^-14 / |B|
+// while a non-integral quotient lies at least 1 / |B| from the next integer.
 std::int32_t FixDiv(std::int32_t A, std::int32_t B) {
-  const std::int64_t q = (std::int64_t{A} << kSubBits) / B;
+  const auto q = static_cast<std::int64_t>(static_cast<double>(std::int64_t{A} << kSubBits) / B);
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
 }
 std::int32_t FixCeil(std::int32_t A) { return Wrap(std::int64_t{A} + kCeilBias) >> kSubBits; }
 
-// round(V x 256), ties to even, limited to int32; false for no number.
+// round(V x 256), ties to even, limited to int32; false for no number. The
+// product is exact in double.
 bool ToFixed(float V, std::int32_t& Out) {
-  const long double scaled = std::nearbyint(static_cast<long double>(V) * kOne);
+  const double scaled = static_cast<double>(V) * kOne;
   if (std::isnan(scaled)) return false;
-  Out = static_cast<std::int32_t>(std::clamp<long double>(scaled, INT32_MIN, INT32_MAX));
+  Out = static_cast<std::int32_t>(RoundToInt(std::clamp<double>(scaled, INT32_MIN, INT32_MAX)));
   return true;
 }
 
@@ -56,6 +60,18 @@ TEdge MakeEdge(std::int32_t XA, std::int32_t YA, std::int32_t XB, std::int32_t Y
   if (e.DY < 0 || (e.DY == 0 && e.DX > 0)) c = Wrap(std::int64_t{c} + kOne);
   e.Start = Wrap(std::int64_t{c} + Mul(e.DX, MinY) - Mul(e.DY, MinX));
   return e;
+}
+
+// Whether the edge value stays inside int32 over a Width x Height box. Then
+// wrap-around never flips a sign, each edge test is a half-line along a row,
+// and a row's covered pixels form a single run. Linear: the corners suffice.
+bool NoWrapInBox(const TEdge& E, std::int32_t Width, std::int32_t Height) {
+  for (std::int64_t dy : {std::int64_t{0}, std::int64_t{Height} - 1})
+    for (std::int64_t dx : {std::int64_t{0}, std::int64_t{Width} - 1}) {
+      const std::int64_t v = std::int64_t{E.Start} + E.DX * dy - E.DY * dx;
+      if (v < INT32_MIN || v > INT32_MAX) return false;
+    }
+  return true;
 }
 
 struct TChannel {
@@ -108,27 +124,42 @@ void DrawShadedTriangle(const TVector3& P1, std::uint32_t Color1, const TVector3
     ch[k].Hi = std::max({a, b, c});
   }
 
+  const std::int32_t width = maxX - minX, height = maxY - minY;
+  const bool oneRunPerRow = NoWrapInBox(e1, width, height) && NoWrapInBox(e2, width, height) &&
+                            NoWrapInBox(e3, width, height);
   std::uint8_t* row = Target.Bits + std::int64_t{minY} * Target.Pitch + std::int64_t{minX} * 4;
   std::uint32_t cy1 = static_cast<std::uint32_t>(e1.Start), cy2 = static_cast<std::uint32_t>(e2.Start),
                 cy3 = static_cast<std::uint32_t>(e3.Start);
   for (std::int32_t y = minY; y < maxY; ++y, row += Target.Pitch) {
     std::uint32_t cx1 = cy1, cx2 = cy2, cx3 = cy3;
     const std::int32_t ty = Sub(Mul(y, kOne), y1);
-    std::uint32_t v[kChannels];
+    std::uint32_t rowStart[kChannels], v[kChannels] = {};
     for (int k = 0; k < kChannels; ++k)
-      v[k] = static_cast<std::uint32_t>(Wrap(std::int64_t{ch[k].Start} + FixMul(ch[k].DCdy, ty)));
+      rowStart[k] = static_cast<std::uint32_t>(Wrap(std::int64_t{ch[k].Start} + FixMul(ch[k].DCdy, ty)));
+    // The channels are stepped only across covered pixels; jumping to column
+    // i by one product gives the same value as i additions, modulo 2^32.
+    std::int32_t valueAt = -1;
+    bool inRun = false;
     auto* pixel = reinterpret_cast<std::uint32_t*>(row);
-    for (std::int32_t x = minX; x < maxX; ++x, ++pixel) {
+    for (std::int32_t i = 0; i < width; ++i) {
       if (static_cast<std::int32_t>(cx1) > 0 && static_cast<std::int32_t>(cx2) > 0 &&
           static_cast<std::int32_t>(cx3) > 0) {
+        if (valueAt != i)
+          for (int k = 0; k < kChannels; ++k)
+            v[k] = rowStart[k] + static_cast<std::uint32_t>(ch[k].DCdx) * static_cast<std::uint32_t>(i);
         std::uint32_t word = kOpaque;
-        for (int k = 0; k < kChannels; ++k)
+        for (int k = 0; k < kChannels; ++k) {
           word |= static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(v[k]), ch[k].Lo, ch[k].Hi) >>
                                              kSubBits)
                   << kChannelShift[k];
-        *pixel = word;
+          v[k] += static_cast<std::uint32_t>(ch[k].DCdx);
+        }
+        pixel[i] = word;
+        valueAt = i + 1;
+        inRun = true;
+      } else if (inRun && oneRunPerRow) {
+        break;
       }
-      for (int k = 0; k < kChannels; ++k) v[k] += static_cast<std::uint32_t>(ch[k].DCdx);
       cx1 -= static_cast<std::uint32_t>(e1.DY);
       cx2 -= static_cast<std::uint32_t>(e2.DY);
       cx3 -= static_cast<std::uint32_t>(e3.DY);

@@ -24,6 +24,7 @@ inline std::unique_ptr<TFluxMesh4> MakeMesh(const std::vector<TVector3>& Vertice
   for (const TFaceIndices& f : Faces) {
     TVector3 c{};
     for (int i : f) {
+      if (i < 0 || i >= static_cast<int>(Vertices.size())) continue;  // a deliberately bad face
       c.X += Vertices[static_cast<std::size_t>(i)].X / 3;
       c.Y += Vertices[static_cast<std::size_t>(i)].Y / 3;
       c.Z += Vertices[static_cast<std::size_t>(i)].Z / 3;
