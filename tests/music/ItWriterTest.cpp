@@ -65,7 +65,7 @@ TEST(ItWriter, BothReadersSeeTheSameShape) {
   EXPECT_EQ(X.Info.mod->bpm, 125);
   EXPECT_EQ(openmpt_module_get_current_speed(O.Mod), 4);
   EXPECT_EQ(openmpt_module_get_current_tempo(O.Mod), 125);
-  EXPECT_STREQ(openmpt_module_get_metadata(O.Mod, "title"), "tiny");
+  EXPECT_EQ(O.Metadata("title"), "tiny");
 }
 
 TEST(ItWriter, PackedCellsReadBack) {

@@ -21,10 +21,17 @@ struct TOpenMpt {
 
   // One cell as libopenmpt shows it ("C-5 01v28 D04", volume in hex).
   std::string Cell(int Pattern, int Row, int Channel) const {
-    return openmpt_module_format_pattern_row_channel(Mod, Pattern, Row, Channel, 0, 1);
+    return Take(openmpt_module_format_pattern_row_channel(Mod, Pattern, Row, Channel, 0, 1));
   }
   std::string Effect(int Pattern, int Row, int Channel) const {
-    return openmpt_module_format_pattern_row_channel_command(Mod, Pattern, Row, Channel, OPENMPT_MODULE_COMMAND_EFFECT);
+    return Take(openmpt_module_format_pattern_row_channel_command(Mod, Pattern, Row, Channel, OPENMPT_MODULE_COMMAND_EFFECT));
+  }
+  std::string Metadata(const char* Key) const { return Take(openmpt_module_get_metadata(Mod, Key)); }
+  // libopenmpt's strings are the caller's to free.
+  static std::string Take(const char* S) {
+    std::string Out = S ? S : "";
+    openmpt_free_string(S);
+    return Out;
   }
   int Sample(int Pattern, int Row, int Channel) const {
     return openmpt_module_get_pattern_row_channel_command(Mod, Pattern, Row, Channel, OPENMPT_MODULE_COMMAND_INSTRUMENT);
