@@ -17,18 +17,22 @@ TEST(Score, NoteNamesAreScientificPitch) {
 // where it lands.
 TEST(Score, MelodyRunsAcrossOrdersWithLengthsVolumesAndCuts) {
   TScore S({32, 16}, 2);
-  const int Rows = S.Melody(1, 0, 28, "A4:40/3 ^ C5/2 ./2 E5", {5, kItNoteC5, 50, 2});
-  EXPECT_EQ(Rows, 9);
+  const int Rows = S.Melody(1, 0, 28, "A4:40/3 ^/2 C5/2 ./2 E5 ^", {5, kItNoteC5, 50, 2});
+  EXPECT_EQ(Rows, 11);
   EXPECT_EQ(S.At(0, 28, 1).Note, 71);
   EXPECT_EQ(S.At(0, 28, 1).Volume, 40);
   EXPECT_EQ(S.At(0, 28, 1).Sample, 5);
   EXPECT_TRUE(S.At(0, 29, 1).Empty());
-  EXPECT_EQ(S.At(0, 31, 1).Note, kItNoteCut);
-  EXPECT_EQ(S.At(0, 31, 1).Sample, 0);
-  EXPECT_EQ(S.At(1, 0, 1).Note, 74);
-  EXPECT_EQ(S.At(1, 0, 1).Volume, 50);
-  EXPECT_TRUE(S.At(1, 2, 1).Empty());
-  EXPECT_EQ(S.At(1, 4, 1).Note, 78);
+  // A rest fades the note within its first row and cuts it on the next.
+  EXPECT_EQ(S.At(0, 31, 1).Note, kItNoNote);
+  EXPECT_EQ(S.At(0, 31, 1).Command, ItCommand('D'));
+  EXPECT_EQ(S.At(1, 0, 1).Note, kItNoteCut);
+  EXPECT_EQ(S.At(1, 1, 1).Note, 74);
+  EXPECT_EQ(S.At(1, 1, 1).Volume, 50);
+  EXPECT_TRUE(S.At(1, 3, 1).Empty());
+  EXPECT_EQ(S.At(1, 5, 1).Note, 78);
+  EXPECT_EQ(S.At(1, 6, 1).Command, ItCommand('D'));
+  EXPECT_TRUE(S.At(1, 7, 1).Empty());  // a one-row rest leaves the cut to the next note
   EXPECT_TRUE(S.At(0, 28, 0).Empty());
   EXPECT_THROW(S.Melody(0, 1, 15, "A4 A4", {}), std::out_of_range);
   EXPECT_THROW(S.Melody(0, 0, 0, "A4/x", {}), std::invalid_argument);
