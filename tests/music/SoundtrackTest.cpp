@@ -104,7 +104,13 @@ TEST_F(Soundtrack, PlaysEveryRowOnTheGridAndJumpsBackToTheStart) {
   const double Seconds = static_cast<double>(Frames()) / kRate;
   EXPECT_GE(Seconds, 175.0);
   EXPECT_LE(Seconds, 185.0);
-  EXPECT_NEAR(Seconds, static_cast<double>(Expected * kFramesPerRow) / kRate, 0.2);
+  const double Grid = static_cast<double>(Expected * kFramesPerRow) / kRate;
+  EXPECT_NEAR(Seconds, Grid, 0.2);
+  // The second reader times the song alike.
+  TXmp X(*Bytes);
+  ASSERT_TRUE(X.Loaded);
+  EXPECT_EQ(X.Info.num_sequences, 1);
+  EXPECT_NEAR(X.Info.seq_data[0].duration / 1000.0, Grid, 0.01);
 
   TOpenMpt O(*Bytes);
   openmpt_module_set_repeat_count(O.Mod, -1);
