@@ -83,6 +83,15 @@ int HarmonicsBelow(double ToneHz, double LimitHz) { return std::max(1, static_ca
 
 int Frames(double Seconds, int Rate) { return static_cast<int>(std::lround(Seconds * Rate)); }
 
+// Rounds off the loudest peaks of noisy hits (tanh of the wave scaled by
+// Drive against its peak), so they mix louder for the same headroom.
+void SoftClip(TWave& W, double Drive) {
+  float Max = 0.0f;
+  for (float V : W) Max = std::max(Max, std::fabs(V));
+  if (Max > 0.0f)
+    for (float& V : W) V = static_cast<float>(std::tanh(Drive * V / Max));
+}
+
 // Removes DC from one-shots, fades both ends, scales to the common peak.
 TItSample Finish(const char* Name, TWave W, int Rate, double ToneHz, bool OneShot, double FadeOut) {
   if (OneShot) {
@@ -93,6 +102,11 @@ TItSample Finish(const char* Name, TWave W, int Rate, double ToneHz, bool OneSho
       PrevIn = V;
       V = static_cast<float>(PrevOut = Out);
     }
+    // A decaying hit is too short for the blocker to settle: take out its mean too.
+    double Mean = 0.0;
+    for (float V : W) Mean += V;
+    Mean /= static_cast<double>(W.size());
+    for (float& V : W) V -= static_cast<float>(Mean);
     const int Tail = std::min(static_cast<int>(W.size()), Frames(FadeOut, Rate));
     for (int I = 0; I < Tail; ++I) {
       const double G = 0.5 - 0.5 * std::cos(std::numbers::pi * I / Tail);
@@ -150,6 +164,7 @@ TItSample Snare() {
     const double Hiss = (0.7 * Band.Step(X, 3200.0, kRate).Band + 0.5 * High.Step(X, 6000.0, kRate).High) * std::exp(-T / 0.09);
     W[static_cast<std::size_t>(I)] = static_cast<float>(0.7 * Tone + Hiss);
   }
+  SoftClip(W, 2.5);
   return Finish("snare", W, kRate, 0.0, true, 0.05);
 }
 
@@ -163,6 +178,7 @@ TItSample Hat(const char* Name, double Seconds, double Decay, std::uint32_t Seed
     const double X = High.Step(Noise.Next(), 7500.0, kRate).High;
     W[static_cast<std::size_t>(I)] = static_cast<float>((X + 0.6 * Ring.Step(X, 10500.0, kRate).Band) * std::exp(-T / Decay));
   }
+  SoftClip(W, 2.0);
   return Finish(Name, W, kRate, 0.0, true, Seconds * 0.3);
 }
 
@@ -180,6 +196,7 @@ TItSample Clap() {
     if (T >= 0.03) Env = std::max(Env, 0.8 * std::exp(-(T - 0.03) / 0.07));
     W[static_cast<std::size_t>(I)] = static_cast<float>(Band.Step(Noise.Next(), 1250.0, kRate).Band * Env);
   }
+  SoftClip(W, 2.5);
   return Finish("clap", W, kRate, 0.0, true, 0.05);
 }
 
@@ -368,6 +385,7 @@ TItSample Impact() {
     const double Hiss = High.Step(Noise.Next(), 1800.0, kRate).High * (0.45 * std::exp(-T / 0.3) + 0.4 * std::exp(-T / 0.01));
     W[static_cast<std::size_t>(I)] = static_cast<float>(Boom + Hiss);
   }
+  SoftClip(W, 1.6);
   return Finish("impact", W, kRate, 0.0, true, 0.3);
 }
 
@@ -382,6 +400,7 @@ TItSample Crash() {
     const double Y = X + 0.5 * Ring.Step(X, 7800.0, kRate).Band;
     W[static_cast<std::size_t>(I)] = static_cast<float>(Y * (0.7 * std::exp(-T / 0.55) + 0.3 * std::exp(-T / 0.05)));
   }
+  SoftClip(W, 2.0);
   return Finish("crash", W, kRate, 0.0, true, 0.35);
 }
 

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kSemitonesPerOctave = 12;
 constexpr int kItOctaveOffset = 1;  // IT octave of scientific C4 is 5
+constexpr std::uint8_t kReleaseSlide = 0x0E;  // D0E: down 14 a tick, 42 a row at speed 4
 
 // Share of a line's volume for each hit character.
 int HitVolume(char C, int Volume) {
@@ -77,7 +78,15 @@ int TScore::Melody(int Channel, int Order, int Row, std::string_view Tokens, con
       T = T.substr(0, Colon);
     }
     if (T == "^") {
-      At(Order, Row, Channel).Note = kItNoteCut;
+      // A fast fade rather than a cut, which clicks; silence after it.
+      TItCell& C = At(Order, Row, Channel);
+      C.Command = ItCommand('D');
+      C.Param = kReleaseSlide;
+      if (Length > 1) {
+        int NextOrder = Order, NextRow = Row;
+        Advance(NextOrder, NextRow, 1);
+        At(NextOrder, NextRow, Channel).Note = kItNoteCut;
+      }
     } else if (T != ".") {
       TItCell& C = At(Order, Row, Channel);
       C.Note = NoteNumber(T) + Voice.Transpose;
@@ -113,13 +122,15 @@ void TScore::Echo(int From, int To, int Delay, double Gain, int FirstOrder, int 
   for (int O = FirstOrder; O <= LastOrder; ++O)
     for (int R = 0; R < Rows(O); ++R) {
       const TItCell Src = At(O, R, From);
-      if (Src.Note == kItNoNote) continue;
+      if (Src.Note == kItNoNote && Src.Command == 0) continue;
       int EO = O, ER = R;
       Advance(EO, ER, Delay);
       if (EO >= Orders()) return;
       TItCell& Dst = At(EO, ER, To);
       Dst.Note = Src.Note;
-      if (Src.Note != kItNoteCut) {
+      Dst.Command = Src.Command;
+      Dst.Param = Src.Param;
+      if (Src.Note != kItNoteCut && Src.Note != kItNoNote) {
         Dst.Sample = Src.Sample;
         Dst.Volume = static_cast<int>(std::lround((Src.Volume == kItNoVolume ? kItMaxVolume : Src.Volume) * Gain));
       }

@@ -28,15 +28,17 @@ public:
   int Rows(int Order) const { return FPatterns[static_cast<std::size_t>(Order)].Rows(); }
   TItCell& At(int Order, int Row, int Channel);
 
-  // Space-separated tokens: NOTE[:VOL][/ROWS], "./ROWS" rests, "^/ROWS" cuts
-  // the note; ROWS (default 1) is how long the token lasts. Returns rows used.
+  // Space-separated tokens: NOTE[:VOL][/ROWS], "./ROWS" rests, "^/ROWS"
+  // fades the note out within a row (and cuts it on the next row when the
+  // rest lasts longer); ROWS (default 1) is how long the token lasts.
+  // Returns the rows used.
   int Melody(int Channel, int Order, int Row, std::string_view Tokens, const TVoice& Voice);
   // One character per row: X accent, x normal, o ghost, anything else rests.
   void Beat(int Channel, int Order, int Row, std::string_view Hits, const TVoice& Voice);
   // Sets the volume column row by row from one level to another.
   void Ramp(int Channel, int Order, int Row, int Rows, int From, int To);
-  // Repeats a channel's notes on another, Delay rows later and quieter,
-  // over whole orders (the echo the tracker has no effect for).
+  // Repeats a channel's notes and fades on another, Delay rows later and
+  // quieter, over whole orders (the echo the tracker has no effect for).
   void Echo(int From, int To, int Delay, double Gain, int FirstOrder, int LastOrder);
 
   std::vector<TItPattern> TakePatterns() { return std::move(FPatterns); }

@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kBarRows = 16;
-constexpr int kMixVolume = 40;
+constexpr int kMixVolume = 116;
 constexpr int kGlobalVolume = 128;
 constexpr std::uint8_t kPadSustainOffset = 0x2B;  // Oxx: past the pad's attack
 constexpr int kLift = 2;                          // semitones, A minor to B minor
@@ -23,13 +23,13 @@ constexpr int kLift = 2;                          // semitones, A minor to B min
 // Level of each sample against the others (sample global volume, 0..64).
 constexpr std::array<int, insCount> kSampleLevels = {
     48,  // kick
-    62,  // snare
-    42,  // closed hat
-    34,  // open hat
-    50,  // clap
+    36,  // snare
+    27,  // closed hat
+    24,  // open hat
+    30,  // clap
     30,  // clank
     22,  // sub bass
-    36, 36, 34,  // acid soft, mid, hard
+    42, 42, 40,  // acid soft, mid, hard
     36,  // pad
     32,  // lead
     26,  // stab
@@ -37,8 +37,8 @@ constexpr std::array<int, insCount> kSampleLevels = {
     44,  // wind
     28,  // riser
     30,  // sweep
-    38,  // impact
-    30,  // crash
+    34,  // impact
+    19,  // crash
 };
 
 // Pan of each channel, 0 left to 64 right.
@@ -93,15 +93,15 @@ const TVoice kClap{insClap, kItNoteC5, 50};
 const TVoice kHat{insClosedHat, kItNoteC5, 48};
 const TVoice kOpenHat{insOpenHat, kItNoteC5, 40};
 const TVoice kClank{insClank, kItNoteC5, 48};
-const TVoice kToms{insKick, kItNoteC5, 54};
-const TVoice kCrash{insCrash, kItNoteC5, 56};
+const TVoice kToms{insKick, kItNoteC5, 46};
+const TVoice kCrash{insCrash, kItNoteC5, 42};
 const TVoice kImpact{insImpact, kItNoteC5, 56};
 const TVoice kRiser{insRiser, kItNoteC5, 50};
 const TVoice kRiserShort{insRiser, kItNoteC5 + 12, 50};  // twice as fast: 16 rows
 const TVoice kSweep{insSweep, kItNoteC5, 44};
 const TVoice kWind{insWind, kItNoteC5, 56};
 const TVoice kLead{insLead, kItNoteC5, 50};
-const TVoice kLeadLift{insLead, kItNoteC5, 50, kLift};
+const TVoice kLeadLift{insLead, kItNoteC5, 58, kLift};
 
 // Drum lines, one character per row (X accent, x normal, o ghost).
 constexpr std::string_view kHalfKick = "X.........X.............X.......";
@@ -247,13 +247,13 @@ public:
     for (int R = Row; R < kMusicRows; ++R)
       for (int Ch : {chKick, chSnare, chHat}) FScore.At(Order, R, Ch) = TItCell{};
     FScore.Beat(chSnare, Order, Row, kFillSnare, kSnare);
-    FScore.Beat(chPerc, Order, Row, kFillClap, kClap);
+    FScore.Beat(chCrash, Order, Row, kFillClap, kClap);
     FScore.Melody(chPerc, Order, Row, kFillToms, kToms);
     if (Crash) Hit(Order + 1, 0, true);
   }
 
   // An accent: the impact, with a crash over it when Crash.
-  void Hit(int Order, int Row, bool Crash, int Volume = 56) {
+  void Hit(int Order, int Row, bool Crash, int Volume = 36) {
     TItCell& Cell = FScore.At(Order, Row, chHit);
     Cell.Note = kItNoteC5;
     Cell.Sample = insImpact;
@@ -462,7 +462,7 @@ void Phoenix(TComposer& C) {
 
   // Orders 26-30: the lift to B minor, the theme at its biggest.
   for (int O = 26; O <= 30; ++O) {
-    C.Pads(O, "Bm G D A", 30);
+    C.Pads(O, "Bm G D A", 34);
     C.Arp(O, "Bm G D A", "0123210301232103", 24);
     C.Bass(O, "Bm G D A", "R.....R...R...O.", 56);
   }
@@ -470,7 +470,7 @@ void Phoenix(TComposer& C) {
   C.Drums(chSnare, 26, 30, kBreakSnare, kSnare);
   C.Drums(chFx, 26, 30, kTechnoSnare, kClap);
   C.Drums(chHat, 26, 30, kBreakHat, kHat);
-  C.Drums(chPerc, 28, 30, kTechnoOpen, kOpenHat);
+  C.Drums(chPerc, 26, 30, kTechnoOpen, kOpenHat);
   C.Phrase(chLead, 26, std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
                            std::string(kThemeB2) + " " + std::string(kAnswer4), kLeadLift);
   C.Hit(26, 0, true);
@@ -506,7 +506,7 @@ void Epilogue(TComposer& C) {
   C.Hit(33, 48, true);
   S.Melody(chDrone, 33, 0, "A2/16 F2/16 G2/16 E2/16", {insPad, kItNoteC5, 30});
   C.Bass(33, "Am F G E", "R.......R.......", 46);
-  C.Drums(chHat, 33, 33, "x...x...x...x...x...x...x...x...x...x...x...x...........", {insClosedHat, kItNoteC5, 30});
+  S.Beat(chHat, 33, 0, "x...x...x...x...x...x...x...x...x...x...x...x...", {insClosedHat, kItNoteC5, 30});
 
   // Order 34: the outro thins out; order 35 leads back into order 0.
   C.Pads(34, "Fmaj7 G Am Am", 30);
