@@ -95,7 +95,6 @@ const TVoice kOpenHat{insOpenHat, kItNoteC5, 40};
 const TVoice kClank{insClank, kItNoteC5, 48};
 const TVoice kToms{insKick, kItNoteC5, 46};
 const TVoice kCrash{insCrash, kItNoteC5, 42};
-const TVoice kImpact{insImpact, kItNoteC5, 56};
 const TVoice kRiser{insRiser, kItNoteC5, 50};
 const TVoice kRiserShort{insRiser, kItNoteC5 + 12, 50};  // twice as fast: 16 rows
 const TVoice kSweep{insSweep, kItNoteC5, 44};
