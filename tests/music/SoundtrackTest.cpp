@@ -139,6 +139,10 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
     EXPECT_LT(OrderLufs(First, Last), Lift) << "orders " << First << "-" << Last;
   EXPECT_LT(OrderLufs(0, 0), OrderLufs(4, 7) - 3.0);
   EXPECT_LT(OrderLufs(35, 35), OrderLufs(31, 32) - 3.0);
+  // Nothing is left ringing: the tail fades out before the jump back, so the
+  // restart swells from near silence as the first time.
+  const std::size_t LastRow = RowIndex(kMusicOrders - 1, kMusicTailRows - 1) * kFramesPerRow;
+  EXPECT_LT(MeasureLevels(Audio->data() + 2 * LastRow, kFramesPerRow, kRate).RmsDb, -35.0);
 }
 
 // The accents the picture is cut to: (order, row, channel, sample).
