@@ -103,8 +103,9 @@ const TVoice kRiser{insRiser, kItNoteC5, 50};
 const TVoice kRiserShort{insRiser, kItNoteC5 + 12, 50};  // twice as fast: 16 rows
 const TVoice kSweep{insSweep, kItNoteC5, 44};
 const TVoice kWind{insWind, kItNoteC5, 56};
-const TVoice kLead{insLead, kItNoteC5, 50};
-const TVoice kLeadLift{insLead, kItNoteC5, 58, kLift};
+constexpr std::uint8_t kLeadVibrato = 0x62;  // about 4.7 Hz, a few cents deep
+const TVoice kLead{insLead, kItNoteC5, 50, 0, kLeadVibrato};
+const TVoice kLeadLift{insLead, kItNoteC5, 58, kLift, kLeadVibrato};
 
 // Drum lines, one character per row (X accent, x normal, o ghost).
 constexpr std::string_view kHalfKick = "X.........X.............X.......";
