@@ -22,7 +22,7 @@ constexpr int kLift = 2;                          // semitones, A minor to B min
 
 // Level of each sample against the others (sample global volume, 0..64).
 constexpr std::array<int, insCount> kSampleLevels = {
-    48,  // kick
+    44,  // kick
     36,  // snare
     27,  // closed hat
     24,  // open hat
