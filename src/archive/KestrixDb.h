@@ -1,10 +1,12 @@
 // The KXDb content archive: a 12-byte header, a key table, and per record a
 // 44-byte header followed by one zlib stream (XTEA-encrypted when secure).
 // Every read re-opens the file and re-reads the table; failures are reported
-// only by results (false, 0, -1, "[invalid-record-#]"), never by exceptions.
+// only by results (false, 0, -1, "[invalid-record-#]", a TKXReadResult), never
+// by exceptions. A read never allocates more than the file's size justifies.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,21 @@
 class TStreamEx;
 
 enum TOpenModes : std::int32_t { opUpdate = 0, opOverwrite = 1, opReadOnly = 2 };
+
+// File layout (all little-endian, offsets absolute):
+//   header   0 magic "KXDb" | 4 int32 record count | 8 int32 key-table offset
+//   table    per record: int32 key length L | L key bytes | int32 record offset
+//   record   0 uint16 type | 2 int32 inflated size | 6 int32 packed size |
+//            10 double stamp | 18 MD5 of the inflated data (16) |
+//            34 uint16 secure (low byte) | 36 XTEA IV (8) | 44 packed data
+namespace KXLayout {
+inline constexpr char kMagic[4] = {'K', 'X', 'D', 'b'};
+inline constexpr std::size_t kHeaderSize = 12;
+inline constexpr std::size_t kCountAt = 4, kTableAt = 8;
+inline constexpr std::size_t kRecordHeaderSize = 44;
+inline constexpr std::size_t kTypeAt = 0, kInflatedAt = 2, kPackedAt = 6, kStampAt = 10, kChecksumAt = 18,
+                             kSecureAt = 34, kInitVectorAt = 36;
+}  // namespace KXLayout
 
 struct TRecordInfo {
   std::string Key;
@@ -25,6 +42,24 @@ struct TRecordInfo {
   bool Secure = false;
   std::array<std::uint8_t, 8> InitVector{};
 };
+
+// Why a record read failed; ReadRecordData folds it into a bool.
+enum TKXReadResult : std::int32_t {
+  krOk,
+  krNoFile,       // missing, not a regular file, or locked by a writer
+  krBadTable,     // header, key table or a record header damaged or outside the file
+  krNoKey,        // no record with that key (or index)
+  krBadSizes,     // negative sizes, or an inflated size of 0
+  krPastEnd,      // the stored data runs past the end of the file
+  krBadStream,    // not one complete zlib stream
+  krWrongSize,    // inflates to another size than the header's
+  krBadChecksum,  // MD5 of the inflated data differs from the header's
+  krNoMemory,
+};
+const char* KXReadResultText(TKXReadResult Result);
+
+// Keys compare with the ASCII letters A to Z folded to lower case, nothing else.
+bool KXSameKey(const std::string& A, const std::string& B);
 
 class TKXDb {
 public:
@@ -43,13 +78,26 @@ public:
   int RecordType(int Index) const;
   std::string RecordKey(int Index) const;
   int IndexOf(const std::string& Key) const;
+  // The record list from the last table read.
+  const std::vector<TRecordInfo>& Records() const { return FRecords; }
 
   // On success Data holds the inflated, verified record (Data.size() is its size).
   [[nodiscard]] bool ReadRecordData(const std::string& Key, std::vector<std::uint8_t>& Data);
   // Appends the record at the stream's current position.
   [[nodiscard]] bool ReadRecord(const std::string& Key, TStreamEx& Stream);
+  // The same reads, saying why they failed; Index is a position in the table
+  // as read afresh by this call (it reaches records shadowed by an earlier key).
+  TKXReadResult ReadRecordChecked(const std::string& Key, std::vector<std::uint8_t>& Data);
+  TKXReadResult ReadRecordAt(int Index, std::vector<std::uint8_t>& Data);
 
 private:
+  bool CreateEmpty();
+  bool ReadTable(TStreamEx& File);
+  bool ReadTableFromFile();
+  template <typename FindIndex>
+  TKXReadResult ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data);
+  TKXReadResult ReadStored(TStreamEx& File, const TRecordInfo& Info, std::vector<std::uint8_t>& Data) const;
+
   std::string FFileName;
   bool FReady = false;
   std::array<std::uint8_t, 12> FHeader{};

@@ -47,13 +47,16 @@ TFileStreamEx::~TFileStreamEx() { Close(); }
 
 bool TFileStreamEx::Open(const std::string& FileName, TFileMode Mode) {
   Close();
-  const int flags = Mode == fmCreate ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  // No O_TRUNC: a file is emptied only once the exclusive lock shows no reader holds it.
+  const int flags = Mode == fmCreate ? O_WRONLY | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
   const int fd = ::open(FileName.c_str(), flags, 0644);
   if (fd < 0) return false;
   struct stat st {};
   // Only regular files: a directory or a device is no archive.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      (Mode == fmOpenRead && ::flock(fd, LOCK_SH | LOCK_NB) != 0)) {
+  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                  (Mode == fmOpenRead ? ::flock(fd, LOCK_SH | LOCK_NB) == 0
+                                      : ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0);
+  if (!ok) {
     ::close(fd);
     return false;
   }

@@ -54,8 +54,10 @@ private:
 
 enum TFileMode { fmOpenRead, fmCreate };
 
-// A file opened whole: fmOpenRead takes a shared advisory lock (others may
-// read, not write, while it is held); fmCreate truncates or creates.
+// A file opened whole, regular files only. fmOpenRead takes a shared advisory
+// lock (others may read, not write, while it is held); fmCreate takes an
+// exclusive one, then truncates or creates. Either fails at once when the
+// other kind of lock is held, so readers never see a file being rewritten.
 class TFileStreamEx : public TStreamEx {
 public:
   TFileStreamEx() = default;

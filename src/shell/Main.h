@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,9 @@ class TKXDb;
 
 class TDemoMain {
 public:
+  static constexpr double kTickRate = 50.0;
+  static constexpr int kMaxFPS = 80;
+
   TDemoMain();
   ~TDemoMain();
   TDemoMain(const TDemoMain&) = delete;
@@ -41,6 +46,16 @@ private:
   std::unique_ptr<TEmuTimer> FTimer;
 };
 
-// Writes Text and "Press return key to exit." to standard output, then waits
-// for Enter (or the end of standard input).
+// Set by the owner of the globals (shell/Globals.h) while it lives.
+extern TDemoMain* DemoMain;
+
+// Releases the terminal, writes Text and "Press return key to exit." to
+// standard output, then waits for Enter (or the end of standard input).
 void FatalMessage(const std::string& Text);
+
+// True when the user asked to end the show since the previous query.
+using TEscapeQuery = std::function<bool()>;
+
+// The program: banner, console, loading, the show until EscapePressed, the
+// shutdown. Needs the globals alive; always returns the exit code 0.
+int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed);

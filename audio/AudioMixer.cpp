@@ -1,0 +1,127 @@
+#include "AudioMixer.h"
+
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+
+bool TSync::Matches(BassDword Position) const {
+  const BassDword Order = Match & kBassPositionOrderMask;
+  const BassDword Row = Match >> kBassPositionRowShift;
+  return (Order == kBassPositionOrderMask || Order == (Position & kBassPositionOrderMask)) &&
+         (Row == kBassPositionOrderMask || Row == Position >> kBassPositionRowShift);
+}
+
+TMusic::TMusic(BassHandle Handle, openmpt_module* Module) : FHandle(Handle), FModule(Module) {}
+
+TMusic::~TMusic() {
+  // Unlinked one by one: a long chain must not recurse.
+  while (FSyncs) FSyncs = std::move(FSyncs->Next);
+  openmpt_module_destroy(FModule);
+}
+
+void TMusic::AddSync(std::unique_ptr<TSync> Sync) {
+  TSync* Added = Sync.get();
+  if (FLastSync)
+    FLastSync->Next = std::move(Sync);
+  else
+    FSyncs = std::move(Sync);
+  FLastSync = Added;
+}
+
+TMixer::TMixer(int Rate, int LatencyFrames) : FRate(Rate), FLatency(LatencyFrames) {}
+
+TMixer::~TMixer() {
+  TMixerCommand Left;
+  while (FCommands.Pop(Left)) delete Left.Sync;
+}
+
+bool TMixer::Post(const TMixerCommand& Command) { return FCommands.Push(Command); }
+
+void TMixer::RunCommands() {
+  TMixerCommand Command;
+  while (FCommands.Pop(Command)) Run(Command);
+}
+
+void TMixer::Run(const TMixerCommand& Command) {
+  TMusic& Music = *Command.Music;
+  switch (Command.Kind) {
+    case mcRestart:
+      openmpt_module_set_position_order_row(Music.Module(), 0, 0);
+      Music.Position = THeardLog::kNone;
+      [[fallthrough]];
+    case mcPlay:
+      // The main thread never posts more plays than there are slots.
+      if (!Music.Playing && FPlayingCount < kMaxPlaying) {
+        FPlaying[FPlayingCount++] = &Music;
+        Music.Playing = true;
+      }
+      break;
+    case mcAddSync:
+      Music.AddSync(std::unique_ptr<TSync>(Command.Sync));
+      break;
+    case mcRelease:
+      Release(&Music);
+      break;
+  }
+}
+
+void TMixer::Release(TMusic* Music) {
+  TMusic** End = FPlaying.begin() + FPlayingCount;
+  FPlayingCount = static_cast<int>(std::remove(FPlaying.begin(), End, Music) - FPlaying.begin());
+  TEvent* Events = FEvents.data();
+  FEventCount = static_cast<std::size_t>(
+      std::remove_if(Events, Events + FEventCount, [Music](const TEvent& E) { return E.Music == Music; }) - Events);
+  Music->Playing = false;
+  Music->Retired.store(true, std::memory_order_release);
+}
+
+void TMixer::Deliver(int Frames) {
+  // A frame rendered now is heard FLatency frames on. Each row is told at the
+  // callback nearest to the moment it is heard: at most half a buffer early
+  // or late.
+  const std::uint64_t Horizon = FFrames + static_cast<std::uint64_t>(Frames / 2);
+  std::size_t Due = 0;
+  while (Due < FEventCount && FEvents[Due].Frame + static_cast<std::uint64_t>(FLatency) < Horizon) ++Due;
+  for (std::size_t Index = 0; Index < Due; ++Index) {
+    const TEvent& Event = FEvents[Index];
+    for (const TSync* Sync = Event.Music->Syncs(); Sync; Sync = Sync->Next.get())
+      if (Sync->Matches(Event.Position)) Sync->Proc(Sync->Handle, Event.Music->Handle(), Event.Position, Sync->User);
+  }
+  std::copy(FEvents.begin() + static_cast<std::ptrdiff_t>(Due), FEvents.begin() + static_cast<std::ptrdiff_t>(FEventCount),
+            FEvents.begin());
+  FEventCount -= Due;
+}
+
+void TMixer::Render(float* Out, int Frames, std::int64_t NowNs) {
+  RunCommands();
+  Deliver(Frames);
+  std::fill(Out, Out + 2 * Frames, 0.0f);
+  for (int Offset = 0; Offset < Frames; Offset += kSubBlockFrames)
+    RenderBlock(Out + 2 * Offset, Offset, std::min(kSubBlockFrames, Frames - Offset), NowNs);
+  FFrames += static_cast<std::uint64_t>(Frames);
+}
+
+void TMixer::RenderBlock(float* Out, int Offset, int Frames, std::int64_t NowNs) {
+  for (int Index = 0; Index < FPlayingCount; ++Index) {
+    TMusic& Music = *FPlaying[Index];
+    const std::size_t Got = openmpt_module_read_interleaved_float_stereo(Music.Module(), FRate,
+                                                                         static_cast<std::size_t>(Frames), FScratch.data());
+    for (std::size_t Sample = 0; Sample < 2 * Got; ++Sample) Out[Sample] += FScratch[Sample];
+    Notice(Music, Offset, Frames, NowNs);
+  }
+}
+
+void TMixer::Notice(TMusic& Music, int Offset, int Frames, std::int64_t NowNs) {
+  // After a read the module stands at the row of the last frame rendered: the
+  // row began somewhere in this sub-block, taken as its middle.
+  const BassDword Position = PackPosition(openmpt_module_get_current_order(Music.Module()),
+                                          openmpt_module_get_current_row(Music.Module()));
+  if (Position == Music.Position) return;
+  Music.Position = Position;
+  const int Into = Offset + Frames / 2;
+  constexpr std::int64_t kNsPerSecond = 1'000'000'000;
+  Music.Heard.Add(NowNs + (FLatency + Into) * kNsPerSecond / FRate, Position);
+  // A row lasts at least a tick (about 10 ms at the fastest tempo), so the
+  // few buffers in flight cannot fill the queue; if they did, drop the row.
+  if (FEventCount < kMaxEvents) FEvents[FEventCount++] = {FFrames + static_cast<std::uint64_t>(Into), &Music, Position};
+}

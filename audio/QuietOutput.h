@@ -1,0 +1,17 @@
+// Keeps the libraries under us off standard error, which belongs to the
+// picture while the show runs: SDL's log and libasound's error printer are
+// pointed at a store that keeps the first error text of the current call.
+// libopenmpt is kept quiet per module (a silent logger).
+#pragma once
+
+#include <string>
+
+// Installed by a successful init, removed by free; both on the calling thread.
+void SilenceOutput();
+void RestoreOutput();
+
+// The error text of the latest failed call: BeginErrorText clears it, the
+// first NoteError after that sticks. Safe from any thread.
+void BeginErrorText();
+void NoteError(const std::string& Text);
+std::string ErrorText();

@@ -1,0 +1,260 @@
+// The exported entry points. One mutex serialises the callers among
+// themselves; the audio callback never takes it.
+#include <SDL.h>
+#include <libopenmpt/libopenmpt.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioMixer.h"
+#include "QuietOutput.h"
+#include "shell/BassApi.h"
+
+#define Q9_EXPORT __attribute__((visibility("default")))
+
+// Declared through the shared types, so a definition that drifts from them
+// fails to compile.
+extern "C" {
+Q9_EXPORT TBASS_GetVersion BASS_GetVersion;
+Q9_EXPORT TBASS_Init BASS_Init;
+Q9_EXPORT TBASS_MusicLoad BASS_MusicLoad;
+Q9_EXPORT TBASS_ChannelPlay BASS_ChannelPlay;
+Q9_EXPORT TBASS_ChannelSetSync BASS_ChannelSetSync;
+Q9_EXPORT TBASS_MusicFree BASS_MusicFree;
+Q9_EXPORT TBASS_Free BASS_Free;
+Q9_EXPORT TBASS_ChannelGetPosition BASS_ChannelGetPosition;
+Q9_EXPORT TQ9Audio_ErrorText Q9Audio_ErrorText;
+}
+
+namespace {
+
+constexpr BassBool kTrue = 1;
+constexpr BassBool kFalse = 0;
+constexpr BassQword kNoPosition = ~BassQword{0};
+// About 11.6 ms at 44.1 kHz: half of it bounds how far a row notification
+// strays from the moment the row is heard. SDL may pick another size.
+constexpr Uint16 kDeviceFrames = 512;
+constexpr int kChannels = 2;
+// How long a free waits for the audio thread to let go of a module before
+// leaving it for the final free (a stalled device).
+constexpr auto kReleaseWait = std::chrono::seconds(1);
+
+std::int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct TLibrary {
+  SDL_AudioDeviceID Device = 0;
+  int Rate = 0;
+  std::unique_ptr<TMixer> Mixer;
+  std::vector<std::unique_ptr<TMusic>> Musics;
+  // Freed by the caller but maybe still held by a stalled audio thread.
+  std::vector<std::unique_ptr<TMusic>> Orphans;
+  BassHandle NextMusic = 1;
+  BassHandle NextSync = 1;
+};
+
+std::mutex ApiMutex;
+TLibrary Library;
+
+void SDLCALL AudioCallback(void* User, Uint8* Stream, int Length) {
+  const int Frames = Length / static_cast<int>(kChannels * sizeof(float));
+  static_cast<TMixer*>(User)->Render(reinterpret_cast<float*>(Stream), Frames, SteadyNs());
+}
+
+TMusic* FindMusic(BassHandle Handle) {
+  for (const auto& Music : Library.Musics)
+    if (Music->Handle() == Handle) return Music.get();
+  return nullptr;
+}
+
+BassBool Fail(const char* Text) {
+  NoteError(Text);
+  return kFalse;
+}
+
+void CloseDevice() {
+  SDL_CloseAudioDevice(Library.Device);  // returns once the audio thread has stopped
+  Library.Device = 0;
+  Library.Mixer->Drain();
+  Library.Musics.clear();
+  Library.Orphans.clear();
+  Library.Mixer.reset();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  RestoreOutput();
+}
+
+bool WaitRetired(const TMusic& Music) {
+  const auto Deadline = std::chrono::steady_clock::now() + kReleaseWait;
+  while (!Music.Retired.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() > Deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// The library must not stay running into its own unloading or process exit:
+// the audio thread would outlive the code and the decoder it runs.
+__attribute__((destructor)) void ShutDown() {
+  std::lock_guard Lock(ApiMutex);
+  if (Library.Device) CloseDevice();
+}
+
+}  // namespace
+
+BassDword BASS_GetVersion(void) { return kBassVersion; }
+
+BassBool BASS_Init(std::int32_t Device, BassDword Freq, BassDword, void*, const void*) {
+  std::lock_guard Lock(ApiMutex);
+  BeginErrorText();
+  if (Library.Device) return Fail("already initialised");
+  if (Device != kBassDefaultDevice) return Fail("only the default device (-1) is available");
+  if (Freq == 0) return Fail("no sample rate");
+  SilenceOutput();
+  // The program keeps its own signal handlers (it restores the terminal).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    NoteError(SDL_GetError());
+    RestoreOutput();
+    return kFalse;
+  }
+  auto Mixer = std::make_unique<TMixer>(static_cast<int>(Freq), kDeviceFrames);
+  SDL_AudioSpec Want{};
+  Want.freq = static_cast<int>(Freq);
+  Want.format = AUDIO_F32SYS;
+  Want.channels = kChannels;
+  Want.samples = kDeviceFrames;
+  Want.callback = AudioCallback;
+  Want.userdata = Mixer.get();
+  SDL_AudioSpec Have{};
+  const SDL_AudioDeviceID Opened = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+  if (Opened == 0) {
+    NoteError(SDL_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    RestoreOutput();
+    return kFalse;
+  }
+  // Opened paused: the latency is known before the first callback runs.
+  Mixer->SetLatency(Have.samples);
+  Library.Device = Opened;
+  Library.Rate = Have.freq;
+  Library.Mixer = std::move(Mixer);
+  SDL_PauseAudioDevice(Opened, 0);
+  return kTrue;
+}
+
+BassHandle BASS_MusicLoad(BassBool Mem, const void* File, BassQword Offset, BassDword Length, BassDword Flags,
+                          BassDword Freq) {
+  std::lock_guard Lock(ApiMutex);
+  BeginErrorText();
+  if (!Library.Device) return Fail("not initialised");
+  if (!Mem) return Fail("modules load from memory only");
+  if (!File || Length == 0) return Fail("no module data");
+  // One output rate: the device's.
+  if (Freq != 0 && Freq != static_cast<BassDword>(Library.Rate)) return Fail("a module plays at the device's rate only");
+  const char* Message = nullptr;
+  openmpt_module* Module =
+      openmpt_module_create_from_memory2(static_cast<const std::uint8_t*>(File) + Offset, Length, openmpt_log_func_silent,
+                                         nullptr, openmpt_error_func_store, nullptr, nullptr, &Message, nullptr);
+  if (!Module) {
+    NoteError(Message ? Message : "module rejected");
+    openmpt_free_string(Message);
+    return kFalse;
+  }
+  openmpt_free_string(Message);
+  // Jumps back are followed forever: the end libopenmpt detects is no end here.
+  openmpt_module_set_repeat_count(Module, -1);
+  constexpr std::int32_t kRampDefault = -1;
+  constexpr std::int32_t kRampOff = 0;
+  openmpt_module_set_render_param(Module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
+                                  (Flags & kBassMusicRampS) ? kRampDefault : kRampOff);
+  const BassHandle Handle = Library.NextMusic++;
+  Library.Musics.push_back(std::make_unique<TMusic>(Handle, Module));
+  return Handle;
+}
+
+BassBool BASS_ChannelPlay(BassDword Handle, BassBool Restart) {
+  std::lock_guard Lock(ApiMutex);
+  BeginErrorText();
+  TMusic* Music = FindMusic(Handle);
+  if (!Music) return Fail("no such music");
+  if (!Music->HandedOver) {
+    const auto Playing = std::count_if(Library.Musics.begin(), Library.Musics.end(),
+                                       [](const auto& Other) { return Other->HandedOver; });
+    if (Playing >= TMixer::kMaxPlaying) return Fail("too many musics playing");
+  }
+  if (!Library.Mixer->Post({Restart ? mcRestart : mcPlay, Music, nullptr})) return Fail("audio thread not responding");
+  Music->HandedOver = true;
+  return kTrue;
+}
+
+BassHandle BASS_ChannelSetSync(BassDword Handle, BassDword Type, BassQword Param, TBassSyncProc* Proc, void* User) {
+  std::lock_guard Lock(ApiMutex);
+  BeginErrorText();
+  TMusic* Music = FindMusic(Handle);
+  if (!Music) return Fail("no such music");
+  if (Type != kBassSyncMusicPos) return Fail("only music position syncs are available");
+  if (!Proc) return Fail("no sync procedure");
+  auto Sync = std::make_unique<TSync>();
+  Sync->Handle = Library.NextSync++;
+  Sync->Match = static_cast<BassDword>(Param);
+  Sync->Proc = Proc;
+  Sync->User = User;
+  const BassHandle SyncHandle = Sync->Handle;
+  if (!Music->HandedOver) {
+    Music->AddSync(std::move(Sync));
+  } else {
+    if (!Library.Mixer->Post({mcAddSync, Music, Sync.get()})) return Fail("audio thread not responding");
+    Sync.release();  // the command owns it now
+  }
+  return SyncHandle;
+}
+
+BassBool BASS_MusicFree(BassHandle Handle) {
+  std::lock_guard Lock(ApiMutex);
+  BeginErrorText();
+  const auto Found = std::find_if(Library.Musics.begin(), Library.Musics.end(),
+                                  [Handle](const auto& Music) { return Music->Handle() == Handle; });
+  if (Found == Library.Musics.end()) return Fail("no such music");
+  std::unique_ptr<TMusic> Music = std::move(*Found);
+  Library.Musics.erase(Found);
+  if (Music->HandedOver &&
+      !(Library.Mixer->Post({mcRelease, Music.get(), nullptr}) && WaitRetired(*Music)))
+    Library.Orphans.push_back(std::move(Music));
+  return kTrue;
+}
+
+BassBool BASS_Free(void) {
+  std::lock_guard Lock(ApiMutex);
+  BeginErrorText();
+  if (!Library.Device) return Fail("not initialised");
+  CloseDevice();
+  return kTrue;
+}
+
+BassQword BASS_ChannelGetPosition(BassDword Handle, BassDword Mode) {
+  std::lock_guard Lock(ApiMutex);
+  BeginErrorText();
+  const TMusic* Music = FindMusic(Handle);
+  if (!Music) return (Fail("no such music"), kNoPosition);
+  if (Mode != kBassPosMusicOrder) return (Fail("only the music order position is available"), kNoPosition);
+  const BassDword Position = Music->Heard.At(SteadyNs());
+  // Nothing heard yet: the start.
+  return Position == THeardLog::kNone ? 0 : Position;
+}
+
+const char* Q9Audio_ErrorText(void) {
+  // Plain storage: a thread_local with a destructor would pin the library.
+  thread_local char Text[256];
+  const std::string Error = ErrorText();
+  const std::size_t Length = std::min(Error.size(), sizeof Text - 1);
+  std::copy_n(Error.data(), Length, Text);
+  Text[Length] = '\0';
+  return Text;
+}

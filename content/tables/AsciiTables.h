@@ -1,0 +1,31 @@
+// Builds the basic and refined conversion tables from the ink coverage of a
+// console font's block glyphs. Basic: the cell that looks nearest each colour.
+// Refined: the cell whose checkerboard with the basic cell looks nearest, or the
+// basic cell where no cell does better. Deterministic for a given font.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TPsfFont;
+
+// Debian console-data's 8 x 16 font: code-page-437 order with a Unicode table.
+constexpr const char* kTableFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
+
+// A glyph the tables may use and the share of its cell that is ink.
+struct TGlyphCoverage {
+  std::uint8_t Code;
+  double Coverage;
+};
+
+// The blank, the shades, the full and half blocks, found through the font's
+// Unicode table (by code position when it has none). Glyphs whose coverage
+// repeats an earlier one's, or its complement, are left out.
+[[nodiscard]] bool MeasureCoverage(const TPsfFont& Font, std::vector<TGlyphCoverage>& Glyphs, std::string& Error);
+
+// Each table kTableBytes in the device's layout.
+void BuildAsciiTables(const std::vector<TGlyphCoverage>& Glyphs, std::vector<std::uint8_t>& Basic,
+                      std::vector<std::uint8_t>& Refined);
+[[nodiscard]] bool BuildAsciiTables(const std::string& FontPath, std::vector<std::uint8_t>& Basic,
+                                    std::vector<std::uint8_t>& Refined, std::string& Error);

@@ -1,0 +1,28 @@
+// How closely a pair of tables reproduces every colour of the index cube, under
+// the same cell model as the builder: delta E (OKLab x 100) at each index's
+// cube centre, for the basic cells, the basic/refined checkerboard and, as a
+// yardstick, the nearest palette colour drawn as a full block.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tables/AsciiTables.h"
+
+struct TErrorFigures {
+  double Mean = 0;
+  double P95 = 0;
+};
+
+struct TTableQuality {
+  TErrorFigures Basic;
+  TErrorFigures Checkerboard;
+  TErrorFigures Baseline;
+  // Share of colours whose refined cell differs from the basic one.
+  double RefinedShare = 0;
+};
+
+// Tables of kTableBytes each. Fails when an entry uses a glyph outside Glyphs.
+[[nodiscard]] bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::uint8_t* Basic,
+                                       const std::uint8_t* Refined, TTableQuality& Quality, std::string& Error);

@@ -1,0 +1,46 @@
+// tablequality [FONT]: builds both tables from a PSF console font and prints
+// how closely they reproduce the colour cube.
+#include <chrono>
+#include <cstdio>
+
+#include "common/Psf.h"
+#include "display/AsciiDraw.h"
+#include "tables/AsciiTables.h"
+#include "tables/TableQuality.h"
+
+namespace {
+void PrintFigures(const char* Name, const TErrorFigures& Figures) {
+  std::printf("%-34s mean %5.2f   95th percentile %5.2f\n", Name, Figures.Mean, Figures.P95);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* fontPath = argc > 1 ? argv[1] : kTableFontPath;
+  TPsfFont font;
+  std::vector<TGlyphCoverage> glyphs;
+  std::string error;
+  if (!LoadPsf(fontPath, font, error) || !MeasureCoverage(font, glyphs, error)) {
+    std::fprintf(stderr, "tablequality: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("font %s (%d x %d)\n", fontPath, font.Width, font.Height);
+  for (const TGlyphCoverage& glyph : glyphs) std::printf("  glyph 0x%02X coverage %.4f\n", glyph.Code, glyph.Coverage);
+
+  std::vector<std::uint8_t> basic, refined;
+  const auto start = std::chrono::steady_clock::now();
+  BuildAsciiTables(glyphs, basic, refined);
+  const std::chrono::duration<double> built = std::chrono::steady_clock::now() - start;
+  std::printf("tables built in %.2f s\n", built.count());
+
+  TTableQuality quality;
+  if (!MeasureTableQuality(glyphs, basic.data(), refined.data(), quality, error)) {
+    std::fprintf(stderr, "tablequality: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("delta E (OKLab x 100) over all %zu colours:\n", kTableEntries);
+  PrintFigures("basic table", quality.Basic);
+  PrintFigures("basic/refined checkerboard", quality.Checkerboard);
+  PrintFigures("nearest palette colour, full block", quality.Baseline);
+  std::printf("refined cell differs from the basic one for %.1f %% of colours\n", 100.0 * quality.RefinedShare);
+  return 0;
+}

@@ -1,0 +1,258 @@
+#include "archive/KestrixDb.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include "archive/KestrixMD5.h"
+#include "archive/KestrixXTEA.h"
+#include "archive/StreamEx.h"
+
+namespace {
+using namespace KXLayout;
+
+// Smallest key-table entry: an empty key's length word and the offset word.
+constexpr std::uint64_t kMinEntryBytes = 8;
+// Inflation starts with room for this much and doubles up to the header's size,
+// so a forged inflated size costs only what the stream really yields.
+constexpr std::size_t kMinInflateChunk = 64 * 1024;
+constexpr std::size_t kInitialInflateRatio = 4;
+
+template <typename T>
+T Field(const std::uint8_t* Bytes, std::size_t At) {
+  T value;
+  std::memcpy(&value, Bytes + At, sizeof value);
+  return value;
+}
+
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+TRecordInfo ParseRecordHeader(const std::uint8_t* h) {
+  TRecordInfo info;
+  info.RecordType = Field<std::uint16_t>(h, kTypeAt);
+  info.InflatedSize = Field<std::int32_t>(h, kInflatedAt);
+  info.PackedSize = Field<std::int32_t>(h, kPackedAt);
+  info.Stamp = Field<double>(h, kStampAt);
+  std::memcpy(info.Checksum.data(), h + kChecksumAt, info.Checksum.size());
+  info.Secure = h[kSecureAt] != 0;  // only the low byte of the flag word counts
+  std::memcpy(info.InitVector.data(), h + kInitVectorAt, info.InitVector.size());
+  return info;
+}
+
+struct TInflateGuard {
+  z_stream* Stream;
+  ~TInflateGuard() { inflateEnd(Stream); }
+};
+
+// One zlib stream that must end properly and yield exactly Target bytes; the
+// digest is taken as the output arrives, while it is still in cache.
+TKXReadResult InflateExactly(const std::uint8_t* Packed, std::size_t PackedSize, std::size_t Target,
+                             std::vector<std::uint8_t>& Out, TMD5& Digest) {
+  std::size_t capacity = std::min(Target, std::max(kMinInflateChunk, PackedSize * kInitialInflateRatio));
+  Out.resize(capacity);
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return krNoMemory;
+  TInflateGuard guard{&zs};
+  zs.next_in = const_cast<Bytef*>(Packed);
+  zs.avail_in = static_cast<uInt>(PackedSize);
+  zs.next_out = Out.data();
+  zs.avail_out = static_cast<uInt>(capacity);
+  std::uint8_t overflow = 0;  // catches the first byte beyond Target
+  for (;;) {
+    if (zs.avail_out == 0) {
+      if (zs.total_out > Target) return krWrongSize;
+      if (capacity == Target) {
+        zs.next_out = &overflow;
+        zs.avail_out = 1;
+      } else {
+        capacity = std::min(Target, capacity * 2);
+        Out.resize(capacity);
+        zs.next_out = Out.data() + zs.total_out;
+        zs.avail_out = static_cast<uInt>(capacity - zs.total_out);
+      }
+    }
+    const std::size_t before = std::min<std::size_t>(zs.total_out, Target);
+    const int rc = inflate(&zs, Z_NO_FLUSH);
+    Digest.Update(Out.data() + before, std::min<std::size_t>(zs.total_out, Target) - before);
+    if (rc == Z_STREAM_END) break;
+    if (rc == Z_MEM_ERROR) return krNoMemory;
+    if (rc != Z_OK) return krBadStream;  // data error, preset dictionary, or input ran out
+  }
+  return zs.total_out == Target ? krOk : krWrongSize;
+}
+}  // namespace
+
+const char* KXReadResultText(TKXReadResult Result) {
+  switch (Result) {
+    case krOk: return "ok";
+    case krNoFile: return "cannot open the archive (missing, not a regular file, or locked)";
+    case krBadTable: return "damaged archive header, key table or record header";
+    case krNoKey: return "no such record";
+    case krBadSizes: return "invalid sizes in the record header";
+    case krPastEnd: return "stored data runs past the end of the file";
+    case krBadStream: return "broken zlib stream";
+    case krWrongSize: return "inflates to a size other than the header's";
+    case krBadChecksum: return "MD5 checksum mismatch";
+    case krNoMemory: return "out of memory";
+  }
+  return "unknown failure";
+}
+
+bool KXSameKey(const std::string& A, const std::string& B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(),
+                    [](char a, char b) { return FoldAscii(a) == FoldAscii(b); });
+}
+
+void TKXDb::SetFileName(const std::string& Value) {
+  FFileName = Value;
+  FReady = false;
+}
+
+void TKXDb::SetKey(const std::array<std::uint8_t, 16>& Key) { FKey = std::make_unique<std::array<std::uint8_t, 16>>(Key); }
+
+bool TKXDb::Open() { return FReady || Reload(); }
+
+bool TKXDb::Reload() {
+  struct stat st {};
+  switch (OpenMode) {
+    case opUpdate:
+      // Anything but a plainly missing file is read, so a locked or unreadable
+      // archive fails instead of being replaced.
+      FReady = (::stat(FFileName.c_str(), &st) == 0 || errno != ENOENT) ? ReadTableFromFile() : CreateEmpty();
+      break;
+    case opOverwrite: FReady = CreateEmpty(); break;
+    case opReadOnly: FReady = ReadTableFromFile(); break;
+    default: FReady = true; break;
+  }
+  return FReady;
+}
+
+int TKXDb::RecordCount() const { return static_cast<int>(FRecords.size()); }
+
+int TKXDb::RecordType(int Index) const {
+  return Index >= 0 && Index < RecordCount() ? FRecords[static_cast<std::size_t>(Index)].RecordType : 0;
+}
+
+std::string TKXDb::RecordKey(int Index) const {
+  return Index >= 0 && Index < RecordCount() ? FRecords[static_cast<std::size_t>(Index)].Key : "[invalid-record-#]";
+}
+
+int TKXDb::IndexOf(const std::string& Key) const {
+  for (std::size_t i = 0; i < FRecords.size(); ++i)
+    if (KXSameKey(FRecords[i].Key, Key)) return static_cast<int>(i);
+  return -1;
+}
+
+bool TKXDb::CreateEmpty() {
+  std::memcpy(FHeader.data(), kMagic, sizeof kMagic);
+  const std::int32_t count = 0, tableOffset = static_cast<std::int32_t>(kHeaderSize);
+  std::memcpy(FHeader.data() + kCountAt, &count, sizeof count);
+  std::memcpy(FHeader.data() + kTableAt, &tableOffset, sizeof tableOffset);
+  TFileStreamEx file;
+  if (!file.Open(FFileName, fmCreate)) return false;
+  const bool written = file.Write(FHeader.data(), FHeader.size()) == FHeader.size();
+  file.Close();
+  FRecords.clear();
+  return written;
+}
+
+bool TKXDb::ReadTable(TStreamEx& File) {
+  FRecords.clear();
+  try {
+    const std::uint64_t size = File.Size();
+    File.Seek(0);
+    File.ReadBuffer(FHeader.data(), FHeader.size());
+    const auto count = Field<std::int32_t>(FHeader.data(), kCountAt);
+    const auto tableOffset = Field<std::int32_t>(FHeader.data(), kTableAt);
+    if (count < 0 || tableOffset < 0) return false;
+    if (count == 0) return true;
+    const auto table = static_cast<std::uint64_t>(tableOffset);
+    if (table > size || static_cast<std::uint64_t>(count) > (size - table) / kMinEntryBytes) return false;
+
+    std::vector<TRecordInfo> records(static_cast<std::size_t>(count));
+    File.Seek(table);
+    for (TRecordInfo& r : records) {
+      r.Key = ReadString(File);
+      r.Offset = ReadInt32(File);
+      if (r.Offset < 0) return false;
+    }
+    std::uint8_t header[kRecordHeaderSize];
+    for (TRecordInfo& r : records) {
+      File.Seek(static_cast<std::uint64_t>(r.Offset));
+      File.ReadBuffer(header, sizeof header);
+      TRecordInfo parsed = ParseRecordHeader(header);
+      parsed.Key = std::move(r.Key);
+      parsed.Offset = r.Offset;
+      r = std::move(parsed);
+    }
+    FRecords = std::move(records);
+    return true;
+  } catch (const EStreamReadError&) {
+  } catch (const std::bad_alloc&) {
+  }
+  return false;
+}
+
+bool TKXDb::ReadTableFromFile() {
+  TFileStreamEx file;
+  return file.Open(FFileName, fmOpenRead) && ReadTable(file);
+}
+
+TKXReadResult TKXDb::ReadStored(TStreamEx& File, const TRecordInfo& Info, std::vector<std::uint8_t>& Data) const {
+  if (Info.PackedSize < 0 || Info.InflatedSize <= 0) return krBadSizes;
+  const std::uint64_t start = static_cast<std::uint64_t>(Info.Offset) + kRecordHeaderSize;
+  const auto packedSize = static_cast<std::size_t>(Info.PackedSize);
+  if (start + packedSize > File.Size()) return krPastEnd;
+  try {
+    std::vector<std::uint8_t> packed(packedSize);
+    File.Seek(start);
+    if (File.Read(packed.data(), packedSize) != packedSize) return krPastEnd;
+    if (Info.Secure && FKey) XteaDecryptRecord(packed.data(), packed.size(), *FKey, Info.InitVector);
+    std::vector<std::uint8_t> inflated;
+    TMD5 digest;
+    const TKXReadResult result =
+        InflateExactly(packed.data(), packed.size(), static_cast<std::size_t>(Info.InflatedSize), inflated, digest);
+    if (result != krOk) return result;
+    if (digest.Final() != Info.Checksum) return krBadChecksum;
+    Data = std::move(inflated);
+    return krOk;
+  } catch (const std::bad_alloc&) {
+    return krNoMemory;
+  }
+}
+
+template <typename FindIndex>
+TKXReadResult TKXDb::ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data) {
+  TFileStreamEx file;
+  if (!file.Open(FFileName, fmOpenRead)) return krNoFile;
+  if (!ReadTable(file)) return krBadTable;
+  const int index = Find();
+  if (index < 0 || index >= RecordCount()) return krNoKey;
+  return ReadStored(file, FRecords[static_cast<std::size_t>(index)], Data);
+}
+
+TKXReadResult TKXDb::ReadRecordChecked(const std::string& Key, std::vector<std::uint8_t>& Data) {
+  return ReadChecked([&] { return IndexOf(Key); }, Data);
+}
+
+TKXReadResult TKXDb::ReadRecordAt(int Index, std::vector<std::uint8_t>& Data) {
+  return ReadChecked([Index] { return Index; }, Data);
+}
+
+bool TKXDb::ReadRecordData(const std::string& Key, std::vector<std::uint8_t>& Data) {
+  return ReadRecordChecked(Key, Data) == krOk;
+}
+
+bool TKXDb::ReadRecord(const std::string& Key, TStreamEx& Stream) {
+  std::vector<std::uint8_t> data;
+  if (!ReadRecordData(Key, data)) return false;
+  try {
+    return Stream.Write(data.data(), data.size()) == data.size();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}

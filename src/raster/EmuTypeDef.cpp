@@ -1,0 +1,28 @@
+#include "raster/EmuTypeDef.h"
+
+#include <algorithm>
+
+TQuad RectQuad(double X, double Y, double Width, double Height) {
+  const double right = X + Width, bottom = Y + Height;
+  return TQuad{{Point2(X, Y), Point2(right, Y), Point2(right, bottom), Point2(X, bottom)}};
+}
+
+TColor4 Color4(std::uint32_t C) { return TColor4{{C, C, C, C}}; }
+
+TColor4 Color4(std::uint32_t C0, std::uint32_t C1, std::uint32_t C2, std::uint32_t C3) {
+  return TColor4{{C0, C1, C2, C3}};
+}
+
+TColor4 Grey4(std::uint8_t Level) { return Color4(kOpaqueBlack | Level * 0x010101u); }
+
+TColor4 Alpha4(std::uint8_t Alpha) { return Color4(static_cast<std::uint32_t>(Alpha) << 24 | 0x00FFFFFFu); }
+
+TPatternRect PatternRect(std::int32_t Pattern) {
+  TPatternRect r;
+  r.Pattern = Pattern;
+  return r;
+}
+
+void FillPixels(std::uint32_t* Dest, int Count, std::uint32_t Value) {
+  if (Count > 0) std::fill_n(Dest, Count, Value);
+}

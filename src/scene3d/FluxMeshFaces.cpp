@@ -1,0 +1,14 @@
+#include "scene3d/FluxMeshFaces.h"
+
+#include "scene3d/VectorLists.h"
+
+std::int32_t TFluxMeshFaces::Add(const TFluxFace& Face) {
+  FFaces.push_back(Face);
+  return Count() - 1;
+}
+
+void TFluxMeshFaces::LoadFromStream(TStreamEx& Stream) {
+  const std::int32_t n = ReadElementCount(Stream, sizeof(TFluxFace));
+  FFaces.resize(static_cast<std::size_t>(n));
+  if (n > 0) Stream.ReadBuffer(FFaces.data(), FFaces.size() * sizeof(TFluxFace));
+}

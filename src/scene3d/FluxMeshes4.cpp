@@ -1,0 +1,34 @@
+#include "scene3d/FluxMeshes4.h"
+
+TFluxMeshes4* FluxMeshes = nullptr;
+
+namespace {
+void ConvertVectors(const TVectors3& Source, TVectors4& Dest) {
+  Dest.Clear();
+  Dest.Reserve(Source.Count());
+  for (std::int32_t i = 0; i < Source.Count(); ++i) Dest.Add(Vec4FromVec3(Source.GetItem(i)));
+}
+}  // namespace
+
+void TFluxMesh4::ConvertFrom(const TFluxMesh& Mesh) {
+  ConvertVectors(Mesh.Vertices, Vertices);
+  ConvertVectors(Mesh.Normals, Normals);
+  Points2D.Clear();
+  Points2D.Reserve(Mesh.Points2D.Count());
+  for (std::int32_t i = 0; i < Mesh.Points2D.Count(); ++i) Points2D.Add(*Mesh.Points2D.Items(i));
+  ConvertVectors(Mesh.ExtraVectors, ExtraVectors);
+  ConvertVectors(Mesh.FaceCentres, FaceCentres);
+  Faces.Clear();
+  for (std::int32_t i = 0; i < Mesh.Faces.Count(); ++i) Faces.Add(Mesh.Faces.GetFace(i));
+}
+
+TFluxMesh4* TFluxMeshes4::Items(std::int32_t Index) const {
+  return Index >= 0 && Index < Count() ? FMeshes[static_cast<std::size_t>(Index)].get() : nullptr;
+}
+
+std::int32_t TFluxMeshes4::Add(const std::string& Name) {
+  FMeshes.push_back(std::make_unique<TFluxMesh4>(Name));
+  return Count() - 1;
+}
+
+TFluxMesh4* TFluxMeshes4::AddNew(const std::string& Name) { return Items(Add(Name)); }

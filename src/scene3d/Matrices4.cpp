@@ -1,0 +1,124 @@
+#include "scene3d/Matrices4.h"
+
+#include <cmath>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <xmmintrin.h>
+#define Q9_HAVE_SSE_PATH 1
+#endif
+
+TCPUFeatures CPUFeatures;
+
+namespace {
+// Detect as soon as the library is loaded; an earlier caller just gets the
+// scalar path.
+[[maybe_unused]] const bool kFeaturesDetected = (DetectCPUFeatures(), true);
+
+TMatrix4 RotationMatrix(double Angle, int A, int B) {
+  const float c = Round32(std::cos(static_cast<TExtended>(Angle)));
+  const float s = Round32(std::sin(static_cast<TExtended>(Angle)));
+  TMatrix4 m = IdentityMatrix;
+  m.M[A][A] = c;
+  m.M[A][B] = s;
+  m.M[B][A] = -s;
+  m.M[B][B] = c;
+  return m;
+}
+
+void TransformScalar(const TVector4* Src, TVector4* Dest, std::int32_t Count, const TMatrix4& M) {
+  for (std::int32_t i = 0; i < Count; ++i) {
+    const TExtended x = Src[i].X, y = Src[i].Y, z = Src[i].Z;
+    float out[4];
+    for (int j = 0; j < 4; ++j) out[j] = Round32(((x * M.M[0][j] + y * M.M[1][j]) + z * M.M[2][j]) + M.M[3][j]);
+    Dest[i] = TVector4{out[0], out[1], out[2], out[3]};
+  }
+}
+
+#ifdef Q9_HAVE_SSE_PATH
+__m128 TransformOne(__m128 V, __m128 R0, __m128 R1, __m128 R2, __m128 R3) {
+  const __m128 x = _mm_shuffle_ps(V, V, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 y = _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 z = _mm_shuffle_ps(V, V, _MM_SHUFFLE(2, 2, 2, 2));
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, R0), _mm_mul_ps(y, R1)), _mm_mul_ps(z, R2)), R3);
+}
+
+void TransformSSE(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
+  const __m128 r0 = _mm_load_ps(M.M[0]), r1 = _mm_load_ps(M.M[1]);
+  const __m128 r2 = _mm_load_ps(M.M[2]), r3 = _mm_load_ps(M.M[3]);
+  const float* in = &Src->X;
+  float* out = &Dest->X;
+  for (std::int32_t i = 0; i < PairCount; ++i, in += 8, out += 8) {
+    // Both loads come before either store, so Src may be Dest.
+    const __m128 a = _mm_load_ps(in), b = _mm_load_ps(in + 4);
+    _mm_store_ps(out, TransformOne(a, r0, r1, r2, r3));
+    _mm_store_ps(out + 4, TransformOne(b, r0, r1, r2, r3));
+  }
+}
+#endif
+}  // namespace
+
+void DetectCPUFeatures() {
+  CPUFeatures = TCPUFeatures{};
+#ifdef Q9_HAVE_SSE_PATH
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid_max(0, nullptr) >= 1 && __get_cpuid(1, &eax, &ebx, &ecx, &edx))
+    CPUFeatures.HasSSE = (edx & bit_SSE) != 0;
+#endif
+}
+
+TMatrix4 MatMultiply(const TMatrix4& A, const TMatrix4& B) {
+  TMatrix4 c;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      c.M[i][j] = Round32(Extend(A.M[i][0]) * B.M[0][j] + Extend(A.M[i][1]) * B.M[1][j] +
+                          Extend(A.M[i][2]) * B.M[2][j] + Extend(A.M[i][3]) * B.M[3][j]);
+  return c;
+}
+
+TMatrix4 TranslateMatrix(const TVector3& V) {
+  TMatrix4 m = IdentityMatrix;
+  m.M[3][0] = V.X;
+  m.M[3][1] = V.Y;
+  m.M[3][2] = V.Z;
+  return m;
+}
+
+TMatrix4 ScaleMatrix(const TVector3& V) {
+  TMatrix4 m = IdentityMatrix;
+  m.M[0][0] = V.X;
+  m.M[1][1] = V.Y;
+  m.M[2][2] = V.Z;
+  return m;
+}
+
+TMatrix4 RotateXMatrix(double Angle) { return RotationMatrix(Angle, 1, 2); }
+// About Y the sine sits on the other side: [0][2] = -sin, [2][0] = sin.
+TMatrix4 RotateYMatrix(double Angle) { return RotationMatrix(Angle, 2, 0); }
+TMatrix4 RotateZMatrix(double Angle) { return RotationMatrix(Angle, 0, 1); }
+
+TMatrix4 LookAtMatrix(const TVector3& Eye, const TVector3& Target, const TVector3& Up) {
+  const TVector3 z = Vec3Normalize(Vec3Sub(Target, Eye));
+  const TVector3 x = Vec3Normalize(Vec3Cross(Up, z));
+  const TVector3 y = Vec3Cross(z, x);
+  return TMatrix4{{{x.X, y.X, z.X, 0.0f},
+                   {x.Y, y.Y, z.Y, 0.0f},
+                   {x.Z, y.Z, z.Z, 0.0f},
+                   {-Vec3Dot(x, Eye), -Vec3Dot(y, Eye), -Vec3Dot(z, Eye), 1.0f}}};
+}
+
+TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M) {
+  float out[4];
+  for (int j = 0; j < 4; ++j)
+    out[j] = Round32(Extend(V.X) * M.M[0][j] + Extend(V.Y) * M.M[1][j] + Extend(V.Z) * M.M[2][j] +
+                     Extend(V.W) * M.M[3][j]);
+  return TVector4{out[0], out[1], out[2], out[3]};
+}
+
+void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
+  if (PairCount <= 0) return;
+#ifdef Q9_HAVE_SSE_PATH
+  if (CPUFeatures.HasSSE) return TransformSSE(Src, Dest, PairCount, M);
+#endif
+  TransformScalar(Src, Dest, 2 * PairCount, M);
+}

@@ -1,0 +1,42 @@
+// 4 x 4 matrices for row vectors: v' = v x M, row 3 holds the translation and
+// column 3 of every matrix built here is (0, 0, 0, 1); composing appends, so a
+// transform T applied after M is M x T. Left-handed space, angles in radians.
+// Also the batch transform, whose four-wide path is chosen from CPUFeatures.
+#pragma once
+
+#include <cstdint>
+
+#include "scene3d/Vectors4.h"
+
+// Element [Row][Col]; aligned so that the four-wide path can load its rows.
+struct alignas(16) TMatrix4 {
+  float M[4][4] = {};
+  friend bool operator==(const TMatrix4&, const TMatrix4&) = default;
+};
+
+constexpr TMatrix4 IdentityMatrix{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+TMatrix4 MatMultiply(const TMatrix4& A, const TMatrix4& B);
+TMatrix4 TranslateMatrix(const TVector3& V);
+TMatrix4 ScaleMatrix(const TVector3& V);
+TMatrix4 RotateXMatrix(double Angle);
+TMatrix4 RotateYMatrix(double Angle);
+TMatrix4 RotateZMatrix(double Angle);
+// Left-handed view matrix looking from Eye at Target; Eye = Target gives a
+// degenerate matrix, not an error.
+TMatrix4 LookAtMatrix(const TVector3& Eye, const TVector3& Target, const TVector3& Up);
+
+// V x M over all four components.
+TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M);
+
+struct TCPUFeatures {
+  bool HasSSE = false;
+};
+// Filled once at start-up, before any 3D work; read-only afterwards.
+extern TCPUFeatures CPUFeatures;
+void DetectCPUFeatures();
+
+// Transforms 2 x PairCount vectors of Src into Dest (which may be Src), each
+// taken as (X, Y, Z, 1): callers pass (N + 1) / 2 pairs for N vectors, so with
+// an odd N the element after the last one is read and written too.
+void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M);

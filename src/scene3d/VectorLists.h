@@ -1,0 +1,69 @@
+// Growable element lists of the 3D pipeline. Capacity grows in steps of
+// kListGrowStep elements and never shrinks, so a list filled one element at a
+// time reallocates at most once per step, and an odd count always leaves the
+// spare element that the pairwise transform touches.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "archive/StreamEx.h"
+
+constexpr std::int32_t kListGrowStep = 512;
+// The largest capacity the rule can reach without leaving int32.
+constexpr std::int32_t kMaxListCapacity = INT32_MAX / kListGrowStep * kListGrowStep;
+
+// Reads an element count and checks, before anything is reserved, that the
+// stream still holds that many elements of ElementBytes each: a negative or
+// absurd count in a record fails like a short read.
+std::int32_t ReadElementCount(TStreamEx& Stream, std::uint32_t ElementBytes);
+
+template <typename T>
+class TVectorList {
+public:
+  TVectorList() = default;
+  TVectorList(const TVectorList&) = delete;
+  TVectorList& operator=(const TVectorList&) = delete;
+
+  std::int32_t Count() const { return FCount; }
+  std::int32_t Capacity() const { return FCapacity; }
+
+  // Capacity becomes the smallest multiple of kListGrowStep >= N, if that is
+  // more than it has; the first Count elements are kept.
+  void Reserve(std::int32_t N) {
+    if (N <= FCapacity) return;
+    if (N > kMaxListCapacity) throw std::bad_alloc();
+    const std::int32_t capacity = (N + kListGrowStep - 1) / kListGrowStep * kListGrowStep;
+    auto items = std::make_unique<T[]>(static_cast<std::size_t>(capacity));
+    std::copy_n(FItems.get(), FCount, items.get());
+    FItems = std::move(items);
+    FCapacity = capacity;
+  }
+
+  std::int32_t Add(const T& Item) {
+    Reserve(FCount + 1);
+    FItems[static_cast<std::size_t>(FCount)] = Item;
+    return FCount++;
+  }
+
+  void Clear() { FCount = 0; }
+
+  // An int32 count, then the elements exactly as they lie in memory
+  // (little-endian 32-bit floats). Count changes only once all were read.
+  void LoadFromStream(TStreamEx& Stream) {
+    const std::int32_t n = ReadElementCount(Stream, sizeof(T));
+    Reserve(n);
+    if (n > 0) Stream.ReadBuffer(FItems.get(), static_cast<std::size_t>(n) * sizeof(T));
+    FCount = n;
+  }
+
+protected:
+  T* Elements() const { return FItems.get(); }
+
+private:
+  std::unique_ptr<T[]> FItems;
+  std::int32_t FCapacity = 0;
+  std::int32_t FCount = 0;
+};

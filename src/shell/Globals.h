@@ -1,0 +1,48 @@
+// The one owner of the global objects: creates them in the show's order and
+// frees them in reverse, setting and clearing each global pointer with its
+// object. The program, the tools and the tests each hold one while they run.
+#pragma once
+
+#include <memory>
+
+#include "display/AsciiDraw.h"
+#include "shell/Consoles.h"
+#include "shell/DemoTypes.h"
+#include "shell/Main.h"
+
+// One global object: created and published on construction, unpublished
+// after it is destroyed.
+template <class T>
+class TOwnedGlobal {
+public:
+  explicit TOwnedGlobal(T*& Global) : FGlobal(Global), FObject(std::make_unique<T>()) { FGlobal = FObject.get(); }
+  ~TOwnedGlobal() {
+    FObject.reset();
+    FGlobal = nullptr;
+  }
+  TOwnedGlobal(const TOwnedGlobal&) = delete;
+  TOwnedGlobal& operator=(const TOwnedGlobal&) = delete;
+
+private:
+  T*& FGlobal;
+  std::unique_ptr<T> FObject;
+};
+
+// Members are created in declaration order and destroyed in reverse: add
+// each global at its place in the list.
+class TGlobals {
+public:
+  TGlobals() = default;
+  // The entry points DisplaySurface into the device; it must not outlive it.
+  ~TGlobals() { DisplaySurface = nullptr; }
+  TGlobals(const TGlobals&) = delete;
+  TGlobals& operator=(const TGlobals&) = delete;
+
+private:
+  TOwnedGlobal<TConsole> FConsole{Console};
+  TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};
+  // Fonts
+  // Surfaces, then FluxMeshes
+  // Parts
+  TOwnedGlobal<TDemoMain> FDemoMain{DemoMain};
+};

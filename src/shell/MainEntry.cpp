@@ -1,0 +1,9 @@
+#include <iostream>
+
+#include "platform/Keyboard.h"
+#include "shell/Globals.h"
+
+int main() {
+  TGlobals Globals;
+  return ProgramEntry(std::cout, EscapePressed);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "scene3d/Matrices4.h"
+
+namespace {
+
+constexpr double kHalfPi = std::numbers::pi / 2;
+
+void ExpectNear(const TVector4& Actual, const TVector4& Expected, float Tolerance = 1e-6f) {
+  EXPECT_NEAR(Actual.X, Expected.X, Tolerance);
+  EXPECT_NEAR(Actual.Y, Expected.Y, Tolerance);
+  EXPECT_NEAR(Actual.Z, Expected.Z, Tolerance);
+  EXPECT_NEAR(Actual.W, Expected.W, Tolerance);
+}
+
+TEST(Matrices4, RotationsTurnTheRightWay) {
+  struct Case {
+    const char* Name;
+    TMatrix4 M;
+    TVector4 In, Out;
+  } cases[] = {
+      {"Y", RotateYMatrix(kHalfPi), {1, 0, 0, 1}, {0, 0, -1, 1}},
+      {"Y of z", RotateYMatrix(kHalfPi), {0, 0, 1, 1}, {1, 0, 0, 1}},
+      {"X", RotateXMatrix(kHalfPi), {0, 1, 0, 1}, {0, 0, 1, 1}},
+      {"X of z", RotateXMatrix(kHalfPi), {0, 0, 1, 1}, {0, -1, 0, 1}},
+      {"Z", RotateZMatrix(kHalfPi), {1, 0, 0, 1}, {0, 1, 0, 1}},
+      {"Z of y", RotateZMatrix(kHalfPi), {0, 1, 0, 1}, {-1, 0, 0, 1}},
+      {"translate", TranslateMatrix({5, -6, 7}), {1, 2, 3, 1}, {6, -4, 10, 1}},
+      {"scale", ScaleMatrix({2, 3, -4}), {1, 2, 3, 1}, {2, 6, -12, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ExpectNear(Vec4Transform(c.In, c.M), c.Out);
+  }
+}
+
+TEST(Matrices4, RotationEntriesAreRoundedOnceAndNegatedExactly) {
+  const double angle = 0.7;
+  const TMatrix4 m = RotateXMatrix(angle);
+  EXPECT_EQ(m.M[1][1], static_cast<float>(std::cos(static_cast<long double>(angle))));
+  EXPECT_EQ(m.M[1][2], static_cast<float>(std::sin(static_cast<long double>(angle))));
+  EXPECT_EQ(m.M[2][1], -m.M[1][2]);
+  EXPECT_EQ(m.M[0][0], 1.0f);
+  EXPECT_EQ(m.M[3][3], 1.0f);
+  const TMatrix4 y = RotateYMatrix(angle);
+  EXPECT_EQ(y.M[2][0], m.M[1][2]);
+  EXPECT_EQ(y.M[0][2], -m.M[1][2]);
+}
+
+TEST(Matrices4, MultiplyAppendsTheRightHandStep) {
+  // Translate, then rotate about the origin: the point swings around.
+  const TMatrix4 m = MatMultiply(TranslateMatrix({0, 150, 0}), RotateZMatrix(kHalfPi));
+  ExpectNear(Vec4Transform(OriginVector4, m), {-150, 0, 0, 1}, 1e-4f);
+  const TMatrix4 r = MatMultiply(RotateZMatrix(kHalfPi), TranslateMatrix({0, 150, 0}));
+  ExpectNear(Vec4Transform(OriginVector4, r), {0, 150, 0, 1});
+}
+
+TEST(Matrices4, LookAtFromBehindTheOriginIsATranslation) {
+  TMatrix4 expected = IdentityMatrix;
+  expected.M[3][2] = 100;
+  EXPECT_EQ(LookAtMatrix({0, 0, -100}, {0, 0, 0}, {0, 1, 0}), expected);
+}
+
+TEST(Matrices4, LookAtFromTheSideKeepsUpAndPutsTheTargetAhead) {
+  const TMatrix4 view = LookAtMatrix({100, 0, 0}, {0, 0, 0}, {0, 1, 0});
+  ExpectNear(Vec4Transform(OriginVector4, view), {0, 0, 100, 1});
+  ExpectNear(Vec4Transform({0, 10, 0, 1}, view), {0, 10, 100, 1});
+  // Looking along -X with +Y up, world +Z lies to the right.
+  ExpectNear(Vec4Transform({0, 0, 10, 1}, view), {10, 0, 100, 1});
+}
+
+TEST(Matrices4, LookAtWithEyeOnTargetIsDegenerateButFinite) {
+  const TMatrix4 m = LookAtMatrix({1, 2, 3}, {1, 2, 3}, {0, 1, 0});
+  for (const auto& row : m.M)
+    for (float v : row) EXPECT_FALSE(std::isnan(v));
+}
+
+// Runs TransformVectors with the four-wide path on or off.
+struct PathGuard {
+  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) { CPUFeatures.HasSSE = UseSSE; }
+  ~PathGuard() { CPUFeatures = Saved; }
+  TCPUFeatures Saved;
+};
+
+TMatrix4 Skewed() {
+  TMatrix4 m = MatMultiply(MatMultiply(ScaleMatrix({1.5f, -0.75f, 2}), RotateXMatrix(0.3)), RotateYMatrix(-1.1));
+  return MatMultiply(m, TranslateMatrix({10.25f, -3, 400}));
+}
+
+std::vector<TVector4> Sources(int N) {
+  std::vector<TVector4> v(static_cast<std::size_t>(N));
+  for (int i = 0; i < N; ++i)
+    v[static_cast<std::size_t>(i)] = TVector4{0.37f * static_cast<float>(i) - 3, 1.0f / static_cast<float>(i + 1),
+                                              static_cast<float>(i * i) * 0.01f, 7.0f /* W is not read */};
+  return v;
+}
+
+TEST(TransformVectors, DetectionFindsSSEOnThisMachine) {
+  const TCPUFeatures saved = CPUFeatures;
+  DetectCPUFeatures();
+#if defined(__x86_64__)
+  EXPECT_TRUE(CPUFeatures.HasSSE);
+#endif
+  CPUFeatures = saved;
+}
+
+TEST(TransformVectors, BothPathsAgreeWithTheSingleVectorTransform) {
+  const TMatrix4 m = Skewed();
+  const int n = 7;  // odd: the eighth element is transformed too
+  for (bool sse : {false, true}) {
+    SCOPED_TRACE(sse ? "sse" : "scalar");
+    PathGuard path(sse);
+    std::vector<TVector4> src = Sources(n + 3), dest(n + 3, TVector4{-1, -1, -1, -1});
+    TransformVectors(src.data(), dest.data(), (n + 1) / 2, m);
+    for (int i = 0; i < n + 1; ++i) {
+      TVector4 v = src[static_cast<std::size_t>(i)];
+      v.W = 1;
+      const TVector4 want = Vec4Transform(v, m), got = dest[static_cast<std::size_t>(i)];
+      for (float d : {got.X - want.X, got.Y - want.Y, got.Z - want.Z})
+        EXPECT_LE(std::fabs(d), 1e-6f * (1 + std::fabs(want.X) + std::fabs(want.Y) + std::fabs(want.Z)));
+      EXPECT_EQ(got.W, 1.0f);
+    }
+    EXPECT_EQ(dest[static_cast<std::size_t>(n + 1)], (TVector4{-1, -1, -1, -1}));
+  }
+}
+
+TEST(TransformVectors, InPlaceMatchesSeparateBuffers) {
+  const TMatrix4 m = Skewed();
+  for (bool sse : {false, true}) {
+    PathGuard path(sse);
+    std::vector<TVector4> src = Sources(10), dest(10), inPlace = src;
+    TransformVectors(src.data(), dest.data(), 5, m);
+    TransformVectors(inPlace.data(), inPlace.data(), 5, m);
+    EXPECT_EQ(inPlace, dest) << sse;
+  }
+}
+
+TEST(TransformVectors, ScalarIsRoundedOnceAndPathsDifferAtMostInTheLastBits) {
+  const TMatrix4 m = Skewed();
+  std::vector<TVector4> src = Sources(64), scalar(64), wide(64);
+  {
+    PathGuard path(false);
+    TransformVectors(src.data(), scalar.data(), 32, m);
+  }
+  {
+    PathGuard path(true);
+    TransformVectors(src.data(), wide.data(), 32, m);
+  }
+  for (std::size_t i = 0; i < src.size(); ++i) {
+    const long double x = src[i].X, y = src[i].Y, z = src[i].Z;
+    EXPECT_EQ(scalar[i].Y, static_cast<float>(((x * m.M[0][1] + y * m.M[1][1]) + z * m.M[2][1]) + m.M[3][1]));
+    for (int j = 0; j < 3; ++j) {
+      const float a = (&scalar[i].X)[j], b = (&wide[i].X)[j];
+      EXPECT_LE(std::fabs(a - b), 4e-5f + 1e-6f * std::fabs(a)) << i << " " << j;
+    }
+  }
+}
+
+TEST(TransformVectors, ZeroPairsTouchNothing) {
+  for (bool sse : {false, true}) {
+    PathGuard path(sse);
+    std::vector<TVector4> src = Sources(2), dest(2, TVector4{5, 5, 5, 5});
+    TransformVectors(src.data(), dest.data(), 0, Skewed());
+    EXPECT_EQ(dest, std::vector<TVector4>(2, TVector4{5, 5, 5, 5}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <vector>
+
+#include "archive/StreamEx.h"
+#include "scene3d/Vectors2.h"
+#include "scene3d/Vectors3.h"
+#include "scene3d/Vectors4.h"
+
+namespace {
+
+TEST(Vectors3, ArithmeticIsAsymmetricAndExtended) {
+  const TVector3 a{1, 2, 3}, b{4, 5, 6};
+  EXPECT_EQ(Vec3Sub(a, b), (TVector3{-3, -3, -3}));
+  EXPECT_EQ(Vec3Cross(a, b), (TVector3{-3, 6, -3}));
+  EXPECT_EQ(Vec3Cross(b, a), (TVector3{3, -6, 3}));
+  EXPECT_EQ(Vec3Dot(a, b), 32.0f);
+  // In 32-bit floats 1e8 + 1 is 1e8 and the sum would come out 0.
+  EXPECT_EQ(Vec3Dot(TVector3{1e8f, 1, -1e8f}, TVector3{1, 1, 1}), 1.0f);
+  EXPECT_EQ(Vec3Length(TVector3{3, 4, 12}), 13.0f);
+}
+
+TEST(Vectors3, NormalizeKeepsDirectionAndZeroStaysZero) {
+  EXPECT_EQ(Vec3Normalize(ZeroVector3), ZeroVector3);
+  const TVector3 n = Vec3Normalize(TVector3{0, -3, 4});
+  EXPECT_FLOAT_EQ(n.X, 0.0f);
+  EXPECT_FLOAT_EQ(n.Y, -0.6f);
+  EXPECT_FLOAT_EQ(n.Z, 0.8f);
+}
+
+TEST(Vectors4, OperationsIgnoreWExceptDivision) {
+  const TVector4 a{1, 2, 3, 9}, b{4, 5, 6, 7};
+  EXPECT_EQ(Vec4Sub(a, b), (TVector4{-3, -3, -3, 1}));
+  EXPECT_EQ(Vec4Cross(a, b), (TVector4{-3, 6, -3, 1}));
+  EXPECT_EQ(Vec4Dot(a, b), 32.0f);
+  EXPECT_EQ(Vec4Length(TVector4{3, 4, 12, 0}), 13.0f);
+  EXPECT_EQ(Vec4ToVec3(TVector4{2, 4, 6, 2}), (TVector3{1, 2, 3}));
+  EXPECT_EQ(Vector4(1, 2, 3), (TVector4{1, 2, 3, 1}));
+}
+
+TEST(Vectors4, AngleIsClampedAndNeverNaN) {
+  const float pi = static_cast<float>(std::numbers::pi);
+  struct Case {
+    TVector4 A, B;
+    float Expected;
+  } cases[] = {
+      {{3, 4, 0, 1}, {6, 8, 0, 1}, 0.0f},
+      {{0, 3, 4, 1}, {0, -6, -8, 1}, pi},
+      {{1, 0, 0, 1}, {0, 5, 0, 1}, pi / 2},
+      // Rounding puts this cosine at 1.00000012; clamping gives exactly 0.
+      {{0.1f, 0.1f, 0.1f, 1}, {0.1f, 0.1f, 0.1f, 1}, 0.0f},
+      // A zero-length argument makes the cosine undefined: it becomes -1.
+      {{0, 0, 0, 1}, {0, 1, 0, 1}, pi},
+  };
+  for (const Case& c : cases) {
+    const float angle = Vec4Angle(c.A, c.B);
+    EXPECT_FALSE(std::isnan(angle));
+    EXPECT_EQ(angle, c.Expected) << c.A.X << " " << c.B.X;
+  }
+}
+
+TEST(Vectors4, AngleIsTheExtendedArccosRoundedOnce) {
+  // The first two cosines round differently through a double arccos.
+  std::vector<float> cosines{0x1.110b46p-26f, 0x1.04c444p-12f, -1.0f, 1.0f, 0.0f};
+  for (int i = -50000; i <= 50000; ++i) cosines.push_back(static_cast<float>(i) / 50000.0f);
+  for (float c : cosines) {
+    const float expected = static_cast<float>(std::acos(static_cast<long double>(c)));
+    ASSERT_EQ(Vec4AngleOf({c, 0, 0}, {1, 0, 0}, 1, 1), expected) << std::hexfloat << c;
+  }
+}
+
+TEST(VectorLists, ReserveGrowsInStepsAndNeverShrinks) {
+  TVectors4 list;
+  struct Step {
+    std::int32_t Reserve, Capacity;
+  } steps[] = {{0, 0}, {-5, 0}, {1, 512}, {512, 512}, {513, 1024}, {10, 1024}};
+  for (const Step& s : steps) {
+    list.Reserve(s.Reserve);
+    EXPECT_EQ(list.Capacity(), s.Capacity) << s.Reserve;
+  }
+  EXPECT_THROW(list.Reserve(INT32_MAX), std::bad_alloc);
+  EXPECT_EQ(list.Capacity(), 1024);
+}
+
+TEST(VectorLists, AddKeepsElementsAcrossGrowthAndClearKeepsStorage) {
+  TVectors4 list;
+  for (int i = 0; i < 600; ++i) EXPECT_EQ(list.Add(Vector4(static_cast<float>(i), 1, 2)), i);
+  EXPECT_EQ(list.Capacity(), 1024);
+  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(list.Data()) % 16, 0u);
+  for (int i = 0; i < 600; ++i) ASSERT_EQ(list.Items(i)->X, static_cast<float>(i));
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Capacity(), 1024);
+}
+
+TEST(VectorLists, PointItemsOutsideTheListAreNull) {
+  TPoints2 points;
+  EXPECT_EQ(points.Items(0), nullptr);
+  points.Add(Point2(1.5f, -2.0f));
+  points.Add(Point2(3.0, 4.0));
+  EXPECT_EQ(points.Items(-1), nullptr);
+  EXPECT_EQ(points.Items(2), nullptr);
+  ASSERT_NE(points.Items(1), nullptr);
+  EXPECT_EQ(*points.Items(1), Point2(3.0f, 4.0f));
+}
+
+TMemoryStreamEx StreamOf(std::int32_t Count, std::initializer_list<float> Values) {
+  TMemoryStreamEx s;
+  WriteInt32(s, Count);
+  for (float v : Values) s.Write(&v, sizeof v);
+  s.Rewind();
+  return s;
+}
+
+TEST(VectorLists, LoadFromStreamReadsCountThenElements) {
+  TMemoryStreamEx s = StreamOf(2, {1, 2, 3, 4, 5, 6, 99});
+  TVectors3 list;
+  list.LoadFromStream(s);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetItem(1), (TVector3{4, 5, 6}));
+  EXPECT_EQ(s.Position(), 4u + 24u);
+
+  TMemoryStreamEx empty = StreamOf(0, {});
+  list.LoadFromStream(empty);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(empty.Position(), 4u);
+}
+
+TEST(VectorLists, BadCountsFailBeforeReserving) {
+  struct Case {
+    const char* Name;
+    std::int32_t Count;
+    int Floats;
+  } cases[] = {{"negative", -1, 6}, {"absurd", INT32_MAX, 6}, {"short", 3, 5}, {"beyond rest", 1000, 6}};
+  for (const Case& c : cases) {
+    TMemoryStreamEx s;
+    WriteInt32(s, c.Count);
+    for (int i = 0; i < c.Floats; ++i) WriteInt32(s, 0);
+    s.Rewind();
+    TPoints2 points;
+    TVectors3 vectors;
+    EXPECT_THROW(vectors.LoadFromStream(s), EStreamReadError) << c.Name;
+    s.Rewind();
+    EXPECT_THROW(points.LoadFromStream(s), EStreamReadError) << c.Name;
+    EXPECT_EQ(vectors.Capacity(), 0) << c.Name;
+    EXPECT_EQ(points.Capacity(), 0) << c.Name;
+    EXPECT_EQ(points.Count(), 0) << c.Name;
+  }
+}
+
+}  // namespace
