@@ -156,10 +156,9 @@ public:
     for (int V = 0; V < 3; ++V) FScore.Ramp(chPad1 + V, Order, Row, Rows, From, To);
   }
 
-  // Shape: one character per row per bar, '0'-'2' the pad's notes an octave
-  // up, '3' the lowest two octaves up, anything else rests.
-  void Arp(int Order, std::string_view Prog, std::string_view Shape, int Volume) {
-    int Row = 0;
+  // One bar of Shape per chord from Row on: one character per row, '0'-'2'
+  // the pad's notes an octave up, '3' the lowest two octaves up, else rest.
+  void Arp(int Order, std::string_view Prog, std::string_view Shape, int Volume, int Row = 0) {
     for (const TChordNotes& C : Progression(Prog)) {
       for (int I = 0; I < kBarRows; ++I) {
         const char D = Shape[static_cast<std::size_t>(I) % Shape.size()];
@@ -486,7 +485,8 @@ void Epilogue(TComposer& C) {
   // Orders 31-32: calm, half-time, back in A minor.
   for (int O : {31, 32}) {
     C.Pads(O, "Fmaj7 G Em7 Am", 32);
-    C.Arp(O, "Fmaj7 G Em7 Am", "0.....2.....1...", 28);
+    C.Arp(O, "Fmaj7", "0...1...2...3...", 30);  // a note for each word fading in
+    C.Arp(O, "G Em7 Am", "0.....2.....1...", 28, kBarRows);
     C.Bass(O, "Fmaj7 G Em7 Am", "R.......r.......", 44);
   }
   C.Hit(31, 0, false, 40);
