@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -95,18 +94,17 @@ bool WaitRetired(const TMusic& Music) {
   return true;
 }
 
-// The audio thread must stop before the code and the decoder it runs go:
-// registered after libopenmpt's own exit handlers, this runs before them at
-// exit, and at the unloading of this library.
-void ShutDown() {
-  std::lock_guard Lock(ApiMutex);
-  if (Library.Device) CloseDevice();
-}
+// The audio thread must stop before the decoder it runs goes at exit: a
+// static made at the first init is destroyed before libopenmpt's, which were
+// made when it was loaded.
+struct TShutDown {
+  ~TShutDown() {
+    std::lock_guard Lock(ApiMutex);
+    if (Library.Device) CloseDevice();
+  }
+};
 
-void RegisterShutDown() {
-  static const bool Registered = std::atexit(ShutDown) == 0;
-  (void)Registered;
-}
+void RegisterShutDown() { static TShutDown ShutDown; }
 
 }  // namespace
 
@@ -252,7 +250,7 @@ BassQword BASS_ChannelGetPosition(BassDword Handle, BassDword Mode) {
 }
 
 const char* Q9Audio_ErrorText(void) {
-  // Plain storage: a thread_local with a destructor would pin the library.
+  // Valid until this thread's next call, as the caller expects of a C string.
   thread_local char Text[256];
   const std::string Error = ErrorText();
   const std::size_t Length = std::min(Error.size(), sizeof Text - 1);
