@@ -9,6 +9,7 @@
 #include "shell/Consoles.h"
 #include "shell/DemoTypes.h"
 #include "shell/Main.h"
+#include "text/EmuFonts.h"
 
 // One global object: created and published on construction, unpublished
 // after it is destroyed.
@@ -41,7 +42,7 @@ public:
 private:
   TOwnedGlobal<TConsole> FConsole{Console};
   TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};
-  // Fonts
+  TOwnedGlobal<TEmuFonts> FFonts{Fonts};
   // Surfaces, then FluxMeshes
   // Parts
   TOwnedGlobal<TDemoMain> FDemoMain{DemoMain};
