@@ -89,6 +89,7 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
 
   Console->Clear();
   Console->Flush();
+  DemoMain->FreeMusic();
   // The closing banner belongs on the main screen, after the show's.
   Console->Release();
   WriteBanner(Out, kClosingLines);
