@@ -1,9 +1,9 @@
 // Arbitrary bytes as an archive file: the table and every record, read by key
 // and by position, without and with the key the seed corpus encrypts with.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,9 @@
 namespace {
 // Seeds made by `kxdb pack --key 000102030405060708090a0b0c0d0e0f ...`.
 constexpr std::array<std::uint8_t, 16> kSeedKey = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-// Many table entries may share one record; reading each costs a full
-// inflation, so a few suffice to cover every path without slow inputs.
-constexpr int kMaxRecordsRead = 16;
+// Table entries may all point at one record that inflates a thousandfold:
+// each distinct record is read once, and only so many, to keep inputs fast.
+constexpr std::size_t kMaxRecordsRead = 64;
 
 std::string ScratchPath;
 
@@ -38,13 +38,13 @@ const std::string& Scratch() {
 
 void ReadAll(TKXDb& db) {
   std::vector<std::uint8_t> data;
-  const int count = std::min(db.RecordCount(), kMaxRecordsRead);
-  for (int i = 0; i < count; ++i) {
-    const TKXReadResult result = db.ReadRecordAt(i, data);
-    if (result == krOk && static_cast<std::int32_t>(data.size()) != db.Records()[static_cast<std::size_t>(i)].InflatedSize)
-      std::abort();
+  std::set<std::int32_t> seen;
+  for (int i = 0; i < db.RecordCount() && seen.size() < kMaxRecordsRead; ++i) {
+    const TRecordInfo info = db.Records()[static_cast<std::size_t>(i)];
+    if (!seen.insert(info.Offset).second) continue;
+    if (db.ReadRecordAt(i, data) == krOk && static_cast<std::int32_t>(data.size()) != info.InflatedSize) std::abort();
     TMemoryStreamEx stream;
-    if (db.ReadRecord(db.RecordKey(i), stream) && stream.Size() == 0) std::abort();
+    if (db.ReadRecord(info.Key, stream) && stream.Size() == 0) std::abort();
   }
 }
 }  // namespace

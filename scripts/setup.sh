@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what the build needs (Debian packages), builds, then runs the demo
 # or the tests.   usage: scripts/setup.sh run | test | build
+# Q9_BUILD_DIR (default build/) and Q9_JOBS (default: all cores) adjust it.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${Q9_BUILD_DIR:-$root/build}
 action=${1:-build}
+jobs=${Q9_JOBS:-$(nproc)}
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
@@ -28,12 +30,13 @@ install_packages() {
 
 build_all() {
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$build" -j "$(nproc)"
+  cmake --build "$build" -j "$jobs"
 }
 
 case "$action" in
   build) install_packages; build_all ;;
+  # The demo reads its archive from the current directory: the build's top.
   run)   install_packages; build_all; cd "$build" && exec bin/quil9inv ;;
-  test)  install_packages; build_all; ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ;;
+  test)  install_packages; build_all; ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
   *) echo "usage: $0 run | test | build" >&2; exit 2 ;;
 esac

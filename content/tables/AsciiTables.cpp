@@ -37,8 +37,8 @@ struct TCell {
 std::uint8_t Attribute(int Fore, int Back) { return static_cast<std::uint8_t>((Back << kBackShift) | Fore); }
 
 // Every distinct look: the 16 solid colours as blanks, then each pair of
-// colours at each coverage, calmest (least contrast) first, so that the
-// strict minimum searches below settle ties towards calm cells.
+// colours at each coverage, calmest (least contrast) first, the order in
+// which ties are settled.
 std::vector<TCell> CandidateCells(const std::vector<TGlyphCoverage>& Glyphs) {
   const auto& palette = LinearPalette();
   std::vector<TCell> cells;
@@ -88,20 +88,33 @@ TSearch MakeSearch(const std::vector<TCell>& Cells) {
   return search;
 }
 
-// The first point nearest (L, A, B) among Count points starting at Offset, and
-// its squared distance; a point must beat Best strictly to be taken.
-std::size_t Nearest(const TLabPoints& Points, std::size_t Offset, std::size_t Count, float L, float A, float B,
-                    float& Best, std::size_t Fallback) {
-  std::size_t found = Fallback;
-  for (std::size_t k = 0; k < Count; ++k) {
-    const float dl = Points.L[Offset + k] - L, da = Points.A[Offset + k] - A, db = Points.B[Offset + k] - B;
-    const float d = dl * dl + da * da + db * db;
-    if (d < Best) {
-      Best = d;
-      found = k;
-    }
-  }
-  return found;
+float SquaredDistance(const TLabPoints& Points, std::size_t K, float L, float A, float B) {
+  const float dl = Points.L[K] - L, da = Points.A[K] - A, db = Points.B[K] - B;
+  return dl * dl + da * da + db * db;
+}
+
+float NearestDistance(const TLabPoints& Points, std::size_t Offset, std::size_t Count, float L, float A, float B) {
+  float best = INFINITY;
+  for (std::size_t k = 0; k < Count; ++k) best = std::min(best, SquaredDistance(Points, Offset + k, L, A, B));
+  return best;
+}
+
+// Looks closer than this to the best count as equally good, and the calmest of
+// them wins: a quarter of a unit is far below a visible difference.
+constexpr float kEqualDistance = 0.25f / static_cast<float>(kDeltaEScale);
+
+float Reach(float SquaredBest) {
+  const float d = std::sqrt(SquaredBest) + kEqualDistance;
+  return std::max(SquaredBest, d * d);
+}
+
+// The first, calmest, point within the reach of the best; the best itself
+// always qualifies.
+std::size_t Calmest(const TLabPoints& Points, std::size_t Offset, std::size_t Count, float L, float A, float B, float Best) {
+  const float reach = Reach(Best);
+  std::size_t k = 0;
+  while (k + 1 < Count && SquaredDistance(Points, Offset + k, L, A, B) > reach) ++k;
+  return k;
 }
 
 void StoreEntry(std::vector<std::uint8_t>& Table, std::size_t Index, const TCell& Cell) {
@@ -114,10 +127,14 @@ void FillRange(const std::vector<TCell>& Cells, const TSearch& Search, std::size
   for (std::size_t index = First; index < Last; ++index) {
     const TOkLab target = LinearToOkLab(IndexCentre(index));
     const float l = static_cast<float>(target.L), a = static_cast<float>(target.A), b = static_cast<float>(target.B);
-    float best = INFINITY;
-    const std::size_t basic = Nearest(Search.Cells, 0, Search.Count, l, a, b, best, 0);
-    // The basic cell paired with itself is the basic look: others must beat it.
-    const std::size_t refined = Nearest(Search.Pairs, basic * Search.Count, Search.Count, l, a, b, best, basic);
+    const std::size_t count = Search.Count;
+    const std::size_t basic = Calmest(Search.Cells, 0, count, l, a, b, NearestDistance(Search.Cells, 0, count, l, a, b));
+    // The basic cell paired with itself is the basic look, which a
+    // checkerboard must beat by more than a tie.
+    const std::size_t row = basic * count;
+    const float alone = SquaredDistance(Search.Cells, basic, l, a, b);
+    const float paired = NearestDistance(Search.Pairs, row, count, l, a, b);
+    const std::size_t refined = alone <= Reach(paired) ? basic : Calmest(Search.Pairs, row, count, l, a, b, paired);
     StoreEntry(Basic, index, Cells[basic]);
     StoreEntry(Refined, index, Cells[refined]);
   }

@@ -10,6 +10,9 @@
 
 struct TPsfFont;
 
+// Debian console-data's 8 x 16 font: code-page-437 order with a Unicode table.
+constexpr const char* kTableFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
+
 // A glyph the tables may use and the share of its cell that is ink.
 struct TGlyphCoverage {
   std::uint8_t Code;

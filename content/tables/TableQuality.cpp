@@ -43,11 +43,15 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
     return true;
   };
 
+  std::size_t refinedCount = 0;
   std::vector<float> basicErrors(kTableEntries), pairErrors(kTableEntries), baselineErrors(kTableEntries);
   for (std::size_t index = 0; index < kTableEntries; ++index) {
     const TOkLab target = LinearToOkLab(IndexCentre(index));
+    const std::uint8_t* basicEntry = Basic + index * kTableEntryBytes;
+    const std::uint8_t* refinedEntry = Refined + index * kTableEntryBytes;
+    refinedCount += basicEntry[0] != refinedEntry[0] || basicEntry[1] != refinedEntry[1];
     TLinearRgb basic, refined;
-    if (!look(Basic + index * kTableEntryBytes, basic) || !look(Refined + index * kTableEntryBytes, refined)) {
+    if (!look(basicEntry, basic) || !look(refinedEntry, refined)) {
       Error = "a table entry uses a glyph of unknown coverage";
       return false;
     }
@@ -57,6 +61,7 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
     for (const TOkLab& colour : paletteLab) nearest = std::min(nearest, DeltaE(colour, target));
     baselineErrors[index] = static_cast<float>(nearest);
   }
-  Quality = {Summarise(basicErrors), Summarise(pairErrors), Summarise(baselineErrors)};
+  Quality = {Summarise(basicErrors), Summarise(pairErrors), Summarise(baselineErrors),
+             static_cast<double>(refinedCount) / static_cast<double>(kTableEntries)};
   return true;
 }

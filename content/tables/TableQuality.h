@@ -19,6 +19,8 @@ struct TTableQuality {
   TErrorFigures Basic;
   TErrorFigures Checkerboard;
   TErrorFigures Baseline;
+  // Share of colours whose refined cell differs from the basic one.
+  double RefinedShare = 0;
 };
 
 // Tables of kTableBytes each. Fails when an entry uses a glyph outside Glyphs.

@@ -9,15 +9,13 @@
 #include "tables/TableQuality.h"
 
 namespace {
-constexpr const char* kDefaultFont = "/usr/share/consolefonts/default8x16.psf.gz";
-
 void PrintFigures(const char* Name, const TErrorFigures& Figures) {
   std::printf("%-34s mean %5.2f   95th percentile %5.2f\n", Name, Figures.Mean, Figures.P95);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* fontPath = argc > 1 ? argv[1] : kDefaultFont;
+  const char* fontPath = argc > 1 ? argv[1] : kTableFontPath;
   TPsfFont font;
   std::vector<TGlyphCoverage> glyphs;
   std::string error;
@@ -43,5 +41,6 @@ int main(int argc, char** argv) {
   PrintFigures("basic table", quality.Basic);
   PrintFigures("basic/refined checkerboard", quality.Checkerboard);
   PrintFigures("nearest palette colour, full block", quality.Baseline);
+  std::printf("refined cell differs from the basic one for %.1f %% of colours\n", 100.0 * quality.RefinedShare);
   return 0;
 }

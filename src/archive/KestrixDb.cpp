@@ -48,9 +48,10 @@ struct TInflateGuard {
   ~TInflateGuard() { inflateEnd(Stream); }
 };
 
-// One zlib stream that must end properly and yield exactly Target bytes.
+// One zlib stream that must end properly and yield exactly Target bytes; the
+// digest is taken as the output arrives, while it is still in cache.
 TKXReadResult InflateExactly(const std::uint8_t* Packed, std::size_t PackedSize, std::size_t Target,
-                             std::vector<std::uint8_t>& Out) {
+                             std::vector<std::uint8_t>& Out, TMD5& Digest) {
   std::size_t capacity = std::min(Target, std::max(kMinInflateChunk, PackedSize * kInitialInflateRatio));
   Out.resize(capacity);
   z_stream zs{};
@@ -74,7 +75,9 @@ TKXReadResult InflateExactly(const std::uint8_t* Packed, std::size_t PackedSize,
         zs.avail_out = static_cast<uInt>(capacity - zs.total_out);
       }
     }
+    const std::size_t before = std::min<std::size_t>(zs.total_out, Target);
     const int rc = inflate(&zs, Z_NO_FLUSH);
+    Digest.Update(Out.data() + before, std::min<std::size_t>(zs.total_out, Target) - before);
     if (rc == Z_STREAM_END) break;
     if (rc == Z_MEM_ERROR) return krNoMemory;
     if (rc != Z_OK) return krBadStream;  // data error, preset dictionary, or input ran out
@@ -210,10 +213,11 @@ TKXReadResult TKXDb::ReadStored(TStreamEx& File, const TRecordInfo& Info, std::v
     if (File.Read(packed.data(), packedSize) != packedSize) return krPastEnd;
     if (Info.Secure && FKey) XteaDecryptRecord(packed.data(), packed.size(), *FKey, Info.InitVector);
     std::vector<std::uint8_t> inflated;
+    TMD5 digest;
     const TKXReadResult result =
-        InflateExactly(packed.data(), packed.size(), static_cast<std::size_t>(Info.InflatedSize), inflated);
+        InflateExactly(packed.data(), packed.size(), static_cast<std::size_t>(Info.InflatedSize), inflated, digest);
     if (result != krOk) return result;
-    if (MD5Digest(inflated.data(), inflated.size()) != Info.Checksum) return krBadChecksum;
+    if (digest.Final() != Info.Checksum) return krBadChecksum;
     Data = std::move(inflated);
     return krOk;
   } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace {
 // Per-step shift amounts and sine-derived constants of RFC 1321, 3.4.
@@ -25,28 +26,27 @@ std::uint32_t LoadLE32(const std::uint8_t* p) {
   return v;  // streams already assume a little-endian host
 }
 
-// One round of 16 steps; the message-word order and mixing function are the round's.
-template <int Round>
-inline void Step(std::uint32_t& a, std::uint32_t b, std::uint32_t c, std::uint32_t d, std::uint32_t x, int i) {
-  std::uint32_t f;
-  if constexpr (Round == 0) f = d ^ (b & (c ^ d));
-  else if constexpr (Round == 1) f = c ^ (d & (b ^ c));
-  else if constexpr (Round == 2) f = b ^ c ^ d;
-  else f = c ^ (b | ~d);
-  a = b + std::rotl(a + f + x + kSine[i], static_cast<int>(kShift[Round][i & 3]));
+// Step I of Round (0..3, 16 steps each): the registers rotate by one each
+// step, and the message word is I, 5I+1, 3I+5 or 7I (mod 16) by round. All
+// indices are compile-time constants, so the state stays in registers.
+template <int Round, int I>
+inline void Step(std::uint32_t (&s)[4], const std::uint32_t* x) {
+  constexpr int kMul[4] = {1, 5, 3, 7}, kAdd[4] = {0, 1, 5, 0};
+  std::uint32_t& a = s[(4 - I % 4) % 4];
+  const std::uint32_t b = s[(5 - I % 4) % 4], c = s[(6 - I % 4) % 4], d = s[(7 - I % 4) % 4];
+  // The sum of everything but the mixing function does not wait for b, c, d.
+  const std::uint32_t early = a + x[(kMul[Round] * I + kAdd[Round]) % 16] + kSine[Round * 16 + I];
+  std::uint32_t sum;
+  if constexpr (Round == 0) sum = early + (d ^ (b & (c ^ d)));
+  else if constexpr (Round == 1) sum = early + (~d & c) + (d & b);  // the two terms never overlap
+  else if constexpr (Round == 2) sum = early + (b ^ c ^ d);
+  else sum = early + (c ^ (b | ~d));
+  a = b + std::rotl(sum, static_cast<int>(kShift[Round][I % 4]));
 }
 
-template <int Round>
-inline void RunRound(std::uint32_t& a, std::uint32_t& b, std::uint32_t& c, std::uint32_t& d, const std::uint32_t* x) {
-  // Message word for step i: i, 5i+1, 3i+5, 7i (mod 16) by round.
-  constexpr int kMul[4] = {1, 5, 3, 7}, kAdd[4] = {0, 1, 5, 0};
-  for (int i = Round * 16; i < Round * 16 + 16; i += 4) {
-    const int j = i & 15;
-    Step<Round>(a, b, c, d, x[(kMul[Round] * j + kAdd[Round]) & 15], i);
-    Step<Round>(d, a, b, c, x[(kMul[Round] * (j + 1) + kAdd[Round]) & 15], i + 1);
-    Step<Round>(c, d, a, b, x[(kMul[Round] * (j + 2) + kAdd[Round]) & 15], i + 2);
-    Step<Round>(b, c, d, a, x[(kMul[Round] * (j + 3) + kAdd[Round]) & 15], i + 3);
-  }
+template <int Round, int... I>
+inline void RunRound(std::uint32_t (&s)[4], const std::uint32_t* x, std::integer_sequence<int, I...>) {
+  (Step<Round, I>(s, x), ...);
 }
 }  // namespace
 
@@ -55,15 +55,13 @@ TMD5::TMD5() : FState(kInitialState) {}
 void TMD5::Transform(const std::uint8_t* Block) {
   std::uint32_t x[16];
   for (int i = 0; i < 16; ++i) x[i] = LoadLE32(Block + 4 * i);
-  std::uint32_t a = FState[0], b = FState[1], c = FState[2], d = FState[3];
-  RunRound<0>(a, b, c, d, x);
-  RunRound<1>(a, b, c, d, x);
-  RunRound<2>(a, b, c, d, x);
-  RunRound<3>(a, b, c, d, x);
-  FState[0] += a;
-  FState[1] += b;
-  FState[2] += c;
-  FState[3] += d;
+  std::uint32_t s[4] = {FState[0], FState[1], FState[2], FState[3]};
+  constexpr auto kSteps = std::make_integer_sequence<int, 16>();
+  RunRound<0>(s, x, kSteps);
+  RunRound<1>(s, x, kSteps);
+  RunRound<2>(s, x, kSteps);
+  RunRound<3>(s, x, kSteps);
+  for (int i = 0; i < 4; ++i) FState[i] += s[i];
 }
 
 void TMD5::Update(const void* Data, std::size_t Size) {

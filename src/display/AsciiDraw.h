@@ -6,9 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 
-class TEmuSurface;
+#include "display/EmuSurface.h"
+#include "shell/Consoles.h"
+
 class TStreamEx;
 
 // Table index of a colour: the upper 7 bits of blue, green and red,
@@ -27,6 +28,15 @@ constexpr std::size_t TableIndex(int Red, int Green, int Blue) {
          static_cast<std::size_t>(Red >> 1);
 }
 
+// Index of a stored pixel (0xAARRGGBB): alpha and each channel's lowest bit
+// do not count.
+constexpr std::size_t PixelTableIndex(std::uint32_t Pixel) {
+  const std::uint32_t c = SwapRedBlue(Pixel);
+  return (static_cast<std::size_t>((c >> 17) & 0x7F) << kTableBlueShift) |
+         (static_cast<std::size_t>((c >> 9) & 0x7F) << kTableGreenShift) | static_cast<std::size_t>((c >> 1) & 0x7F);
+}
+
+// Zero until loaded: glyph 0 on black.
 extern std::uint8_t BasicTable[kTableBytes];
 extern std::uint8_t RefinedTable[kTableBytes];
 
@@ -34,3 +44,30 @@ extern std::uint8_t RefinedTable[kTableBytes];
 // earlier (what was read stays). Bytes after the table are left unread.
 [[nodiscard]] bool LoadBasicTable(TStreamEx& Stream);
 [[nodiscard]] bool LoadRefinedTable(TStreamEx& Stream);
+
+class TAsciiDevice {
+public:
+  // Writes the global Console's cells, which must exist already.
+  TAsciiDevice();
+  // Cells: an 80 x 50 cell buffer, written in place by Convert.
+  explicit TAsciiDevice(TCharInfo* Cells);
+  TAsciiDevice(const TAsciiDevice&) = delete;
+  TAsciiDevice& operator=(const TAsciiDevice&) = delete;
+
+  TEmuSurface& Surface() { return FSurface; }
+  const TEmuSurface& Surface() const { return FSurface; }
+
+  // Basic pass over every non-black pixel, then Refine.
+  void Convert();
+  void Refine();
+  // The cell at (X, Y) clamped into the console: glyph in bits 0-7, the
+  // attribute's low byte in bits 8-15.
+  std::uint16_t GetCell(int X, int Y) const;
+
+private:
+  TEmuSurface FSurface;
+  TCharInfo* FCells;
+};
+
+// Set by the owner of the globals, after the console is created.
+extern TAsciiDevice* AsciiDevice;

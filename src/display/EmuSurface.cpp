@@ -7,6 +7,8 @@
 #include <emmintrin.h>
 
 #include "archive/StreamEx.h"
+#include "raster/EmuCore.h"
+#include "raster/EmuTexMap.h"
 #include "raster/KestrixConv.h"
 
 namespace {
@@ -28,7 +30,25 @@ std::int32_t FixStep(int Span, int Steps) {
 }
 
 std::uint32_t FixStart(int Pos) { return static_cast<std::uint32_t>(Pos) << kFixShift; }
+
+TColor4 StoredColors(const TColor4& Colors) {
+  TColor4 c;
+  for (int i = 0; i < 4; ++i) c.Colors[i] = SwapRedBlue(Colors.Colors[i]);
+  return c;
+}
 }  // namespace
+
+TEmuSurface& TEmuSurface::operator=(TEmuSurface&& Other) noexcept {
+  if (&Other == this) return *this;
+  FBits = std::move(Other.FBits);
+  FPitch = std::exchange(Other.FPitch, 0);
+  FWidth = std::exchange(Other.FWidth, 0);
+  FHeight = std::exchange(Other.FHeight, 0);
+  FClipRect = std::exchange(Other.FClipRect, TRect{});
+  FPatternWidth = std::exchange(Other.FPatternWidth, 0);
+  FPatternHeight = std::exchange(Other.FPatternHeight, 0);
+  return *this;
+}
 
 void TEmuSurface::SetSize(int Width, int Height) {
   Width = std::max(Width, 0);
@@ -104,24 +124,52 @@ bool TEmuSurface::LoadFromStream(TStreamEx& Stream) {
   return true;
 }
 
+void TEmuSurface::DrawColorQuad(const TQuad& Quad, const TColor4& Colors, std::uint16_t Flags) {
+  DrawQuadInt(*this, nullptr, RoundQuad(Quad), StoredColors(Colors), FClipRect, TRect{},
+              static_cast<std::uint16_t>(Flags | dfNoTexture | dfDiffuse));
+}
+
+void TEmuSurface::DrawTexQuad(const TEmuSurface& Source, const TQuad& Quad, const TColor4& Colors,
+                              const TPatternRect& Pattern, std::uint16_t Flags) {
+  // A texture without pixels has nothing to show.
+  if (!Source.Bits() && !(Flags & dfNoTexture)) return;
+  const TRect area = PatternSourceRect(Source, Pattern);
+  DrawQuadInt(*this, &Source, RoundQuad(Quad), StoredColors(Colors), FClipRect, area, Flags);
+}
+
 void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight,
                                 int SrcX, int SrcY, int SrcWidth, int SrcHeight) {
   if (DestWidth < 1 || DestHeight < 1) return;
   assert(DestX >= 0 && DestY >= 0 && DestX + DestWidth <= FWidth && DestY + DestHeight <= FHeight);
   const auto du = static_cast<std::uint32_t>(FixStep(SrcWidth - 1, DestWidth));
   const auto dv = static_cast<std::uint32_t>(FixStep(SrcHeight - 1, DestHeight));
+  // Samples stay below SrcX + SrcWidth - 1 (and likewise in y), so when the
+  // rectangle, widened to two texels, lies inside Source, every neighbour
+  // does too and needs no test.
+  const bool inside = SrcWidth >= 1 && SrcHeight >= 1 && SrcX >= 0 && SrcY >= 0 &&
+                      SrcX + std::max(SrcWidth, 2) <= Source.FWidth && SrcY + std::max(SrcHeight, 2) <= Source.FHeight;
   std::uint32_t v = FixStart(SrcY);
   for (int j = 0; j < DestHeight; ++j, v += dv) {
     std::uint32_t* dest = ScanLine(DestY + j) + DestX;
     const int y = static_cast<int>(v >> kFixShift);
     const int fv = static_cast<int>((v & kFixFracMask) >> kWeightShift);
     std::uint32_t u = FixStart(SrcX);
-    for (int i = 0; i < DestWidth; ++i, u += du) {
-      const int x = static_cast<int>(u >> kFixShift);
-      const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-      const std::uint32_t top = LerpColor(Source.GetPixel(x + 1, y), Source.GetPixel(x, y), fu);
-      const std::uint32_t bottom = LerpColor(Source.GetPixel(x + 1, y + 1), Source.GetPixel(x, y + 1), fu);
-      dest[i] = LerpColor(bottom, top, fv);
+    if (inside) {
+      const std::uint32_t* top = Source.ScanLine(y);
+      const std::uint32_t* bottom = top + Source.FWidth;
+      for (int i = 0; i < DestWidth; ++i, u += du) {
+        const std::uint32_t x = u >> kFixShift;
+        const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
+        dest[i] = LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+      }
+    } else {
+      for (int i = 0; i < DestWidth; ++i, u += du) {
+        const int x = static_cast<int>(u >> kFixShift);
+        const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
+        const std::uint32_t top = LerpColor(Source.GetPixel(x + 1, y), Source.GetPixel(x, y), fu);
+        const std::uint32_t bottom = LerpColor(Source.GetPixel(x + 1, y + 1), Source.GetPixel(x, y + 1), fu);
+        dest[i] = LerpColor(bottom, top, fv);
+      }
     }
   }
 }

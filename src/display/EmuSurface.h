@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "raster/EmuTypeDef.h"
@@ -20,8 +21,9 @@ public:
   TEmuSurface() = default;
   TEmuSurface(const TEmuSurface&) = delete;
   TEmuSurface& operator=(const TEmuSurface&) = delete;
-  TEmuSurface(TEmuSurface&&) = default;
-  TEmuSurface& operator=(TEmuSurface&&) = default;
+  // A moved-from surface is empty.
+  TEmuSurface(TEmuSurface&& Other) noexcept { *this = std::move(Other); }
+  TEmuSurface& operator=(TEmuSurface&& Other) noexcept;
 
   std::uint32_t* Bits() { return FBits.get(); }
   const std::uint32_t* Bits() const { return FBits.get(); }

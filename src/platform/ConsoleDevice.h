@@ -18,5 +18,5 @@ public:
 };
 
 // The terminal of standard output, else the controlling terminal, set up for
-// the show; null when there is neither.
+// the show; null when there is neither. One open at a time.
 std::unique_ptr<TConsoleDevice> OpenTerminalDevice();

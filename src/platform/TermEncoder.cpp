@@ -17,7 +17,6 @@ constexpr char kFullReset[] = "\x1b[0m\x1b[2J";
 constexpr int kAnsiFore = 30, kAnsiBack = 40, kAnsiBrightFore = 90, kAnsiBrightBack = 100;
 constexpr int kBright = 8;
 constexpr std::uint8_t kByteMask = 0xFF;
-constexpr int kAttrShift = 8;
 
 // Attribute colours put blue in bit 0, ANSI colours red.
 constexpr int AnsiIndex(int A) { return (A & 8) | ((A & 1) << 2) | (A & 2) | ((A & 4) >> 2); }
@@ -43,6 +42,22 @@ char* PutNumber(char* Out, int Value) {
   return Out;
 }
 
+// The glyph byte and the attribute byte, the bytes a frame is compared on.
+constexpr std::uint32_t kCellMask = 0x00FF00FF;
+
+inline std::uint32_t CellWord(const TCharInfo& Cell) {
+  std::uint32_t Word;
+  std::memcpy(&Word, &Cell, sizeof Word);
+  return Word & kCellMask;
+}
+
+// A branch-free pass first: most rows of most frames stay as they were.
+inline bool RowChanged(const TCharInfo* Row, const std::uint32_t* Sent, int Columns) {
+  std::uint32_t Changed = 0;
+  for (int X = 0; X < Columns; ++X) Changed |= CellWord(Row[X]) ^ Sent[X];
+  return Changed != 0;
+}
+
 }  // namespace
 
 TColorMode ColorModeFromEnvironment(const char* ColorTerm) {
@@ -52,22 +67,29 @@ TColorMode ColorModeFromEnvironment(const char* ColorTerm) {
 }
 
 TTermEncoder::TTermEncoder(TColorMode Mode)
-    : FSent(new std::uint16_t[kConsoleCells]()), FOut(new char[kMaxFrameBytes]) {
+    : FSent(new std::uint32_t[kConsoleCells]()), FOut(new char[kMaxFrameBytes + kCodeBytes]) {
+  char Fore[16][20], Back[16][20];
   for (int C = 0; C < 16; ++C) {
-    int Length;
     if (Mode == TColorMode::TrueColor) {
       const TRgb& P = kConsolePalette[static_cast<std::size_t>(C)];
-      Length = std::snprintf(FFore[C].Text, sizeof FFore[C].Text, "38;2;%d;%d;%d", P.R, P.G, P.B);
-      std::snprintf(FBack[C].Text, sizeof FBack[C].Text, "48;2;%d;%d;%d", P.R, P.G, P.B);
+      std::snprintf(Fore[C], sizeof Fore[C], "38;2;%d;%d;%d", P.R, P.G, P.B);
+      std::snprintf(Back[C], sizeof Back[C], "48;2;%d;%d;%d", P.R, P.G, P.B);
     } else {
       const int A = AnsiIndex(C);
       const bool Bright = (A & kBright) != 0;
-      Length = std::snprintf(FFore[C].Text, sizeof FFore[C].Text, "%d", (Bright ? kAnsiBrightFore : kAnsiFore) + (A & 7));
-      std::snprintf(FBack[C].Text, sizeof FBack[C].Text, "%d", (Bright ? kAnsiBrightBack : kAnsiBack) + (A & 7));
+      std::snprintf(Fore[C], sizeof Fore[C], "%d", (Bright ? kAnsiBrightFore : kAnsiFore) + (A & 7));
+      std::snprintf(Back[C], sizeof Back[C], "%d", (Bright ? kAnsiBrightBack : kAnsiBack) + (A & 7));
     }
-    FFore[C].Length = static_cast<std::uint8_t>(Length);
-    FBack[C].Length = static_cast<std::uint8_t>(std::strlen(FBack[C].Text));
   }
+  auto Make = [](TCode& Code, const char* A, const char* B) {
+    const int N = std::snprintf(Code.Text, sizeof Code.Text, "\x1b[%s%s%sm", A, *B ? ";" : "", B);
+    Code.Length = static_cast<std::uint8_t>(N);
+  };
+  for (int C = 0; C < 16; ++C) {
+    Make(FFore[C], Fore[C], "");
+    Make(FBack[C], Back[C], "");
+  }
+  for (int A = 0; A < 256; ++A) Make(FBoth[A], Fore[A & kAttrColorMask], Back[A >> kAttrBackShift]);
   for (int G = 0; G < 256; ++G)
     FGlyphs[G].Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(G)), FGlyphs[G].Text));
 }
@@ -93,17 +115,15 @@ char* TTermEncoder::MoveTo(char* Out, int X, int Y, int CursorX) const {
   return Out;
 }
 
-char* TTermEncoder::SetColors(char* Out, int Fore, int Back) {
+char* TTermEncoder::SetColors(char* Out, std::uint8_t Attr) {
+  const int Fore = Attr & kAttrColorMask, Back = Attr >> kAttrBackShift;
   const bool NewFore = Fore != FCurFore, NewBack = Back != FCurBack;
   if (!NewFore && !NewBack) return Out;
-  Out = Put(Out, "\x1b[");
-  if (NewFore) Out = Put(Out, FFore[Fore].Text, FFore[Fore].Length);
-  if (NewFore && NewBack) *Out++ = ';';
-  if (NewBack) Out = Put(Out, FBack[Back].Text, FBack[Back].Length);
-  *Out++ = 'm';
+  const TCode& Code = NewFore && NewBack ? FBoth[Attr] : NewFore ? FFore[Fore] : FBack[Back];
+  std::memcpy(Out, Code.Text, kCodeBytes);
   FCurFore = Fore;
   FCurBack = Back;
-  return Out;
+  return Out + Code.Length;
 }
 
 std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
@@ -119,17 +139,18 @@ std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
   const int Columns = std::min(FColumns, kConsoleWidth), Rows = std::min(FRows, kConsoleHeight);
   for (int Y = 0; Y < Rows; ++Y) {
     const TCharInfo* Row = Cells + Y * kConsoleWidth;
-    std::uint16_t* Sent = FSent.get() + Y * kConsoleWidth;
+    std::uint32_t* Sent = FSent.get() + Y * kConsoleWidth;
+    if (!Full && !RowChanged(Row, Sent, Columns)) continue;
     int CursorX = -1;  // column the cursor is known to be at, -1: unknown
     for (int X = 0; X < Columns; ++X) {
-      const auto Glyph = static_cast<std::uint8_t>(Row[X].Char & kByteMask);
-      const auto Attr = static_cast<std::uint8_t>(Row[X].Attributes & kByteMask);
-      const auto Key = static_cast<std::uint16_t>(Glyph | (Attr << kAttrShift));
-      if (!Full && Sent[X] == Key) continue;
-      Sent[X] = Key;
+      const std::uint32_t Word = CellWord(Row[X]);
+      if (!Full && Sent[X] == Word) continue;
+      Sent[X] = Word;
       if (CursorX != X) Out = MoveTo(Out, X, Y, CursorX);
-      Out = SetColors(Out, Attr & kAttrColorMask, Attr >> kAttrBackShift);
-      Out = Put(Out, FGlyphs[Glyph].Text, FGlyphs[Glyph].Length);
+      Out = SetColors(Out, static_cast<std::uint8_t>(Row[X].Attributes & kByteMask));
+      const TGlyph& Glyph = FGlyphs[Row[X].Char & kByteMask];
+      std::memcpy(Out, Glyph.Text, sizeof Glyph.Text);
+      Out += Glyph.Length;
       CursorX = X + 1;
     }
   }

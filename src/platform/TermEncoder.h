@@ -28,9 +28,11 @@ public:
   static constexpr std::size_t kMaxFrameBytes = kConsoleCells * 48 + 64;
 
 private:
+  // Copied whole and cut to Length: one fixed-size copy per code.
+  static constexpr std::size_t kCodeBytes = 39;
   struct TCode {
     std::uint8_t Length;
-    char Text[23];
+    char Text[kCodeBytes];
   };
   struct TGlyph {
     std::uint8_t Length;
@@ -38,17 +40,19 @@ private:
   };
 
   char* MoveTo(char* Out, int X, int Y, int CursorX) const;
-  char* SetColors(char* Out, int Fore, int Back);
+  char* SetColors(char* Out, std::uint8_t Attr);
 
-  TCode FFore[16];
-  TCode FBack[16];
+  TCode FFore[16];   // complete SGR sequences: foreground alone,
+  TCode FBack[16];   // background alone,
+  TCode FBoth[256];  // both, by attribute
   TGlyph FGlyphs[256];
+  static_assert(kCodeBytes >= sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m");
   int FColumns = kConsoleWidth;
   int FRows = kConsoleHeight;
   bool FFull = true;
   int FCurFore = -1;  // -1: not known on the terminal
   int FCurBack = -1;
-  std::unique_ptr<std::uint16_t[]> FSent;  // glyph | attribute << 8, per cell
+  std::unique_ptr<std::uint32_t[]> FSent;  // the cells as sent, unused bytes zero
   std::unique_ptr<char[]> FOut;
 };
 

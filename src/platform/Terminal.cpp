@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +39,11 @@ struct TSavedTerminal {
   volatile sig_atomic_t CursorHidden = 0;
 };
 TSavedTerminal Saved;
-volatile sig_atomic_t QuitRequested = 0;
-volatile sig_atomic_t Resized = 0;
+// Atomics, not sig_atomic_t: any thread (the audio library's too) may take
+// the signal while the main thread reads them.
+std::atomic<bool> QuitRequested{false};
+std::atomic<bool> Resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct sigaction OldActions[NSIG];
 
@@ -72,8 +76,8 @@ void EnterScreen() {
   if (Saved.CursorHidden) WriteText(kHideCursor);
 }
 
-void OnQuit(int) { QuitRequested = 1; }
-void OnResize(int) { Resized = 1; }
+void OnQuit(int) { QuitRequested = true; }
+void OnResize(int) { Resized = true; }
 
 void OnCrash(int Signal) {
   const int SavedErrno = errno;
@@ -89,7 +93,7 @@ void OnStop(int) {
   LeaveScreen();
   raise(SIGSTOP);
   EnterScreen();
-  Resized = 1;
+  Resized = true;
   errno = SavedErrno;
 }
 
@@ -145,8 +149,8 @@ public:
       Saved.HaveModes = true;
       Saved.RawModes = RawFrom(Saved.Modes);
     }
-    QuitRequested = 0;
-    Resized = 1;
+    QuitRequested = false;
+    Resized = true;
     InstallHandlers();
     EnterScreen();
   }
@@ -160,8 +164,7 @@ public:
   }
 
   bool Present(const TCharInfo* Cells) override {
-    if (Resized) {
-      Resized = 0;
+    if (Resized.exchange(false)) {
       int Columns = kConsoleWidth, Rows = kConsoleHeight;
       QuerySize(Saved.OutFd, Columns, Rows);
       FEncoder.Resize(Columns, Rows);
@@ -230,4 +233,4 @@ std::unique_ptr<TConsoleDevice> OpenTerminalDevice() {
 
 int TerminalInputDescriptor() { return Saved.InFd; }
 
-bool TerminalQuitRequested() { return QuitRequested != 0; }
+bool TerminalQuitRequested() { return QuitRequested; }

@@ -45,11 +45,12 @@ using enum TAlpha;
 
 // The 21 rules of a textured group without dfInvert.
 constexpr TRule kPlainRules[] = {
-    {Copy, None},        {Add, None},         {Keep, None},        {MulInvAlpha, Alpha},  {MulSrc, None},
-    {MulInvAlpha, InvAlpha}, {MulInvAlpha, Lum}, {MulInvAlpha, InvLum}, {AddWeighted, Alpha}, {AddInvAlpha, Alpha},
-    {AddMulSrc, None},   {Blend, Alpha},      {AddWeighted, InvAlpha}, {AddInvAlpha, InvAlpha}, {Blend, InvAlpha},
-    {AddWeighted, Lum},  {AddInvAlpha, Lum},  {Blend, Lum},        {AddWeighted, InvLum}, {AddInvAlpha, InvLum},
-    {Blend, InvLum},
+    {Copy, None},             {Add, None},             {Keep, None},           {MulInvAlpha, Alpha},  // 0-3
+    {MulSrc, None},           {MulInvAlpha, InvAlpha}, {MulInvAlpha, Lum},     {MulInvAlpha, InvLum}, // 4-7
+    {AddWeighted, Alpha},     {AddInvAlpha, Alpha},    {AddMulSrc, None},      {Blend, Alpha},        // 8-11
+    {AddWeighted, InvAlpha},  {AddInvAlpha, InvAlpha}, {Blend, InvAlpha},      {AddWeighted, Lum},    // 12-15
+    {AddInvAlpha, Lum},       {Blend, Lum},            {AddWeighted, InvLum},  {AddInvAlpha, InvLum}, // 16-19
+    {Blend, InvLum},                                                                                  // 20
 };
 constexpr int kPlainCount = 21;
 // With dfInvert, rules 2 ... 5 collapse into one D S; the rest shift down by 3.
@@ -57,7 +58,7 @@ constexpr int kInvertCount = 18;
 constexpr int kInvertMulSrc = 2;
 constexpr int kInvertShift = 3;
 constexpr TRule kUntexturedRules[] = {
-    {Copy, None},      {Add, None},         {Keep, None},  {MulInvAlpha, Alpha}, {MulSrc, None},
+    {Copy, None},         {Add, None},          {Keep, None},     {MulInvAlpha, Alpha}, {MulSrc, None},
     {AddWeighted, Alpha}, {AddInvAlpha, Alpha}, {AddMulSrc, None}, {Blend, Alpha},
 };
 constexpr int kUntexturedCount = 9;
@@ -141,26 +142,33 @@ constexpr unsigned SelectorIndex(unsigned F) { return (F & kLowFlagBits) | ((F &
 
 constexpr std::array<std::uint8_t, kSelectorEntries> kSelector = [] {
   std::array<std::uint8_t, kSelectorEntries> t{};
-  for (unsigned f = 0; f <= 0xFFFF; ++f) t[SelectorIndex(f)] = static_cast<std::uint8_t>(MemberOf(f));
+  for (unsigned i = 0; i < kSelectorEntries; ++i) {
+    const unsigned flags = (i & kLowFlagBits) | ((i << 1) & kHighFlagBits);
+    t[SelectorIndex(flags)] = static_cast<std::uint8_t>(MemberOf(flags));
+  }
   return t;
 }();
 
 // ---- Per-pixel work: two pixels at a time, bytes in 16-bit lanes --------
+//
+// A lane holds a byte either low (b) or high (b << 8, "hi"). pmulhuw of a hi
+// value and a low one gives (x * y) >> 8 in one step; unpacking bytes into
+// the high halves gives the hi form for free.
 
 constexpr int kFixShift = 16;
 constexpr int kLaneShift = 8;       // a product of two bytes back to a byte
 constexpr int kLumShift = 4;        // luminance weights are sixteenths
 constexpr int kInterpOne = 0xFF00;  // the colour position runs 0 ... 0xFF00
 constexpr int kRound = 128;
-constexpr int kBroadcastAlpha = 0xFF;     // lane 3 into lanes 0 ... 3
-constexpr int kSwapLanePairs = 0xB1;      // lanes (1, 0, 3, 2)
-constexpr int kSwapLaneHalves = 0x4E;     // lanes (2, 3, 0, 1)
+constexpr int kBroadcastAlpha = 0xFF;  // lane 3 into lanes 0 ... 3
+constexpr int kSwapLanePairs = 0xB1;   // lanes (1, 0, 3, 2)
+constexpr int kSwapLaneHalves = 0x4E;  // lanes (2, 3, 0, 1)
 
-inline __m128i Mul(__m128i X, __m128i Y) { return _mm_srli_epi16(_mm_mullo_epi16(X, Y), kLaneShift); }
-
+inline __m128i MulHi(__m128i XHi, __m128i Y) { return _mm_mulhi_epu16(XHi, Y); }
 inline __m128i ColorMask() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); }
 inline __m128i AlphaMask() { return _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0); }
 inline __m128i Full() { return _mm_set1_epi16(255); }
+inline __m128i FullHi() { return _mm_set1_epi16(static_cast<short>(0xFF00)); }
 
 inline __m128i BroadcastAlpha(__m128i X) {
   return _mm_shufflehi_epi16(_mm_shufflelo_epi16(X, kBroadcastAlpha), kBroadcastAlpha);
@@ -174,12 +182,24 @@ inline __m128i Luminance(__m128i S) {
                        _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, kSwapLaneHalves), kSwapLaneHalves));
 }
 
-// T texels, G interpolated colours, D destination; returns the new D.
+// TexelsHi texels and DestHi destination in hi form, G the interpolated
+// colours; returns the new destination, low form. Unused forms and terms
+// compile away.
 template <TMember M>
-inline __m128i Shade(__m128i T, __m128i G, __m128i D) {
-  __m128i s = M.Textured ? T : G;
-  if constexpr (M.Textured && M.Invert) s = _mm_xor_si128(s, Full());
-  if constexpr (M.Textured && M.Diffuse) s = Mul(s, G);
+inline __m128i Shade(__m128i TexelsHi, __m128i G, __m128i DestHi) {
+  __m128i s, sHi;
+  if constexpr (M.Textured) {
+    sHi = M.Invert ? _mm_xor_si128(TexelsHi, FullHi()) : TexelsHi;
+    if constexpr (M.Diffuse) {
+      s = MulHi(sHi, G);
+      sHi = _mm_slli_epi16(s, kLaneShift);
+    } else {
+      s = _mm_srli_epi16(sHi, kLaneShift);
+    }
+  } else {
+    s = G;
+    sHi = _mm_slli_epi16(G, kLaneShift);
+  }
   if constexpr (M.Write == Copy) return s;
 
   __m128i a;
@@ -190,18 +210,21 @@ inline __m128i Shade(__m128i T, __m128i G, __m128i D) {
     a = BroadcastAlpha(s);
   }
   if constexpr (M.Alpha == InvAlpha || M.Alpha == InvLum) a = _mm_xor_si128(a, Full());
-  const __m128i sa = _mm_and_si128(Mul(s, a), ColorMask());
-  const __m128i dInv = _mm_and_si128(Mul(D, _mm_xor_si128(a, Full())), ColorMask());
+  const __m128i d = _mm_srli_epi16(DestHi, kLaneShift);
+  const __m128i sa = MulHi(sHi, a);
+  const __m128i dInv = MulHi(DestHi, _mm_xor_si128(a, Full()));
+  const __m128i mask = ColorMask();
 
-  // Lanes hold at most 510 here; packing saturates them to 255.
-  if constexpr (M.Write == Add) return _mm_add_epi16(s, D);
-  if constexpr (M.Write == MulInvAlpha) return dInv;
-  if constexpr (M.Write == MulSrc) return Mul(D, s);
-  if constexpr (M.Write == AddWeighted) return _mm_add_epi16(sa, D);
-  if constexpr (M.Write == AddInvAlpha) return _mm_add_epi16(s, dInv);
-  if constexpr (M.Write == AddMulSrc) return _mm_add_epi16(s, Mul(D, s));
-  if constexpr (M.Write == Blend) return _mm_add_epi16(sa, dInv);
-  return D;
+  // Lanes hold at most 510 here; packing saturates them to 255. Weighted
+  // terms lose their alpha lane to the mask.
+  if constexpr (M.Write == Add) return _mm_add_epi16(s, d);
+  if constexpr (M.Write == MulInvAlpha) return _mm_and_si128(dInv, mask);
+  if constexpr (M.Write == MulSrc) return MulHi(DestHi, s);
+  if constexpr (M.Write == AddWeighted) return _mm_add_epi16(_mm_and_si128(sa, mask), d);
+  if constexpr (M.Write == AddInvAlpha) return _mm_add_epi16(s, _mm_and_si128(dInv, mask));
+  if constexpr (M.Write == AddMulSrc) return _mm_add_epi16(s, MulHi(DestHi, s));
+  if constexpr (M.Write == Blend) return _mm_and_si128(_mm_add_epi16(sa, dInv), mask);
+  return d;
 }
 
 // The colour of pixel k sits at t = ((k + 1) * Step mod 65536) >> 8 between
@@ -217,15 +240,15 @@ public:
     FBase = _mm_add_epi16(_mm_slli_epi16(l, kLaneShift), _mm_set1_epi16(kRound));
     FDiff = _mm_sub_epi16(r, l);
     const auto step = static_cast<short>(kInterpOne / Count);
-    FPos = _mm_set_epi16(short(2 * step), short(2 * step), short(2 * step), short(2 * step), step, step, step, step);
-    FStep2 = _mm_set1_epi16(static_cast<short>(2 * step));
+    const auto step2 = static_cast<short>(2 * step);
+    FPos = _mm_set_epi16(step2, step2, step2, step2, step, step, step, step);
+    FStep2 = _mm_set1_epi16(step2);
   }
   // The colours of the next two pixels.
   __m128i Next() {
-    const __m128i g = _mm_srli_epi16(_mm_add_epi16(FBase, _mm_mullo_epi16(FDiff, _mm_srli_epi16(FPos, kLaneShift))),
-                                     kLaneShift);
+    const __m128i t = _mm_srli_epi16(FPos, kLaneShift);
     FPos = _mm_add_epi16(FPos, FStep2);
-    return g;
+    return _mm_srli_epi16(_mm_add_epi16(FBase, _mm_mullo_epi16(FDiff, t)), kLaneShift);
   }
 
 private:
@@ -257,34 +280,68 @@ struct TMapTexels {
   }
 };
 
-inline __m128i Widen(__m128i Packed) { return _mm_unpacklo_epi8(Packed, _mm_setzero_si128()); }
+inline __m128i WidenHi(__m128i Packed) { return _mm_unpacklo_epi8(_mm_setzero_si128(), Packed); }
+inline __m128i Word(std::uint32_t W) { return _mm_cvtsi32_si128(static_cast<int>(W)); }
+
+inline __m128i TexelPair(std::uint32_t T0, std::uint32_t T1) { return _mm_unpacklo_epi32(Word(T0), Word(T1)); }
+
+// kFlat: both ends of the colour ramp are equal, so G is that colour. Four
+// pixels a step (one load, one pack, one store), then a pair, then one.
+template <TMember M, bool kFlat, class TTexels>
+void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
+  constexpr bool kRamp = !M.Textured || M.Diffuse;
+  const __m128i zero = _mm_setzero_si128();
+  [[maybe_unused]] TColorRamp ramp(ColorLeft, ColorRight, Count);
+  const __m128i flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(ColorLeft)), zero);
+  __m128i t0 = zero, t1 = zero, g0 = flat, g1 = flat;
+  auto* dest = reinterpret_cast<__m128i*>(Dest);
+  int k = 0;
+  for (; k + 4 <= Count; k += 4, ++dest) {
+    if constexpr (M.Textured) {
+      const std::uint32_t a = Texels.Next(), b = Texels.Next(), c = Texels.Next(), d = Texels.Next();
+      t0 = WidenHi(TexelPair(a, b));
+      t1 = WidenHi(TexelPair(c, d));
+    }
+    if constexpr (kRamp && !kFlat) {
+      g0 = ramp.Next();
+      g1 = ramp.Next();
+    }
+    const __m128i d = _mm_loadu_si128(dest);
+    const __m128i r0 = Shade<M>(t0, g0, _mm_unpacklo_epi8(zero, d));
+    const __m128i r1 = Shade<M>(t1, g1, _mm_unpackhi_epi8(zero, d));
+    _mm_storeu_si128(dest, _mm_packus_epi16(r0, r1));
+  }
+  if (k + 2 <= Count) {
+    if constexpr (M.Textured) {
+      const std::uint32_t a = Texels.Next(), b = Texels.Next();
+      t0 = WidenHi(TexelPair(a, b));
+    }
+    if constexpr (kRamp && !kFlat) g0 = ramp.Next();
+    const __m128i d = WidenHi(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Dest + k)));
+    const __m128i r = Shade<M>(t0, g0, d);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + k), _mm_packus_epi16(r, r));
+    k += 2;
+  }
+  if (k < Count) {
+    if constexpr (M.Textured) t0 = WidenHi(Word(Texels.Next()));
+    if constexpr (kRamp && !kFlat) g0 = ramp.Next();
+    const __m128i r = Shade<M>(t0, g0, WidenHi(Word(Dest[k])));
+    Dest[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+  }
+}
 
 template <TMember M, class TTexels>
 void SpanLoop(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
   if constexpr (M.Write == Keep) {
     return;
+  } else if constexpr (!M.Textured || M.Diffuse) {
+    // Equal ends are the common case (one tint per row): no ramp to step.
+    if (ColorLeft == ColorRight)
+      SpanPixels<M, true>(Dest, Texels, Count, ColorLeft, ColorRight);
+    else
+      SpanPixels<M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
   } else {
-    constexpr bool kRamp = !M.Textured || M.Diffuse;
-    [[maybe_unused]] TColorRamp ramp(ColorLeft, ColorRight, Count);
-    __m128i t = _mm_setzero_si128(), g = t;
-    int k = 0;
-    for (; k + 2 <= Count; k += 2) {
-      if constexpr (M.Textured) {
-        const std::uint32_t t0 = Texels.Next(), t1 = Texels.Next();
-        t = Widen(_mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(t0)), _mm_cvtsi32_si128(static_cast<int>(t1))));
-      }
-      if constexpr (kRamp) g = ramp.Next();
-      const __m128i d = Widen(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Dest + k)));
-      const __m128i r = Shade<M>(t, g, d);
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + k), _mm_packus_epi16(r, r));
-    }
-    if (k < Count) {
-      if constexpr (M.Textured) t = Widen(_mm_cvtsi32_si128(static_cast<int>(Texels.Next())));
-      if constexpr (kRamp) g = ramp.Next();
-      const __m128i d = Widen(_mm_cvtsi32_si128(static_cast<int>(Dest[k])));
-      const __m128i r = Shade<M>(t, g, d);
-      Dest[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
-    }
+    SpanPixels<M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
   }
 }
 

@@ -62,6 +62,20 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
 // gives B, W = 255 gives A; otherwise per byte ((A * W + 128) >> 8) +
 // ((B * (255 - W) + 128) >> 8). The halves are rounded separately, so equal
 // inputs can come out one lower (weight 1 on 255 gives 254).
-std::uint32_t LerpColor(std::uint32_t A, std::uint32_t B, int W);
+// Bytes 0 and 2 and bytes 1 and 3 work as pairs of 16-bit lanes; each lane
+// stays below 255 * 255 + 128 < 65536, and the two halves of a byte sum to at
+// most 255, so nothing carries into a neighbour.
+constexpr std::uint32_t LerpColor(std::uint32_t A, std::uint32_t B, int W) {
+  constexpr std::uint32_t kLanesRB = 0x00FF00FFu, kLanesAG = 0xFF00FF00u, kLaneHalf = 0x00800080u;
+  constexpr int kFullWeight = 255;
+  if (W <= 0) return B;
+  if (W >= kFullWeight) return A;
+  const auto wa = static_cast<std::uint32_t>(W), wb = static_cast<std::uint32_t>(kFullWeight - W);
+  const std::uint32_t rb = ((((A & kLanesRB) * wa + kLaneHalf) >> 8) & kLanesRB) +
+                           ((((B & kLanesRB) * wb + kLaneHalf) >> 8) & kLanesRB);
+  const std::uint32_t ag = ((((A & kLanesAG) >> 8) * wa + kLaneHalf) & kLanesAG) +
+                           ((((B & kLanesAG) >> 8) * wb + kLaneHalf) & kLanesAG);
+  return rb + ag;
+}
 
 void FillPixels(std::uint32_t* Dest, int Count, std::uint32_t Value);

@@ -11,11 +11,12 @@ constexpr TExtended kHalfPi = std::numbers::pi_v<TExtended> / 2;
 constexpr TExtended kHighlightScale = 0.01L;
 constexpr double kHighlightFloor = 0.0001;
 constexpr double kFullScale = 255.0;
+constexpr double kIntensityLimit = 1e9;  // far beyond any factor the steps leave
 
 // round(Factor x 255), ties to even; a factor that is no number adds nothing.
 std::int32_t Intensity(double Factor) {
-  const double v = std::nearbyint(Factor * kFullScale);
-  return std::isfinite(v) && std::fabs(v) < 1e9 ? static_cast<std::int32_t>(v) : 0;
+  const double v = Factor * kFullScale;
+  return std::fabs(v) < kIntensityLimit ? static_cast<std::int32_t>(RoundToInt(v)) : 0;
 }
 
 // Linear fade over the outer half of the range.
@@ -51,14 +52,17 @@ std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t
 std::uint32_t ShadeVertex(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal,
                           std::uint32_t Base) {
   std::uint32_t color = 0;
-  if (Vec4Length(Normal) == 0.0f) return color;
+  const float normalLength = Vec4Length(Normal);
+  if (normalLength == 0.0f) return color;
+  const TVector3 normal3 = Vec4ToVec3(Normal);
   for (std::int32_t i = 0; i < Lights.Count(); ++i) {
     const TFluxLight& light = *Lights.Items(i);
     const TVector4 toLight = Vec4Sub(light.Position, Position);
     const float dist = Vec4Length(toLight);
     // At distance 0 the direction, and so the angle, is undefined.
     if (dist >= light.Range || dist == 0.0f) continue;
-    const float angle = Vec4Angle(toLight, Normal);
+    // toLight has W = 1, so its own XYZ is its divided form.
+    const float angle = Vec4AngleOf(XYZ(toLight), normal3, dist, normalLength);
 
     double diffuse = static_cast<double>(1 - angle / kHalfPi);
     if (diffuse < 0) diffuse = 0;

@@ -3,7 +3,12 @@
 // result is stored or returned.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "scene3d/VectorLists.h"
 
@@ -22,15 +27,44 @@ inline TExtended Extend(float V) { return static_cast<TExtended>(V); }
 // The one rounding of a stored or returned result.
 inline float Round32(TExtended V) { return static_cast<float>(V); }
 
+// Rounds to the nearest integer, ties to even; the caller keeps V finite and
+// within +-2^62. SSE2's conversion rounds by the default mode without the
+// library's rounding-mode save and restore.
+inline std::int64_t RoundToInt(double V) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_si64(_mm_set_sd(V));
+#else
+  return static_cast<std::int64_t>(std::nearbyint(V));
+#endif
+}
+
 constexpr TVector3 ZeroVector3{0.0f, 0.0f, 0.0f};
 
 inline TVector3 Vector3(float X, float Y, float Z) { return TVector3{X, Y, Z}; }
-TVector3 Vec3Sub(const TVector3& A, const TVector3& B);
-float Vec3Length(const TVector3& V);
+
+inline TVector3 Vec3Sub(const TVector3& A, const TVector3& B) {
+  return TVector3{Round32(Extend(A.X) - B.X), Round32(Extend(A.Y) - B.Y), Round32(Extend(A.Z) - B.Z)};
+}
+
+inline float Vec3Length(const TVector3& V) {
+  return Round32(std::sqrt(Extend(V.X) * V.X + Extend(V.Y) * V.Y + Extend(V.Z) * V.Z));
+}
+
 // ZeroVector3 when the length is exactly 0.
-TVector3 Vec3Normalize(const TVector3& V);
-float Vec3Dot(const TVector3& A, const TVector3& B);
-TVector3 Vec3Cross(const TVector3& A, const TVector3& B);
+inline TVector3 Vec3Normalize(const TVector3& V) {
+  const float length = Vec3Length(V);
+  if (length == 0.0f) return ZeroVector3;
+  return TVector3{Round32(Extend(V.X) / length), Round32(Extend(V.Y) / length), Round32(Extend(V.Z) / length)};
+}
+
+inline float Vec3Dot(const TVector3& A, const TVector3& B) {
+  return Round32(Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z);
+}
+
+inline TVector3 Vec3Cross(const TVector3& A, const TVector3& B) {
+  return TVector3{Round32(Extend(A.Y) * B.Z - Extend(A.Z) * B.Y), Round32(Extend(A.Z) * B.X - Extend(A.X) * B.Z),
+                  Round32(Extend(A.X) * B.Y - Extend(A.Y) * B.X)};
+}
 
 class TVectors3 : public TVectorList<TVector3> {
 public:

@@ -1,7 +1,6 @@
-// Homogeneous 4D vectors (positions and normals carry W = 1) and the aligned
-// list the batch transform works on. Every TVector4 is 16-byte aligned, so any
-// array of them can go straight to the four-wide transform path. All
-// functions but Vec4ToVec3 and Vec4Transform look at X, Y and Z only.
+// Homogeneous 4D vectors (positions and normals carry W = 1) and their aligned
+// list. Every TVector4 is 16-byte aligned, ready for the four-wide transform;
+// all functions but Vec4ToVec3 and Vec4Transform look at X, Y and Z only.
 #pragma once
 
 #include <cstdint>
@@ -23,14 +22,26 @@ constexpr TVector4 AxisYVector4{0.0f, 1.0f, 0.0f, 1.0f};
 
 inline TVector4 Vector4(float X, float Y, float Z) { return TVector4{X, Y, Z, 1.0f}; }
 inline TVector4 Vec4FromVec3(const TVector3& V) { return TVector4{V.X, V.Y, V.Z, 1.0f}; }
-TVector3 Vec4ToVec3(const TVector4& V);
-TVector4 Vec4Sub(const TVector4& A, const TVector4& B);
-float Vec4Length(const TVector4& V);
-float Vec4Dot(const TVector4& A, const TVector4& B);
-TVector4 Vec4Cross(const TVector4& A, const TVector4& B);
+inline TVector3 XYZ(const TVector4& V) { return TVector3{V.X, V.Y, V.Z}; }
+
+inline TVector3 Vec4ToVec3(const TVector4& V) {
+  return TVector3{Round32(Extend(V.X) / V.W), Round32(Extend(V.Y) / V.W), Round32(Extend(V.Z) / V.W)};
+}
+
+inline TVector4 Vec4Sub(const TVector4& A, const TVector4& B) {
+  return TVector4{Round32(Extend(A.X) - B.X), Round32(Extend(A.Y) - B.Y), Round32(Extend(A.Z) - B.Z), 1.0f};
+}
+
+inline float Vec4Length(const TVector4& V) { return Vec3Length(XYZ(V)); }
+inline float Vec4Dot(const TVector4& A, const TVector4& B) { return Vec3Dot(XYZ(A), XYZ(B)); }
+inline TVector4 Vec4Cross(const TVector4& A, const TVector4& B) { return Vec4FromVec3(Vec3Cross(XYZ(A), XYZ(B))); }
+
 // Radians, 0 .. pi; a cosine that rounding (or a zero length) pushes outside
 // -1 .. 1 is clamped first, so the result is always a number.
 float Vec4Angle(const TVector4& A, const TVector4& B);
+// The same from the parts a caller already has: Vec4ToVec3 of both vectors
+// and the lengths of their XYZ parts (not divided by W).
+float Vec4AngleOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB);
 
 class TVectors4 : public TVectorList<TVector4> {
 public:

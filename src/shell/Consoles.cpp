@@ -17,7 +17,8 @@ TConsole::~TConsole() {
 }
 
 bool TConsole::Acquire() {
-  FDevice = FOpener ? FOpener() : nullptr;
+  FDevice.reset();  // the terminal is given back before it is taken again
+  if (FOpener) FDevice = FOpener();
   if (!FDevice) return false;
   HideCursor();
   SetTitle(ProgramPath());

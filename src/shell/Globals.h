@@ -5,7 +5,11 @@
 
 #include <memory>
 
+#include "display/AsciiDraw.h"
+#include "display/EmuSurface.h"
+#include "scene3d/FluxMeshes4.h"
 #include "shell/Consoles.h"
+#include "shell/DemoTypes.h"
 #include "shell/Main.h"
 
 // One global object: created and published on construction, unpublished
@@ -29,11 +33,19 @@ private:
 // Members are created in declaration order and destroyed in reverse: add
 // each global at its place in the list.
 class TGlobals {
+public:
+  TGlobals() = default;
+  // The entry points DisplaySurface into the device; it must not outlive it.
+  ~TGlobals() { DisplaySurface = nullptr; }
+  TGlobals(const TGlobals&) = delete;
+  TGlobals& operator=(const TGlobals&) = delete;
+
 private:
   TOwnedGlobal<TConsole> FConsole{Console};
-  // AsciiDevice (owns the display surface)
+  TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};
   // Fonts
-  // Surfaces, then FluxMeshes
+  TOwnedGlobal<TEmuSurfaces> FSurfaces{Surfaces};
+  TOwnedGlobal<TFluxMeshes4> FFluxMeshes{FluxMeshes};
   // Parts
   TOwnedGlobal<TDemoMain> FDemoMain{DemoMain};
 };

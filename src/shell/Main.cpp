@@ -4,6 +4,9 @@
 #include <string>
 
 #include "archive/KestrixDb.h"
+#include "display/AsciiDraw.h"
+#include "display/EmuSurface.h"
+#include "raster/EmuTypeDef.h"
 #include "shell/Consoles.h"
 #include "shell/DemoTypes.h"
 #include "shell/EmuTimers.h"
@@ -12,6 +15,8 @@ TDemoMain* DemoMain = nullptr;
 
 namespace {
 
+// Relative: the archive is looked for in the current directory.
+constexpr const char* kArchiveName = "quil9inv";
 constexpr const char* kRule = "--------------------------------------------------";
 constexpr const char* kBanner[] = {
     "Quilmark Contest 9   -   Invitation Demo",
@@ -36,6 +41,7 @@ void WriteBanner(std::ostream& Out, int Lines) {
 }  // namespace
 
 TDemoMain::TDemoMain() : FArchive(std::make_unique<TKXDb>()), FTimer(std::make_unique<TEmuTimer>()) {
+  FArchive->SetFileName(kArchiveName);
   FArchive->OpenMode = opReadOnly;
   FTimer->SetSpeed(kTickRate);
   FTimer->SetMaxFPS(kMaxFPS);
@@ -52,6 +58,8 @@ TDemoMain::~TDemoMain() {
 
 void TDemoMain::FrameEvent(TEmuTimer& Sender) {
   Console->Clear();
+  DisplaySurface->Clear(kOpaqueBlack);
+  AsciiDevice->Convert();
   Console->Flush();
   Sender.Process(1.0);
 }
@@ -73,6 +81,7 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
     return 0;
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
+  DisplaySurface = &AsciiDevice->Surface();
 
   do {
     DemoMain->Timer().Execute();

@@ -190,7 +190,7 @@ TEST_F(ArchiveTest, DamagedArchivesFailCleanly) {
   };
   const TDamage kDamage[] = {
       {"short header", [](TBytes& b, std::size_t, std::size_t, std::size_t) { b.resize(11); }, krBadTable},
-      {"short key table", [](TBytes& b, std::size_t, std::size_t, std::size_t) { b.resize(b.size() - 1); },
+      {"short key table", [](TBytes& b, std::size_t, std::size_t, std::size_t) { b.pop_back(); },
        krBadTable},
       {"negative count", [](TBytes& b, std::size_t, std::size_t, std::size_t) { Poke<std::int32_t>(b, kCountAt, -1); },
        krBadTable},

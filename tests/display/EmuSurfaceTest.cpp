@@ -86,6 +86,18 @@ TEST(EmuSurface, AssignResizesOnlyWhenNeeded) {
   EXPECT_EQ(b.GetPixel(0, 0), 0x11u);
 }
 
+TEST(EmuSurface, MoveLeavesTheSourceEmpty) {
+  TEmuSurface a;
+  a.SetSize(3, 2);
+  a.ScanLine(1)[1] = 0x42u;
+  TEmuSurface b(std::move(a));
+  EXPECT_EQ(b.GetPixel(1, 1), 0x42u);
+  EXPECT_EQ(b.ClipRect(), (TRect{0, 0, 3, 2}));
+  EXPECT_EQ(a.Bits(), nullptr);  // NOLINT(bugprone-use-after-move)
+  EXPECT_EQ(a.Width() | a.Height() | a.Pitch(), 0);
+  EXPECT_EQ(a.GetPixel(1, 1), 0u);
+}
+
 TEST(EmuSurface, MakeOpaqueSetsOnlyAlpha) {
   TEmuSurface s;
   s.SetSize(2, 1);
@@ -254,6 +266,18 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
   one.SetSize(1, 1);
   one.StretchSmooth(src, 0, 0, 1, 1, 5, 7, 2, 2);
   EXPECT_EQ(one.GetPixel(0, 0), src.GetPixel(5, 7));
+}
+
+// A source rectangle reaching past the source: neighbours outside count as 0.
+TEST(EmuSurfaceStretch, SmoothOutsideNeighboursAreBlack) {
+  TEmuSurface src, dst;
+  src.SetSize(2, 2);
+  src.Clear(0xFFFFFFFFu);
+  dst.SetSize(2, 1);
+  dst.StretchSmooth(src, 0, 0, 2, 1, 0, 0, 4, 1);
+  EXPECT_EQ(dst.GetPixel(0, 0), 0xFFFFFFFFu);
+  // x = 1 at weight 128 towards column 2: 0 + ((255 * 127 + 128) >> 8).
+  EXPECT_EQ(dst.GetPixel(1, 0), 0x7F7F7F7Fu);
 }
 
 TEST(EmuSurfaces, ClearFreesAll) {

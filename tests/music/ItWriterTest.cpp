@@ -1,12 +1,10 @@
 #include "music/ItWriter.h"
 
 #include <gtest/gtest.h>
-#include <libopenmpt/libopenmpt.h>
-#include <xmp.h>
 
-#include <cmath>
-#include <memory>
 #include <string>
+
+#include "ModuleReaders.h"
 
 namespace {
 
@@ -47,38 +45,6 @@ TItModule TinyModule() {
   return M;
 }
 
-struct TOpenMpt {
-  explicit TOpenMpt(const std::vector<std::uint8_t>& Bytes)
-      : Mod(openmpt_module_create_from_memory2(Bytes.data(), Bytes.size(), nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr)) {}
-  ~TOpenMpt() { if (Mod) openmpt_module_destroy(Mod); }
-  std::string Cell(int Pattern, int Row, int Channel) const {
-    return openmpt_module_format_pattern_row_channel(Mod, Pattern, Row, Channel, 0, 1);
-  }
-  openmpt_module* Mod;
-};
-
-struct TXmp {
-  explicit TXmp(const std::vector<std::uint8_t>& Bytes) : Ctx(xmp_create_context()) {
-    Loaded = xmp_load_module_from_memory(Ctx, Bytes.data(), static_cast<long>(Bytes.size())) == 0;
-    if (Loaded) xmp_get_module_info(Ctx, &Info);
-  }
-  ~TXmp() {
-    if (Loaded) xmp_release_module(Ctx);
-    xmp_free_context(Ctx);
-  }
-  xmp_context Ctx;
-  bool Loaded = false;
-  xmp_module_info Info{};
-};
-
-// libxmp keeps the end-of-song marker in its order list.
-int XmpSongOrders(const xmp_module_info& Info) {
-  int N = 0;
-  while (N < Info.mod->len && Info.mod->xxo[N] != 0xFF) ++N;
-  return N;
-}
-
 TEST(ItWriter, BothReadersSeeTheSameShape) {
   const std::vector<std::uint8_t> Bytes = WriteItModule(TinyModule());
   TOpenMpt O(Bytes);
@@ -86,7 +52,7 @@ TEST(ItWriter, BothReadersSeeTheSameShape) {
   TXmp X(Bytes);
   ASSERT_TRUE(X.Loaded);
   EXPECT_EQ(openmpt_module_get_num_orders(O.Mod), 2);
-  EXPECT_EQ(XmpSongOrders(X.Info), 2);
+  EXPECT_EQ(X.SongOrders(), 2);
   EXPECT_EQ(openmpt_module_get_num_patterns(O.Mod), 2);
   EXPECT_EQ(X.Info.mod->pat, 2);
   EXPECT_EQ(openmpt_module_get_num_samples(O.Mod), 2);
@@ -99,7 +65,7 @@ TEST(ItWriter, BothReadersSeeTheSameShape) {
   EXPECT_EQ(X.Info.mod->bpm, 125);
   EXPECT_EQ(openmpt_module_get_current_speed(O.Mod), 4);
   EXPECT_EQ(openmpt_module_get_current_tempo(O.Mod), 125);
-  EXPECT_STREQ(openmpt_module_get_metadata(O.Mod, "title"), "tiny");
+  EXPECT_EQ(O.Metadata("title"), "tiny");
 }
 
 TEST(ItWriter, PackedCellsReadBack) {

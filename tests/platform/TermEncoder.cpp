@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <vector>
 
 #include "TermScreen.h"
@@ -35,7 +37,7 @@ void ExpectScreenShows(const TTermScreen& S, const TFrame& F) {
     for (int X = 0; X < std::min(S.Columns(), kConsoleWidth); ++X) {
       const TCharInfo& C = F[static_cast<std::size_t>(Y * kConsoleWidth + X)];
       const TTermScreen::TCell& Shown = S.At(X, Y);
-      const bool Same = Shown.Code == Cp437ToUnicode(static_cast<std::uint8_t>(C.Char)) &&
+      const bool Same = Shown.Code == Cp437ToUnicode(static_cast<std::uint8_t>(C.Char & 0xFF)) &&
                         Shown.Fore == kPalette[C.Attributes & 15] && Shown.Back == kPalette[C.Attributes >> 4];
       if (!Same && ++Wrong <= 3) ADD_FAILURE() << "cell " << X << "," << Y;
     }
@@ -119,6 +121,31 @@ TEST_P(TermEncoderModes, ColourCodesOnlyWhereTheyChange) {
   const std::string Back = GetParam() == TColorMode::TrueColor ? "48;2;128;0;0" : "41";
   EXPECT_EQ(S.Sgrs, (std::vector<std::string>{Back}));
   ExpectScreenShows(S, F);
+}
+
+TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
+  std::mt19937 Rng(7);
+  const std::pair<int, int> Sizes[] = {{80, 50}, {81, 50}, {79, 51}, {40, 12}, {120, 60}, {1, 1}};
+  TTermEncoder E(GetParam());
+  auto Screen = std::make_unique<TTermScreen>(kConsoleWidth, kConsoleHeight);
+  TFrame F = Pattern();
+  for (int Step = 0; Step < 60; ++Step) {
+    if (Rng() % 8 == 0) {
+      const auto [W, H] = Sizes[Rng() % std::size(Sizes)];
+      E.Resize(W, H);
+      Screen = std::make_unique<TTermScreen>(W, H);
+    }
+    // A run of changes, some cells set to what they already were.
+    const int Changes = static_cast<int>(Rng() % 400);
+    for (int I = 0; I < Changes; ++I) {
+      TCharInfo& C = F[Rng() % F.size()];
+      if (Rng() % 4 != 0) C = TCharInfo{static_cast<std::uint16_t>(Rng() & 0xFFFF), static_cast<std::uint16_t>(Rng() & 0xFF)};
+    }
+    Screen->Feed(E.Encode(F.data()));
+    SCOPED_TRACE(Step);
+    ExpectScreenShows(*Screen, F);
+    if (HasFailure()) return;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BothColourModes, TermEncoderModes, ::testing::Values(TColorMode::Ansi16, TColorMode::TrueColor),

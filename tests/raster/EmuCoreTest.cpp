@@ -178,10 +178,11 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
   for (int k = 0; k < kSpanMembers; ++k)
     for (unsigned f : flagsByMember[k])
       for (int count : counts)
-        for (int trial = 0; trial < 3; ++trial) {
+        for (int trial = 0; trial < 4; ++trial) {
           const TRef ref{f};
           std::uint32_t cl = rng(), cr = rng();
           if (trial == 0) cl = 0xFFFFFFFFu;
+          if (trial == 1) cr = cl;  // one tint along the span
           // Positions stay inside the texture: start mid-way, step at most +-100 texels per span.
           const std::uint32_t u = (128u << 16) + (rng() & 0xFFFF), v = (100u << 16) + (rng() & 0xFFFF);
           const auto du = static_cast<std::int32_t>((static_cast<int>(rng() % 201) - 100) * 65536 / count +

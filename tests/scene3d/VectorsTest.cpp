@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <vector>
 
 #include "archive/StreamEx.h"
 #include "scene3d/Vectors2.h"
@@ -58,6 +59,16 @@ TEST(Vectors4, AngleIsClampedAndNeverNaN) {
     const float angle = Vec4Angle(c.A, c.B);
     EXPECT_FALSE(std::isnan(angle));
     EXPECT_EQ(angle, c.Expected) << c.A.X << " " << c.B.X;
+  }
+}
+
+TEST(Vectors4, AngleIsTheExtendedArccosRoundedOnce) {
+  // The first two cosines round differently through a double arccos.
+  std::vector<float> cosines{0x1.110b46p-26f, 0x1.04c444p-12f, -1.0f, 1.0f, 0.0f};
+  for (int i = -50000; i <= 50000; ++i) cosines.push_back(static_cast<float>(i) / 50000.0f);
+  for (float c : cosines) {
+    const float expected = static_cast<float>(std::acos(static_cast<long double>(c)));
+    ASSERT_EQ(Vec4AngleOf({c, 0, 0}, {1, 0, 0}, 1, 1), expected) << std::hexfloat << c;
   }
 }
 

@@ -67,6 +67,24 @@ TEST(Console, FlushShowsTheBufferAndReleaseEndsShowing) {
   EXPECT_EQ(Log->Frames.size(), 2u);
 }
 
+TEST(Console, AcquiringAgainGivesTheFirstTerminalBackFirst) {
+  auto Log = std::make_shared<TDeviceLog>();
+  TConsole C;
+  int Opened = 0;
+  C.SetDeviceOpener([&] {
+    Log->Calls.push_back("open");
+    ++Opened;
+    return std::make_unique<TFakeDevice>(Log);
+  });
+  ASSERT_TRUE(C.Acquire());
+  Log->Calls.clear();
+  ASSERT_TRUE(C.Acquire());
+  ASSERT_GE(Log->Calls.size(), 2u);
+  EXPECT_EQ(Log->Calls[0], "closed");
+  EXPECT_EQ(Log->Calls[1], "open");
+  EXPECT_EQ(Opened, 2);
+}
+
 TEST(Console, DestructionShowsTheCursorBeforeLettingTheTerminalGo) {
   auto Log = std::make_shared<TDeviceLog>();
   {

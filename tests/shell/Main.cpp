@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "FakeDevice.h"
+#include "archive/KestrixDb.h"
+#include "display/AsciiDraw.h"
+#include "display/EmuSurface.h"
 #include "shell/DemoTypes.h"
 #include "shell/EmuTimers.h"
 #include "shell/Globals.h"
@@ -93,6 +96,8 @@ TEST(ProgramEntry, EveryFrameBlanksTheConsoleAndTicksAdvanceTheClock) {
   auto Log = std::make_shared<TDeviceLog>();
   Console->SetDeviceOpener(FakeOpener(Log));
   ASSERT_TRUE(Console->Acquire());
+  DisplaySurface = &AsciiDevice->Surface();
+  DisplaySurface->Clear(0xFFFFFFFF);  // the frame must clear it, or Convert paints this
   Console->SetCell(5, 5, 0xDB, 0x4F);
   DemoMain->Timer().Execute();
   const TCharInfo Shown = Log->Frames.back()[5 * 80 + 5];
@@ -110,13 +115,19 @@ TEST(ProgramEntry, GlobalsLiveExactlyAsLongAsTheirOwner) {
     TGlobals Globals;
     EXPECT_NE(Console, nullptr);
     EXPECT_NE(DemoMain, nullptr);
+    ASSERT_NE(AsciiDevice, nullptr);
+    EXPECT_EQ(AsciiDevice->Surface().Width(), 80);
     EXPECT_EQ(MusicHandle, 0u);
     EXPECT_EQ(DemoMain->Timer().MaxFPS(), 80);
     EXPECT_EQ(DemoMain->Timer().Speed(), 50.0);
     EXPECT_TRUE(DemoMain->Timer().Enabled());
+    EXPECT_EQ(DemoMain->Archive().FileName(), "quil9inv");
+    EXPECT_EQ(DemoMain->Archive().OpenMode, opReadOnly);
   }
   EXPECT_EQ(Console, nullptr);
   EXPECT_EQ(DemoMain, nullptr);
+  EXPECT_EQ(AsciiDevice, nullptr);
+  EXPECT_EQ(DisplaySurface, nullptr);
 }
 
 TEST(FatalMessage, LetsTheTerminalGoThenWaitsForOneLine) {

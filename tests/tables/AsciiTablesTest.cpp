@@ -13,14 +13,12 @@
 
 namespace {
 
-constexpr const char* kFontPath = "/usr/share/consolefonts/default8x16.psf.gz";
-
 class GeneratedTables : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     TPsfFont font;
     std::string error;
-    ASSERT_TRUE(LoadPsf(kFontPath, font, error)) << error;
+    ASSERT_TRUE(LoadPsf(kTableFontPath, font, error)) << error;
     ASSERT_TRUE(MeasureCoverage(font, Glyphs, error)) << error;
     BuildAsciiTables(Glyphs, Basic, Refined);
   }
@@ -100,17 +98,27 @@ TEST_F(GeneratedTables, MeetTheQualityGoals) {
   EXPECT_NEAR(quality.Baseline.Mean, 11.0, 1.0);
 }
 
+TEST_F(GeneratedTables, BuildFromTheFontFileIsRepeatable) {
+  std::vector<std::uint8_t> basic, refined;
+  std::string error;
+  ASSERT_TRUE(BuildAsciiTables(kTableFontPath, basic, refined, error)) << error;
+  EXPECT_TRUE(basic == Basic);
+  EXPECT_TRUE(refined == Refined);
+}
+
 TEST(AsciiTables, BlanksAloneGiveTheNearestPaletteColour) {
-  // With no mixing glyph the basic table is the yardstick itself, entry for
-  // entry, so both code paths must agree on the index layout.
+  // With no mixing glyph the basic table is the yardstick itself, up to ties
+  // (a quarter of a unit) settled towards lower palette indices, so both code
+  // paths must agree on the index layout.
   const std::vector<TGlyphCoverage> blankOnly = {{0x20, 0.0}};
   std::vector<std::uint8_t> basic, refined;
   BuildAsciiTables(blankOnly, basic, refined);
   TTableQuality quality;
   std::string error;
   ASSERT_TRUE(MeasureTableQuality(blankOnly, basic.data(), refined.data(), quality, error)) << error;
-  EXPECT_NEAR(quality.Basic.Mean, quality.Baseline.Mean, 1e-6);
-  EXPECT_NEAR(quality.Basic.P95, quality.Baseline.P95, 1e-6);
+  EXPECT_GE(quality.Basic.Mean, quality.Baseline.Mean - 1e-6);
+  EXPECT_LE(quality.Basic.Mean, quality.Baseline.Mean + 0.25);
+  EXPECT_LE(quality.Basic.P95, quality.Baseline.P95 + 0.25);
   EXPECT_LT(quality.Checkerboard.Mean, quality.Basic.Mean);
 
   // An entry using a glyph outside the set cannot be judged.

@@ -18,7 +18,9 @@ inline std::vector<std::uint8_t> Psf1(int Height, const std::vector<std::vector<
   std::vector<std::uint8_t> out = {0x36, 0x04, static_cast<std::uint8_t>(Unicode ? 0x02 : 0x00),
                                    static_cast<std::uint8_t>(Height)};
   for (std::size_t g = 0; g < 256; ++g) {
-    for (int y = 0; y < Height; ++y) out.push_back(g < Glyphs.size() ? Glyphs[g][y] : 0);
+    // Missing glyphs and rows are blank.
+    for (std::size_t y = 0; y < static_cast<std::size_t>(Height); ++y)
+      out.push_back(g < Glyphs.size() && y < Glyphs[g].size() ? Glyphs[g][y] : 0);
   }
   if (Unicode) {
     for (std::size_t g = 0; g < 256; ++g) {

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <numbers>
+
+#include "common/PngWriter.h"
+#include "display/EmuSurface.h"
+#include "scene3d/FluxScene.h"
+#include "MeshFixtures.h"
+
+namespace {
+
+constexpr std::uint32_t kBlackOpaque = 0xFF000000u;
+
+// Clockwise as the camera (origin, looking along +Z, +Y up) sees it: the
+// centre of the canvas, straight up, then to the right.
+std::unique_ptr<TFluxMesh4> FrontTriangle(float Z, float Size = 5) {
+  return MakeMesh({{0, 0, Z}, {0, Size, Z}, {Size, 0, Z}}, {{0, 1, 2}});
+}
+
+// Full ambient, white, no highlight: a vertex shows its material colour
+// (x 255 >> 8 twice).
+TFluxLight FlatLight() { return TFluxLight{OriginVector4, 1.0, 1e6f, 0x00FFFFFF, 0}; }
+
+class FluxScene : public ::testing::Test {
+protected:
+  void SetUp() override { Canvas.SetSize(160, 100); }
+  void Frame() {
+    Scene.Transform(IdentityMatrix);
+    Scene.Render(Canvas);
+  }
+  int Written() const {
+    int n = 0;
+    for (int y = 0; y < Canvas.Height(); ++y)
+      for (int x = 0; x < Canvas.Width(); ++x) n += Canvas.GetPixel(x, y) != 0;
+    return n;
+  }
+  TFluxScene Scene;
+  TEmuSurface Canvas;
+};
+
+TEST_F(FluxScene, EmptySceneDrawsNothing) {
+  Scene.Clear();
+  Frame();
+  EXPECT_EQ(Written(), 0);
+  // Filled but never transformed: nothing is visible yet.
+  auto mesh = FrontTriangle(10);
+  Scene.AddMesh(*mesh, IdentityMatrix, 0x00FFFFFF);
+  Scene.Render(Canvas);
+  EXPECT_EQ(Written(), 0);
+}
+
+TEST_F(FluxScene, WithoutLightsFrontFacesAreOpaqueBlackAndBackFacesVanish) {
+  auto front = FrontTriangle(10);
+  Scene.AddMesh(*front, IdentityMatrix, 0x00FFFFFF);
+  Frame();
+  EXPECT_TRUE(Scene.FaceVisible(0));
+  EXPECT_EQ(Canvas.GetPixel(82, 48), kBlackOpaque);
+  EXPECT_GT(Written(), 100);
+
+  Canvas.Clear(0);
+  auto back = MakeMesh({{0, 0, 10}, {5, 0, 10}, {0, 5, 10}}, {{0, 1, 2}});
+  Scene.Clear();
+  Scene.AddMesh(*back, IdentityMatrix, 0x00FFFFFF);
+  Frame();
+  EXPECT_FALSE(Scene.FaceVisible(0));
+  EXPECT_EQ(Written(), 0);
+}
+
+TEST_F(FluxScene, NearCullingDropsFacesTouchingZOne) {
+  struct Case {
+    float Z0, Z12;
+    bool Visible;
+  } cases[] = {{1.0f, 5.0f, false}, {5.0f, 1.0f, false}, {0.5f, 5.0f, false}, {1.0001f, 1.0001f, true}};
+  for (const Case& c : cases) {
+    auto mesh = MakeMesh({{0, 0, c.Z0}, {0, 0.001f, c.Z12}, {0.001f, 0, c.Z12}}, {{0, 1, 2}});
+    Scene.Clear();
+    Scene.AddMesh(*mesh, IdentityMatrix, 0x00FFFFFF);
+    Scene.Transform(IdentityMatrix);
+    EXPECT_EQ(Scene.FaceVisible(0), c.Visible) << c.Z0 << " " << c.Z12;
+  }
+}
+
+TEST_F(FluxScene, ProjectsThroughTheCanvasCentre) {
+  auto mesh = MakeMesh({{0, 0, 1}, {0, 0, 7.5f}, {0, 0, 1000}, {10, 5, 20}, {3, 4, 0.5f}}, {});
+  for (double aspect : {1.0, 0.875}) {
+    Scene.Clear();
+    Scene.AspectRatio = aspect;
+    Scene.AddMesh(*mesh, IdentityMatrix, 0);
+    // Render projects even with no faces; Transform needs one, so fill the
+    // view positions through a visible face elsewhere.
+    auto face = FrontTriangle(50);
+    Scene.AddMesh(*face, IdentityMatrix, 0);
+    Frame();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Scene.ViewVertex(i).X, 80.0f) << i;
+      EXPECT_EQ(Scene.ViewVertex(i).Y, 50.0f) << i;
+    }
+    // cot(22.5 rad) x 80 x aspect, and -cot(22.5 rad) x 50.
+    const double sx = aspect == 1.0 ? 143.4072789535443 : 125.48136908435127, sy = -89.6295493459652;
+    EXPECT_FLOAT_EQ(Scene.ViewVertex(3).X, static_cast<float>(sx * 10 / 20 + 80));
+    EXPECT_FLOAT_EQ(Scene.ViewVertex(3).Y, static_cast<float>(sy * 5 / 20 + 50));
+    // In front of Z = 1 a vertex keeps its view-space X and Y.
+    EXPECT_EQ(Scene.ViewVertex(4).X, 3.0f);
+    EXPECT_EQ(Scene.ViewVertex(4).Y, 4.0f);
+  }
+}
+
+TEST_F(FluxScene, InstancesReferToTheirOwnVertices) {
+  auto mesh = FrontTriangle(10, 3);
+  TFluxMatrix world;
+  Scene.Lights.Add(FlatLight());
+  Scene.AddMesh(*mesh, world.Matrix(), 0x000000FF);
+  world.Translate(-5, -3, 0);
+  Scene.AddMesh(*mesh, world.Matrix(), 0x00FF0000);
+  EXPECT_EQ(Scene.VertexCount(), 6);
+  EXPECT_EQ(Scene.FaceCount(), 2);
+  Frame();
+  // The first instance lies right of and above the centre, the second left
+  // of and below it; each in its own colour.
+  EXPECT_EQ(Canvas.GetPixel(84, 47) & 0x00FFFFFF, 0x000000FDu);
+  EXPECT_EQ(Canvas.GetPixel(12, 72) & 0x00FFFFFF, 0x00FD0000u);
+}
+
+TEST_F(FluxScene, NearerFacesCoverFartherOnesWhateverTheOrderOfAdding) {
+  auto nearFace = FrontTriangle(10, 4), farFace = FrontTriangle(20, 12);
+  Scene.Lights.Add(FlatLight());
+  for (bool nearFirst : {true, false}) {
+    Scene.Clear();
+    Canvas.Clear(0);
+    if (nearFirst) Scene.AddMesh(*nearFace, IdentityMatrix, 0x0000FF00);
+    Scene.AddMesh(*farFace, IdentityMatrix, 0x000000FF);
+    if (!nearFirst) Scene.AddMesh(*nearFace, IdentityMatrix, 0x0000FF00);
+    Frame();
+    EXPECT_EQ(Canvas.GetPixel(82, 48) & 0x00FFFFFF, 0x0000FD00u) << nearFirst;
+    EXPECT_EQ(Canvas.GetPixel(150, 48) & 0x00FFFFFF, 0x000000FDu) << nearFirst;
+  }
+}
+
+TEST_F(FluxScene, OnlyVerticesOfVisibleFacesAreLit) {
+  auto mesh = MakeMesh({{0, 0, 10}, {0, 5, 10}, {5, 0, 10}, {20, 0, 10}, {25, 0, 10}, {20, 5, 10}},
+                       {{0, 1, 2}, {3, 4, 5}});
+  Scene.Lights.Add(FlatLight());
+  Scene.AddMesh(*mesh, IdentityMatrix, 0x00808080);
+  Scene.Transform(IdentityMatrix);
+  EXPECT_TRUE(Scene.FaceVisible(0));
+  EXPECT_FALSE(Scene.FaceVisible(1));
+  EXPECT_EQ(Scene.VertexColor(0), 0x007E7E7Eu);
+  EXPECT_EQ(Scene.VertexColor(3), 0x00808080u);
+}
+
+TEST_F(FluxScene, LightingUsesWorldSpaceAndTurnedNormals) {
+  // The normal (0, 0, -1) turned half a turn about Y faces +Z; a light on
+  // that side lights it only when the world matrix is applied to normals.
+  auto mesh = FrontTriangle(0, 1);
+  TFluxMatrix world;
+  world.RotateY(std::numbers::pi);
+  world.Translate(0, 0, 100);
+  Scene.Lights.Add(TFluxLight{Vector4(0, 0, 150), 0, 100, 0x00FFFFFF, 0});
+  Scene.AddMesh(*mesh, world.Matrix(), 0x00FFFFFF);
+  TFluxMatrix view;
+  view.LookAt(Vector4(0, 0, 200), OriginVector4, AxisYVector4);
+  Scene.Transform(view.Matrix());
+  ASSERT_TRUE(Scene.FaceVisible(0));
+  EXPECT_EQ(Scene.VertexColor(0), 0x00FDFDFDu);
+}
+
+TEST_F(FluxScene, StopsAddingAtCapacityAndRejectsInconsistentMeshes) {
+  auto big = std::make_unique<TFluxMesh4>("big");
+  for (int i = 0; i < TFluxScene::kMaxVertices - 1; ++i) {
+    big->Vertices.Add(Vector4(0, 0, 10));
+    big->Normals.Add(Vector4(0, 0, -1));
+  }
+  auto tri = FrontTriangle(10);
+  Scene.AddMesh(*big, IdentityMatrix, 0);  // odd: fills the buffer with its spare
+  EXPECT_EQ(Scene.VertexCount(), TFluxScene::kMaxVertices - 1);
+  Scene.AddMesh(*tri, IdentityMatrix, 0);
+  EXPECT_EQ(Scene.VertexCount(), TFluxScene::kMaxVertices - 1);
+  EXPECT_EQ(Scene.FaceCount(), 0);
+  Scene.Clear();
+
+  auto badIndex = MakeMesh({{0, 0, 10}, {0, 5, 10}, {5, 0, 10}}, {{0, 1, 3}});
+  auto negativeIndex = MakeMesh({{0, 0, 10}, {0, 5, 10}, {5, 0, 10}}, {{0, -1, 2}});
+  auto fewNormals = FrontTriangle(10);
+  fewNormals->Normals.Clear();
+  auto fewCentres = FrontTriangle(10);
+  fewCentres->FaceCentres.Clear();
+  for (const TFluxMesh4* mesh : {badIndex.get(), negativeIndex.get(), fewNormals.get(), fewCentres.get()}) {
+    Scene.AddMesh(*mesh, IdentityMatrix, 0);
+    EXPECT_EQ(Scene.VertexCount(), 0);
+    EXPECT_EQ(Scene.FaceCount(), 0);
+  }
+  Scene.AddMesh(*tri, IdentityMatrix, 0);
+  EXPECT_EQ(Scene.FaceCount(), 1);
+}
+
+TEST_F(FluxScene, ClipsToClipRectAndToTheTargetSize) {
+  // Kept within a few hundred pixels: the 24.8 edge products are 32-bit.
+  auto wall = MakeMesh({{-20, -20, 10}, {-20, 40, 10}, {40, -20, 10}}, {{0, 1, 2}});
+  struct Case {
+    TRect Clip;
+    int Width, Height;
+    TRect Expected;
+  } cases[] = {
+      {{0, 0, 160, 100}, 160, 100, {0, 0, 160, 100}},
+      {{20, 10, 60, 40}, 160, 100, {20, 10, 60, 40}},
+      {{0, 0, 160, 100}, 40, 30, {0, 0, 40, 30}},
+      {{-10, -10, 500, 500}, 50, 20, {0, 0, 50, 20}},
+  };
+  for (const Case& c : cases) {
+    TEmuSurface target;
+    target.SetSize(c.Width, c.Height);
+    Scene.Clear();
+    Scene.ClipRect = c.Clip;
+    Scene.AddMesh(*wall, IdentityMatrix, 0);
+    Scene.Transform(IdentityMatrix);
+    Scene.Render(target);
+    for (int y = 0; y < c.Height; ++y)
+      for (int x = 0; x < c.Width; ++x) {
+        const bool inside =
+            x >= c.Expected.Left && x < c.Expected.Right && y >= c.Expected.Top && y < c.Expected.Bottom;
+        ASSERT_EQ(target.GetPixel(x, y), inside ? kBlackOpaque : 0u) << x << "," << y;
+      }
+  }
+}
+
+// A lit sphere, the light up and to the left in front of it. Set
+// Q9_SCENE_PNG to a file name to keep the picture.
+TEST_F(FluxScene, LitSphereHasASilhouetteAGradientAndAHighlight) {
+  auto sphere = MakeSphere(20, 11, 40);
+  Scene.Lights.Add(TFluxLight{Vector4(-60, 60, -80), 0.05, 400, 0x00FFD0A0, 0x00FFFFFF});
+  TFluxMatrix view;
+  view.LookAt(Vector4(0, 0, -100), OriginVector4, AxisYVector4);
+  Scene.AddMesh(*sphere, IdentityMatrix, 0x00C0C0FF);
+  Scene.Transform(view.Matrix());
+  Canvas.Clear(kBlackOpaque);
+  Scene.Render(Canvas);
+  if (const char* file = std::getenv("Q9_SCENE_PNG")) {
+    EXPECT_TRUE(WritePng(file, Canvas.Width(), Canvas.Height(), Canvas.Bits(), Canvas.Width()));
+  }
+  const auto brightness = [&](int x, int y) {
+    const std::uint32_t p = Canvas.GetPixel(x, y);
+    return static_cast<int>((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF));
+  };
+  // Radius 40 at distance 100: about 0.44 x the focal scale, 40 pixels tall.
+  EXPECT_EQ(brightness(80, 50 - 50), 0);
+  EXPECT_EQ(brightness(5, 50), 0);
+  EXPECT_EQ(brightness(155, 50), 0);
+  EXPECT_GT(brightness(80, 50), 0);
+  EXPECT_GT(brightness(62, 32), brightness(80, 50));
+  EXPECT_GT(brightness(80, 50), brightness(98, 68));
+  int brightest = 0, bx = 0, by = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 160; ++x)
+      if (brightness(x, y) > brightest) brightest = brightness(x, y), bx = x, by = y;
+  EXPECT_GT(brightest, 600);
+  EXPECT_LT(bx, 80);
+  EXPECT_LT(by, 50);
+}
+
+}  // namespace
