@@ -233,8 +233,8 @@ BassBool BASS_MusicFree(BassHandle Handle) {
 
 BassBool BASS_Free(void) {
   std::lock_guard Lock(ApiMutex);
-  BeginErrorText();
-  if (!Library.Device) return Fail("not initialised");
+  // Keeps the text of the failure that usually leads here.
+  if (!Library.Device) return kFalse;
   CloseDevice();
   return kTrue;
 }

@@ -77,3 +77,12 @@ bool MeasureSync(double Seconds, TSyncReport& Report) {
   dlclose(Library);
   return !Failed;
 }
+
+std::string AudioLibraryError() {
+  void* Library = dlopen(kAudioLibrary, RTLD_NOW | RTLD_NOLOAD);
+  if (!Library) return {};
+  auto* ErrorText = reinterpret_cast<TQ9Audio_ErrorText*>(dlsym(Library, "Q9Audio_ErrorText"));
+  std::string Text = ErrorText ? ErrorText() : "";
+  dlclose(Library);
+  return Text;
+}
