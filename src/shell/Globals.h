@@ -11,6 +11,7 @@
 #include "shell/Consoles.h"
 #include "shell/DemoTypes.h"
 #include "shell/Main.h"
+#include "text/EmuFonts.h"
 
 // One global object: created and published on construction, unpublished
 // after it is destroyed.
@@ -43,7 +44,7 @@ public:
 private:
   TOwnedGlobal<TConsole> FConsole{Console};
   TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};
-  // Fonts
+  TOwnedGlobal<TEmuFonts> FFonts{Fonts};
   TOwnedGlobal<TEmuSurfaces> FSurfaces{Surfaces};
   TOwnedGlobal<TFluxMeshes4> FFluxMeshes{FluxMeshes};
   // Parts
