@@ -9,6 +9,7 @@
 #include "display/EmuSurface.h"
 #include "scene3d/FluxMeshes4.h"
 #include "shell/Consoles.h"
+#include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/Main.h"
 
@@ -46,6 +47,6 @@ private:
   // Fonts
   TOwnedGlobal<TEmuSurfaces> FSurfaces{Surfaces};
   TOwnedGlobal<TFluxMeshes4> FFluxMeshes{FluxMeshes};
-  // Parts
+  TOwnedGlobal<TDemoParts> FParts{Parts};
   TOwnedGlobal<TDemoMain> FDemoMain{DemoMain};
 };
