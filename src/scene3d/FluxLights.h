@@ -1,7 +1,6 @@
-// Coloured point lights with a finite range, and the per-vertex shading of the
-// scene. Colours are stored-pixel words (0xAARRGGBB); the colour operations
-// work on all four bytes alike (alpha too), products shifted right by 8 and
-// sums saturated at 255.
+// Coloured point lights with a finite range and per-vertex shading. Colours
+// are stored pixels (0xAARRGGBB); the colour operations treat all four bytes
+// alike, products shifted right by 8, sums saturated at 255.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// Meshes prepared for the batch transform (4D vectors with W = 1 in aligned
-// lists) and the library that holds them by index, in the order of adding.
-// The data is trusted to keep Normals.Count = Vertices.Count, FaceCentres.Count
-// = Faces.Count and every index below Vertices.Count; the scene checks it.
+// Meshes prepared for the batch transform (4D vectors, W = 1, aligned lists)
+// and the library that holds them by index in the order of adding. Count and
+// index consistency is the data's promise; the scene checks it.
 #pragma once
 
 #include <cstdint>

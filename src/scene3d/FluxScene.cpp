@@ -48,14 +48,14 @@ void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uin
     }
     face.Visible = false;
   }
-  TransformVectors(Mesh.Vertices.Data(), &FWorldVertices[static_cast<std::size_t>(v)], (vertices + 1) / 2, World);
-  TransformVectors(Mesh.FaceCentres.Data(), &FFaceCentres[static_cast<std::size_t>(f)], (faces + 1) / 2, World);
+  TransformVectors(Mesh.Vertices.Data(), FWorldVertices.get() + v, (vertices + 1) / 2, World);
+  TransformVectors(Mesh.FaceCentres.Data(), FFaceCentres.get() + f, (faces + 1) / 2, World);
   // Normals turn with the rotation and scale only; the angle test divides by
   // their length, so they are not renormalised.
   FNormalMatrix.LoadRotation(World);
-  TransformVectors(Mesh.Normals.Data(), &FNormals[static_cast<std::size_t>(v)], (vertices + 1) / 2,
+  TransformVectors(Mesh.Normals.Data(), FNormals.get() + v, (vertices + 1) / 2,
                    FNormalMatrix.Matrix());
-  std::fill_n(&FColors[static_cast<std::size_t>(v)], vertices, Color);
+  std::fill_n(FColors.get() + v, vertices, Color);
   FVertexCount += vertices;
   FFaceCount += faces;
 }

@@ -1,9 +1,6 @@
-// The painter's scene: mesh instances in, shaded triangles out, once a frame
-// (Clear, AddMesh per instance, Transform, Render). Back-face and near
-// culling, per-vertex lighting in world space, a depth sort of whole faces by
-// their centres, perspective projection and the Gouraud filler; no depth
-// buffer. All buffers are allocated once, at construction: an instance that
-// would not fit them (or whose mesh is inconsistent) is not added.
+// The painter's scene, once a frame: Clear, AddMesh per instance, Transform
+// (view, culling, lighting), Render (depth sort, projection, Gouraud fill).
+// Buffers are fixed at construction; what does not fit them is not added.
 #pragma once
 
 #include <cstdint>

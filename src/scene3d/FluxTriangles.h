@@ -1,8 +1,6 @@
-// The scene's Gouraud triangle filler: half-space edge functions in 24.8 fixed
-// point over the clipped bounding box, samples at integer pixel coordinates,
-// opaque unconditional writes of stored pixels (0xFFRRGGBB). Counter-clockwise
-// triangles on screen (Y down) are filled, clockwise ones are not. The target
-// is module state: one caller at a time.
+// The scene's Gouraud filler: 24.8 fixed-point half-space edges over the clipped
+// bounding box, samples at integer pixel coordinates, opaque writes; fills
+// counter-clockwise triangles on screen (Y down). Module state: one caller.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-// 4 x 4 matrices for row vectors: v' = v x M, row 3 holds the translation and
-// column 3 of every matrix built here is (0, 0, 0, 1); composing appends, so a
-// transform T applied after M is M x T. Left-handed space, angles in radians.
-// Also the batch transform, whose four-wide path is chosen from CPUFeatures.
+// 4 x 4 matrices for row vectors (v' = v x M, translation in row 3, column 3
+// (0, 0, 0, 1)); composing appends: T after M is M x T. Left-handed, radians.
+// Also the batch transform, its four-wide path chosen from CPUFeatures.
 #pragma once
 
 #include <cstdint>

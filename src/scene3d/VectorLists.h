@@ -1,7 +1,6 @@
-// Growable element lists of the 3D pipeline. Capacity grows in steps of
-// kListGrowStep elements and never shrinks, so a list filled one element at a
-// time reallocates at most once per step, and an odd count always leaves the
-// spare element that the pairwise transform touches.
+// Growable element lists: capacity grows in steps of kListGrowStep and never
+// shrinks, so filling one by one reallocates once per step and an odd count
+// always leaves the spare element the pairwise transform touches.
 #pragma once
 
 #include <algorithm>

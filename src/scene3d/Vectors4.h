@@ -1,7 +1,6 @@
-// Homogeneous 4D vectors (positions and normals carry W = 1) and the aligned
-// list the batch transform works on. Every TVector4 is 16-byte aligned, so any
-// array of them can go straight to the four-wide transform path. All
-// functions but Vec4ToVec3 and Vec4Transform look at X, Y and Z only.
+// Homogeneous 4D vectors (positions and normals carry W = 1) and their aligned
+// list. Every TVector4 is 16-byte aligned, ready for the four-wide transform;
+// all functions but Vec4ToVec3 and Vec4Transform look at X, Y and Z only.
 #pragma once
 
 #include <cstdint>

@@ -9,12 +9,15 @@
 #include "scene3d/Vectors2.h"
 
 class TEmuSurface;
+class TEmuSurfaces;
 
 constexpr int kTicksPerRow = 4;
 constexpr int kTicksPerOrder = 256;
 
 // The 80 x 50 surface every part draws into; not owned (the ASCII device's).
 extern TEmuSurface* DisplaySurface;
+// An owning list of surfaces that nothing fills; kept for extensions.
+extern TEmuSurfaces* Surfaces;
 extern std::atomic<std::int32_t> DemoClock;
 // The audio library's handle of the playing module, 0 when none.
 extern std::uint32_t MusicHandle;

@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "display/AsciiDraw.h"
+#include "display/EmuSurface.h"
+#include "scene3d/FluxMeshes4.h"
 #include "shell/Consoles.h"
 #include "shell/DemoTypes.h"
 #include "shell/Main.h"
@@ -43,7 +45,8 @@ private:
   TOwnedGlobal<TConsole> FConsole{Console};
   TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};
   TOwnedGlobal<TEmuFonts> FFonts{Fonts};
-  // Surfaces, then FluxMeshes
+  TOwnedGlobal<TEmuSurfaces> FSurfaces{Surfaces};
+  TOwnedGlobal<TFluxMeshes4> FFluxMeshes{FluxMeshes};
   // Parts
   TOwnedGlobal<TDemoMain> FDemoMain{DemoMain};
 };
