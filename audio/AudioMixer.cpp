@@ -47,7 +47,7 @@ void TMixer::Run(const TMixerCommand& Command) {
   switch (Command.Kind) {
     case mcRestart:
       openmpt_module_set_position_order_row(Music.Module(), 0, 0);
-      Music.Position = THeardLog::kNone;
+      Music.Position = TMusic::kNoPosition;
       [[fallthrough]];
     case mcPlay:
       // The main thread never posts more plays than there are slots.
@@ -82,36 +82,41 @@ void TMixer::Deliver(int Frames) {
   const std::uint64_t Horizon = FFrames + static_cast<std::uint64_t>(Frames / 2);
   std::size_t Due = 0;
   while (Due < FEventCount && FEvents[Due].Frame + static_cast<std::uint64_t>(FLatency) < Horizon) ++Due;
-  for (std::size_t Index = 0; Index < Due; ++Index) {
-    const TEvent& Event = FEvents[Index];
-    for (const TSync* Sync = Event.Music->Syncs(); Sync; Sync = Sync->Next.get())
-      if (Sync->Matches(Event.Position)) Sync->Proc(Sync->Handle, Event.Music->Handle(), Event.Position, Sync->User);
-  }
+  for (std::size_t Index = 0; Index < Due; ++Index) Notify(*FEvents[Index].Music, FEvents[Index].Position);
   std::copy(FEvents.begin() + static_cast<std::ptrdiff_t>(Due), FEvents.begin() + static_cast<std::ptrdiff_t>(FEventCount),
             FEvents.begin());
   FEventCount -= Due;
 }
 
-void TMixer::Render(float* Out, int Frames, std::int64_t NowNs) {
+void TMixer::Notify(TMusic& Music, BassDword Position) {
+  constexpr int kCountShift = 32;
+  const BassQword Count = (Music.Heard.load() >> kCountShift) + 1;
+  Music.Heard.store(Count << kCountShift | Position);
+  for (const TSync* Sync = Music.Syncs(); Sync; Sync = Sync->Next.get())
+    if (Sync->Matches(Position)) Sync->Proc(Sync->Handle, Music.Handle(), Position, Sync->User);
+  Music.Heard.store((Count + 1) << kCountShift | Position);
+}
+
+void TMixer::Render(float* Out, int Frames) {
   RunCommands();
   Deliver(Frames);
   std::fill(Out, Out + 2 * Frames, 0.0f);
   for (int Offset = 0; Offset < Frames; Offset += kSubBlockFrames)
-    RenderBlock(Out + 2 * Offset, Offset, std::min(kSubBlockFrames, Frames - Offset), NowNs);
+    RenderBlock(Out + 2 * Offset, Offset, std::min(kSubBlockFrames, Frames - Offset));
   FFrames += static_cast<std::uint64_t>(Frames);
 }
 
-void TMixer::RenderBlock(float* Out, int Offset, int Frames, std::int64_t NowNs) {
+void TMixer::RenderBlock(float* Out, int Offset, int Frames) {
   for (int Index = 0; Index < FPlayingCount; ++Index) {
     TMusic& Music = *FPlaying[Index];
     const std::size_t Got = openmpt_module_read_interleaved_float_stereo(Music.Module(), FRate,
                                                                          static_cast<std::size_t>(Frames), FScratch.data());
     for (std::size_t Sample = 0; Sample < 2 * Got; ++Sample) Out[Sample] += FScratch[Sample];
-    Notice(Music, Offset, Frames, NowNs);
+    Notice(Music, Offset, Frames);
   }
 }
 
-void TMixer::Notice(TMusic& Music, int Offset, int Frames, std::int64_t NowNs) {
+void TMixer::Notice(TMusic& Music, int Offset, int Frames) {
   // After a read the module stands at the row of the last frame rendered: the
   // row began somewhere in this sub-block, taken as its middle.
   const BassDword Position = PackPosition(openmpt_module_get_current_order(Music.Module()),
@@ -119,8 +124,6 @@ void TMixer::Notice(TMusic& Music, int Offset, int Frames, std::int64_t NowNs) {
   if (Position == Music.Position) return;
   Music.Position = Position;
   const int Into = Offset + Frames / 2;
-  constexpr std::int64_t kNsPerSecond = 1'000'000'000;
-  Music.Heard.Add(NowNs + (FLatency + Into) * kNsPerSecond / FRate, Position);
   // A row lasts at least a tick (about 10 ms at the fastest tempo), so the
   // few buffers in flight cannot fill the queue; if they did, drop the row.
   if (FEventCount < kMaxEvents) FEvents[FEventCount++] = {FFrames + static_cast<std::uint64_t>(Into), &Music, Position};

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-#include "HeardLog.h"
 #include "SpscRing.h"
 #include "shell/BassApi.h"
 
@@ -46,15 +45,19 @@ public:
   void AddSync(std::unique_ptr<TSync> Sync);
   const TSync* Syncs() const { return FSyncs.get(); }
 
+  static constexpr BassDword kNoPosition = 0xFFFFFFFF;
+
   // Audio thread.
   bool Playing = false;
-  BassDword Position = THeardLog::kNone;
+  BassDword Position = kNoPosition;  // of the last frame rendered
 
   // Main thread.
   bool HandedOver = false;
 
   std::atomic<bool> Retired{false};  // set by the audio thread once it let go
-  THeardLog Heard;
+  // The position last notified in the low 32 bits; the high 32 count the
+  // notifications, odd while one is being delivered.
+  std::atomic<BassQword> Heard{0};
 
 private:
   BassHandle FHandle;
@@ -88,9 +91,8 @@ public:
 
   // Main thread; false when the ring is full.
   bool Post(const TMixerCommand& Command);
-  // Audio thread: Frames stereo float frames into Out; NowNs is the
-  // callback's time on the steady clock.
-  void Render(float* Out, int Frames, std::int64_t NowNs);
+  // Audio thread: Frames stereo float frames into Out.
+  void Render(float* Out, int Frames);
   // Once the audio thread has stopped: runs what it left in the ring here.
   void Drain() { RunCommands(); }
 
@@ -107,8 +109,9 @@ private:
   void Run(const TMixerCommand& Command);
   void Release(TMusic* Music);
   void Deliver(int Frames);
-  void RenderBlock(float* Out, int Offset, int Frames, std::int64_t NowNs);
-  void Notice(TMusic& Music, int Offset, int Frames, std::int64_t NowNs);
+  void Notify(TMusic& Music, BassDword Position);
+  void RenderBlock(float* Out, int Offset, int Frames);
+  void Notice(TMusic& Music, int Offset, int Frames);
 
   int FRate;
   int FLatency;

@@ -48,7 +48,8 @@ void SilenceOutput() {
   Silenced = true;
   SDL_LogGetOutputFunction(&SavedLogOutput, &SavedLogUser);
   SDL_LogSetOutputFunction(SdlLog, nullptr);
-  AlsaLibrary = dlopen(kAlsaLibrary, RTLD_NOW | RTLD_LOCAL);
+  // Kept mapped: its configuration cache lives as long as the process.
+  AlsaLibrary = dlopen(kAlsaLibrary, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (TAlsaSetHandler Set = AlsaSetHandler()) Set(AlsaError);
 }
 

@@ -44,11 +44,6 @@ constexpr int kChannels = 2;
 // leaving it for the final free (a stalled device).
 constexpr auto kReleaseWait = std::chrono::seconds(1);
 
-std::int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 struct TLibrary {
   SDL_AudioDeviceID Device = 0;
   int Rate = 0;
@@ -65,7 +60,7 @@ TLibrary Library;
 
 void SDLCALL AudioCallback(void* User, Uint8* Stream, int Length) {
   const int Frames = Length / static_cast<int>(kChannels * sizeof(float));
-  static_cast<TMixer*>(User)->Render(reinterpret_cast<float*>(Stream), Frames, SteadyNs());
+  static_cast<TMixer*>(User)->Render(reinterpret_cast<float*>(Stream), Frames);
 }
 
 TMusic* FindMusic(BassHandle Handle) {
@@ -99,12 +94,17 @@ bool WaitRetired(const TMusic& Music) {
   return true;
 }
 
-// The library must not stay running into its own unloading or process exit:
-// the audio thread would outlive the code and the decoder it runs.
-__attribute__((destructor)) void ShutDown() {
-  std::lock_guard Lock(ApiMutex);
-  if (Library.Device) CloseDevice();
-}
+// The audio thread must stop before the decoder it runs goes at exit: a
+// static made at the first init is destroyed before libopenmpt's, which were
+// made when it was loaded.
+struct TShutDown {
+  ~TShutDown() {
+    std::lock_guard Lock(ApiMutex);
+    if (Library.Device) CloseDevice();
+  }
+};
+
+void RegisterShutDown() { static TShutDown ShutDown; }
 
 }  // namespace
 
@@ -145,6 +145,7 @@ BassBool BASS_Init(std::int32_t Device, BassDword Freq, BassDword, void*, const 
   Library.Device = Opened;
   Library.Rate = Have.freq;
   Library.Mixer = std::move(Mixer);
+  RegisterShutDown();
   SDL_PauseAudioDevice(Opened, 0);
   return kTrue;
 }
@@ -244,13 +245,12 @@ BassQword BASS_ChannelGetPosition(BassDword Handle, BassDword Mode) {
   const TMusic* Music = FindMusic(Handle);
   if (!Music) return (Fail("no such music"), kNoPosition);
   if (Mode != kBassPosMusicOrder) return (Fail("only the music order position is available"), kNoPosition);
-  const BassDword Position = Music->Heard.At(SteadyNs());
-  // Nothing heard yet: the start.
-  return Position == THeardLog::kNone ? 0 : Position;
+  // Before the first notification: count 0, the start.
+  return Music->Heard.load();
 }
 
 const char* Q9Audio_ErrorText(void) {
-  // Plain storage: a thread_local with a destructor would pin the library.
+  // Valid until this thread's next call, as the caller expects of a C string.
   thread_local char Text[256];
   const std::string Error = ErrorText();
   const std::size_t Length = std::min(Error.size(), sizeof Text - 1);

@@ -104,4 +104,19 @@ void GlyphQuads(benchmark::State& State) {
 }
 BENCHMARK(GlyphQuads)->Unit(benchmark::kMicrosecond);
 
+// Every 3D part shrinks its canvas and keys the result onto the display.
+void ShrinkAndKey(benchmark::State& State) {
+  TEmuSurface canvas, small, display;
+  LoadSheet(canvas, 160, 100, 0);
+  small.SetSize(80, 50);
+  display.SetSize(80, 50);
+  for (auto _ : State) {
+    small.StretchSmooth(canvas, 0, 0, 80, 50, 0, 0, 160, 100);
+    display.StretchKeyed(small, 0, 0, 80, 50, 0, 0, 80, 50);
+    benchmark::ClobberMemory();
+  }
+  State.SetItemsProcessed(State.iterations() * 80 * 50);
+}
+BENCHMARK(ShrinkAndKey)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -48,6 +48,11 @@ TMeshBuilder BuildLetter(const std::string& FontFile, char Character) {
 
 }  // namespace
 
+// Outer sizes: a torus reaches centre circle + tube (42 + 18 = 60, ring 50 + 4);
+// a knot reaches Major + Swing + Tube (35 + 15 + 10 = 60, 62 + 30 + 6 = 98,
+// 60 + 28 + 12 = 100), and its strands' centres keep 30 to 36 apart, so the
+// tubes clear each other by at least 10. The ring's 1024 faces and the
+// link's 1152 leave room for twenty of each in one scene.
 std::vector<TNamedMesh> BuildMeshes(const std::string& FontFile) {
   std::vector<TNamedMesh> M;
   M.push_back({"sphere50.mesh", BuildRingSphere(50, 24)});

@@ -149,6 +149,7 @@ TItSample Kick() {
     const double Snap = Click.Step(Noise.Next(), 3500.0, kRate).Band * std::exp(-T / 0.004);
     W[static_cast<std::size_t>(I)] = static_cast<float>(std::tanh(1.4 * Body) + 0.6 * Snap);
   }
+  SoftClip(W, 1.8);
   return Finish("kick", W, kRate, 0.0, true, 0.05);
 }
 

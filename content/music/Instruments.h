@@ -1,6 +1,6 @@
 // The soundtrack's instruments, synthesised in code (no sample files): mono
-// 16-bit, peak-normalised, without DC, faded at both ends, loops an exact
-// number of cycles long. Pitched ones sound middle C (261.63 Hz) at C-5.
+// 16-bit, peak-normalised, without DC; one-shots start and end at zero, loops
+// hold a whole number of cycles. Pitched ones sound middle C at C-5.
 #pragma once
 
 #include <vector>
@@ -31,8 +31,7 @@ enum TInstrument {
   insCount = insCrash
 };
 
-// Frames per second at which the pitched samples were synthesised, relative
-// to the tone they hold; tests use it to check tuning.
+// The tone every pitched sample sounds when played at C-5.
 constexpr double kMiddleCHz = 261.6255653;
 
 std::vector<TItSample> SynthesiseInstruments();

@@ -92,6 +92,16 @@ int TScore::Melody(int Channel, int Order, int Row, std::string_view Tokens, con
       C.Note = NoteNumber(T) + Voice.Transpose;
       C.Sample = Voice.Sample;
       C.Volume = Volume;
+      if (Voice.Vibrato && Length >= kVibratoMinRows) {
+        // The tracker's vibrato lasts only the rows that carry it.
+        int VO = Order, VR = Row;
+        Advance(VO, VR, kVibratoDelayRows);
+        for (int I = kVibratoDelayRows; I < Length; ++I, Advance(VO, VR, 1)) {
+          TItCell& V = At(VO, VR, Channel);
+          V.Command = ItCommand('H');
+          V.Param = Voice.Vibrato;
+        }
+      }
     }
     Advance(Order, Row, Length);
     Used += Length;

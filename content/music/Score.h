@@ -12,13 +12,18 @@
 int NoteNumber(std::string_view Name);
 
 // What a line plays: the sample, its note for unpitched hits, the volume of a
-// normal hit, and a transposition in semitones for note lines.
+// normal hit, a transposition in semitones for note lines, and the vibrato
+// (Hxy parameter, 0 none) that long notes of a line take after their onset.
 struct TVoice {
   int Sample = 0;
   int Note = kItNoteC5;
   int Volume = kItMaxVolume;
   int Transpose = 0;
+  std::uint8_t Vibrato = 0;
 };
+
+constexpr int kVibratoMinRows = 6;  // notes this long or longer sing
+constexpr int kVibratoDelayRows = 2;
 
 class TScore {
 public:

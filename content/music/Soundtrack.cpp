@@ -22,7 +22,7 @@ constexpr int kLift = 2;                          // semitones, A minor to B min
 
 // Level of each sample against the others (sample global volume, 0..64).
 constexpr std::array<int, insCount> kSampleLevels = {
-    48,  // kick
+    44,  // kick
     36,  // snare
     27,  // closed hat
     24,  // open hat
@@ -41,9 +41,13 @@ constexpr std::array<int, insCount> kSampleLevels = {
     19,  // crash
 };
 
-// Pan of each channel, 0 left to 64 right.
+// Pan of each channel, 0 left to 64 right: drums and bass in the middle,
+// the pad spread wide, each echo on the other side of its source.
 constexpr std::array<int, kMusicChannels> kChannelPans = {
-    32, 32, 42, 22, 32, 18, 32, 46, 40, 20, 28, 44, 32, 36, 32, 32,
+    32, 32, 42, 22,  // kick, snare, hats, percussion
+    32, 18, 32, 46,  // bass, pad voices
+    40, 20, 28, 44,  // arpeggio and its echo, lead and its echo
+    32, 36, 32, 32,  // effects, crash, hits, drone
 };
 
 struct TChord {
@@ -95,13 +99,13 @@ const TVoice kOpenHat{insOpenHat, kItNoteC5, 40};
 const TVoice kClank{insClank, kItNoteC5, 48};
 const TVoice kToms{insKick, kItNoteC5, 46};
 const TVoice kCrash{insCrash, kItNoteC5, 42};
-const TVoice kImpact{insImpact, kItNoteC5, 56};
 const TVoice kRiser{insRiser, kItNoteC5, 50};
 const TVoice kRiserShort{insRiser, kItNoteC5 + 12, 50};  // twice as fast: 16 rows
 const TVoice kSweep{insSweep, kItNoteC5, 44};
 const TVoice kWind{insWind, kItNoteC5, 56};
-const TVoice kLead{insLead, kItNoteC5, 50};
-const TVoice kLeadLift{insLead, kItNoteC5, 58, kLift};
+constexpr std::uint8_t kLeadVibrato = 0x62;  // about 4.7 Hz, a few cents deep
+const TVoice kLead{insLead, kItNoteC5, 50, 0, kLeadVibrato};
+const TVoice kLeadLift{insLead, kItNoteC5, 58, kLift, kLeadVibrato};
 
 // Drum lines, one character per row (X accent, x normal, o ghost).
 constexpr std::string_view kHalfKick = "X.........X.............X.......";
@@ -151,15 +155,10 @@ public:
   void PadsRamp(int Order, int Row, int Rows, int From, int To) {
     for (int V = 0; V < 3; ++V) FScore.Ramp(chPad1 + V, Order, Row, Rows, From, To);
   }
-  void PadsCut(int Order, int Row) {
-    for (int V = 0; V < 3; ++V) FScore.At(Order, Row, chPad1 + V).Note = kItNoteCut;
-    FPad.fill(kItNoNote);
-  }
 
-  // Shape: one character per row per bar, '0'-'2' the pad's notes an octave
-  // up, '3' the lowest two octaves up, anything else rests.
-  void Arp(int Order, std::string_view Prog, std::string_view Shape, int Volume) {
-    int Row = 0;
+  // One bar of Shape per chord from Row on: one character per row, '0'-'2'
+  // the pad's notes an octave up, '3' the lowest two octaves up, else rest.
+  void Arp(int Order, std::string_view Prog, std::string_view Shape, int Volume, int Row = 0) {
     for (const TChordNotes& C : Progression(Prog)) {
       for (int I = 0; I < kBarRows; ++I) {
         const char D = Shape[static_cast<std::size_t>(I) % Shape.size()];
@@ -173,10 +172,10 @@ public:
     }
   }
 
-  // Rhythm per bar: R root, O octave up, F fifth, L octave down, '^' cut;
-  // lower case plays softer. Sample: the sub bass or an acid level.
+  // Rhythm per bar: R root, O octave up, F fifth, '^' cut; lower case
+  // plays softer.
   void Bass(int Order, std::string_view Prog, std::string_view Rhythm, int Volume, int Channel = chBass,
-            int Sample = insSubBass, int Transpose = 0) {
+            int Transpose = 0) {
     int Row = 0;
     for (const TChordNotes& C : Progression(Prog)) {
       for (int I = 0; I < kBarRows; ++I) {
@@ -187,11 +186,11 @@ public:
           continue;
         }
         const char U = static_cast<char>(R & ~0x20);
-        const int Step = U == 'R' ? 0 : U == 'O' ? 12 : U == 'F' ? 7 : U == 'L' ? -12 : -1000;
+        const int Step = U == 'R' ? 0 : U == 'O' ? 12 : U == 'F' ? 7 : -1000;
         if (Step == -1000) continue;
         const bool Soft = R != U;
         Cell.Note = C.Bass + Step + Transpose;
-        Cell.Sample = Sample;
+        Cell.Sample = insSubBass;
         Cell.Volume = Soft ? Volume * 2 / 3 : Volume;
       }
       Row += kBarRows;
@@ -217,11 +216,11 @@ public:
   }
 
   // A chord struck once on the pad channels (which then hold nothing).
-  void Stab(int Order, int Row, std::string_view Name, int Volume, int Transpose = 0) {
+  void Stab(int Order, int Row, std::string_view Name, int Volume) {
     const TChordNotes C = Chord(Name);
     for (int V = 0; V < 3; ++V) {
       TItCell& Cell = FScore.At(Order, Row, chPad1 + V);
-      Cell.Note = C.Pad[static_cast<std::size_t>(V)] + 12 + Transpose;
+      Cell.Note = C.Pad[static_cast<std::size_t>(V)] + 12;
       Cell.Sample = insStab;
       Cell.Volume = Volume;
     }
@@ -350,14 +349,14 @@ void Intro(TComposer& C) {
   C.Drums(chHat, 4, 7, kHalfHat16, kHat);
   C.Phrase(chLead, 4, std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
                           std::string(kThemeB2), kLead);
-  C.Hit(5, 8, false, 40);
+  // The dates: "Start at" 4.0 (the crash after the fill), "11.11.06" 4.8,
+  // "Deadline" 5.32, "12.12.06" 5.40.
+  C.Hit(4, 8, false, 40);
   C.Hit(5, 32, true);
   C.Hit(5, 40, false, 40);
-  C.Hit(6, 0, false, 30);
+  C.Hit(6, 0, false, 30);  // the theme again
   S.Beat(chFx, 7, 48, "X", kRiserShort);
   C.Fill(7);
-  // "Start at" at 4.0 and "11.11.06" at 4.8 (the fill before crashes 4.0).
-  C.Hit(4, 8, false, 40);
 }
 
 void Industry(TComposer& C) {
@@ -408,7 +407,7 @@ void Techno(TComposer& C) {
   for (int O = 17; O <= 21; ++O) {
     const std::string_view P = kProg[O - 17];
     C.Acid(O, P, O % 2 ? kAcidA : kAcidB, kAcidLevel[O - 17], 50);
-    C.Bass(O, P, "R...............", 40, chDrone, insSubBass, -12);
+    C.Bass(O, P, "R...............", 40, chDrone, -12);  // the sub an octave down
     // Stabs on the offbeats, from each bar's chord.
     const std::vector<std::string_view> Names = Words(P);
     for (int Bar = 0; Bar < 4; ++Bar)
@@ -478,7 +477,7 @@ void Phoenix(TComposer& C) {
   C.Fill(29, false);
   for (int R = 56; R < kMusicRows; ++R) S.At(30, R, chFx) = TItCell{};
   C.Fill(30, false);
-  S.At(30, 60, chLead).Note = kItNoteCut;
+  S.Melody(chLead, 31, 0, "^/2", kLead);  // the last note rings into the epilogue
 }
 
 void Epilogue(TComposer& C) {
@@ -486,7 +485,8 @@ void Epilogue(TComposer& C) {
   // Orders 31-32: calm, half-time, back in A minor.
   for (int O : {31, 32}) {
     C.Pads(O, "Fmaj7 G Em7 Am", 32);
-    C.Arp(O, "Fmaj7 G Em7 Am", "0.....2.....1...", 28);
+    C.Arp(O, "Fmaj7", "0...1...2...3...", 30);  // a note for each word fading in
+    C.Arp(O, "G Em7 Am", "0.....2.....1...", 28, kBarRows);
     C.Bass(O, "Fmaj7 G Em7 Am", "R.......r.......", 44);
   }
   C.Hit(31, 0, false, 40);

@@ -143,18 +143,33 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
   assert(DestX >= 0 && DestY >= 0 && DestX + DestWidth <= FWidth && DestY + DestHeight <= FHeight);
   const auto du = static_cast<std::uint32_t>(FixStep(SrcWidth - 1, DestWidth));
   const auto dv = static_cast<std::uint32_t>(FixStep(SrcHeight - 1, DestHeight));
+  // Samples stay below SrcX + SrcWidth - 1 (and likewise in y), so when the
+  // rectangle, widened to two texels, lies inside Source, every neighbour
+  // does too and needs no test.
+  const bool inside = SrcWidth >= 1 && SrcHeight >= 1 && SrcX >= 0 && SrcY >= 0 &&
+                      SrcX + std::max(SrcWidth, 2) <= Source.FWidth && SrcY + std::max(SrcHeight, 2) <= Source.FHeight;
   std::uint32_t v = FixStart(SrcY);
   for (int j = 0; j < DestHeight; ++j, v += dv) {
     std::uint32_t* dest = ScanLine(DestY + j) + DestX;
     const int y = static_cast<int>(v >> kFixShift);
     const int fv = static_cast<int>((v & kFixFracMask) >> kWeightShift);
     std::uint32_t u = FixStart(SrcX);
-    for (int i = 0; i < DestWidth; ++i, u += du) {
-      const int x = static_cast<int>(u >> kFixShift);
-      const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-      const std::uint32_t top = LerpColor(Source.GetPixel(x + 1, y), Source.GetPixel(x, y), fu);
-      const std::uint32_t bottom = LerpColor(Source.GetPixel(x + 1, y + 1), Source.GetPixel(x, y + 1), fu);
-      dest[i] = LerpColor(bottom, top, fv);
+    if (inside) {
+      const std::uint32_t* top = Source.ScanLine(y);
+      const std::uint32_t* bottom = top + Source.FWidth;
+      for (int i = 0; i < DestWidth; ++i, u += du) {
+        const std::uint32_t x = u >> kFixShift;
+        const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
+        dest[i] = LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+      }
+    } else {
+      for (int i = 0; i < DestWidth; ++i, u += du) {
+        const int x = static_cast<int>(u >> kFixShift);
+        const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
+        const std::uint32_t top = LerpColor(Source.GetPixel(x + 1, y), Source.GetPixel(x, y), fu);
+        const std::uint32_t bottom = LerpColor(Source.GetPixel(x + 1, y + 1), Source.GetPixel(x, y + 1), fu);
+        dest[i] = LerpColor(bottom, top, fv);
+      }
     }
   }
 }

@@ -142,7 +142,10 @@ constexpr unsigned SelectorIndex(unsigned F) { return (F & kLowFlagBits) | ((F &
 
 constexpr std::array<std::uint8_t, kSelectorEntries> kSelector = [] {
   std::array<std::uint8_t, kSelectorEntries> t{};
-  for (unsigned f = 0; f <= 0xFFFF; ++f) t[SelectorIndex(f)] = static_cast<std::uint8_t>(MemberOf(f));
+  for (unsigned i = 0; i < kSelectorEntries; ++i) {
+    const unsigned flags = (i & kLowFlagBits) | ((i << 1) & kHighFlagBits);
+    t[SelectorIndex(flags)] = static_cast<std::uint8_t>(MemberOf(flags));
+  }
   return t;
 }();
 

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+namespace {
+constexpr std::uint32_t kGreyLevels = 0x010101u;  // one level into blue, green and red
+constexpr std::uint32_t kWhite = 0x00FFFFFFu;
+constexpr int kAlphaShift = 24;
+}  // namespace
+
 TQuad RectQuad(double X, double Y, double Width, double Height) {
   const double right = X + Width, bottom = Y + Height;
   return TQuad{{Point2(X, Y), Point2(right, Y), Point2(right, bottom), Point2(X, bottom)}};
@@ -13,9 +19,9 @@ TColor4 Color4(std::uint32_t C0, std::uint32_t C1, std::uint32_t C2, std::uint32
   return TColor4{{C0, C1, C2, C3}};
 }
 
-TColor4 Grey4(std::uint8_t Level) { return Color4(kOpaqueBlack | Level * 0x010101u); }
+TColor4 Grey4(std::uint8_t Level) { return Color4(kOpaqueBlack | Level * kGreyLevels); }
 
-TColor4 Alpha4(std::uint8_t Alpha) { return Color4(static_cast<std::uint32_t>(Alpha) << 24 | 0x00FFFFFFu); }
+TColor4 Alpha4(std::uint8_t Alpha) { return Color4(static_cast<std::uint32_t>(Alpha) << kAlphaShift | kWhite); }
 
 TPatternRect PatternRect(std::int32_t Pattern) {
   TPatternRect r;

@@ -36,8 +36,12 @@ typedef BassHandle TBASS_ChannelSetSync(BassDword Handle, BassDword Type, BassQw
 typedef BassBool TBASS_MusicFree(BassHandle Handle);
 typedef BassBool TBASS_Free(void);
 
-// For tools and tests: the position being heard now (packed, or 0xFFFFFFFF
-// on error), and the first error text of the latest failed call ("" if none).
+// For tools and tests. The position being heard: the one last notified, in
+// the low 32 bits; the high 32 bits count the notifications so far and are
+// odd while one is being delivered, so a reader that gets the same even count
+// before and after reading something else knows no notification came in
+// between. -1 on error. Then the first error text of the latest failed call
+// ("" if none).
 typedef BassQword TBASS_ChannelGetPosition(BassDword Handle, BassDword Mode);
 typedef const char* TQ9Audio_ErrorText(void);
 }

@@ -1,9 +1,8 @@
 #include "shell/Dynamic_Bass.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <array>
+#include "platform/ProgramPath.h"
 
 TBASS_GetVersion* BASS_GetVersion = nullptr;
 TBASS_Init* BASS_Init = nullptr;
@@ -42,10 +41,7 @@ void ForgetAll() {
 }
 
 std::string ProgramDirectory() {
-  std::array<char, 4096> Path{};
-  const ssize_t Length = readlink("/proc/self/exe", Path.data(), Path.size() - 1);
-  if (Length <= 0) return {};
-  const std::string Program(Path.data(), static_cast<std::size_t>(Length));
+  const std::string Program = ProgramPath();
   return Program.substr(0, Program.rfind('/') + 1);
 }
 

@@ -268,6 +268,18 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
   EXPECT_EQ(one.GetPixel(0, 0), src.GetPixel(5, 7));
 }
 
+// A source rectangle reaching past the source: neighbours outside count as 0.
+TEST(EmuSurfaceStretch, SmoothOutsideNeighboursAreBlack) {
+  TEmuSurface src, dst;
+  src.SetSize(2, 2);
+  src.Clear(0xFFFFFFFFu);
+  dst.SetSize(2, 1);
+  dst.StretchSmooth(src, 0, 0, 2, 1, 0, 0, 4, 1);
+  EXPECT_EQ(dst.GetPixel(0, 0), 0xFFFFFFFFu);
+  // x = 1 at weight 128 towards column 2: 0 + ((255 * 127 + 128) >> 8).
+  EXPECT_EQ(dst.GetPixel(1, 0), 0x7F7F7F7Fu);
+}
+
 TEST(EmuSurfaces, ClearFreesAll) {
   TEmuSurfaces list;
   list.Add(std::make_unique<TEmuSurface>());

@@ -105,6 +105,40 @@ TEST(MeshRecords, EveryMeshIsClosedAndFacesOutward) {
   }
 }
 
+TEST(MeshRecords, SmoothWhereRoundAndSplitAlongHardEdges) {
+  const auto Shared = [](const TStoredMesh& M) {
+    std::set<std::tuple<double, double, double>> Distinct;
+    for (const TVec3& P : M.Positions) Distinct.insert({P.X, P.Y, P.Z});
+    return Distinct.size() < M.Positions.size();
+  };
+  const auto FaceNormal = [](const TStoredMesh& M, const std::array<int, 3>& T) {
+    return meshes::Normalized(meshes::Cross(M.Positions[T[1]] - M.Positions[T[0]], M.Positions[T[2]] - M.Positions[T[0]]));
+  };
+  for (const char* Key : {"sphere50.mesh", "hedra50.mesh", "torus60.mesh", "knot60.mesh", "lightknot100.mesh",
+                          "mediumknot100.mesh", "ring50.mesh", "chain40.mesh"})
+    EXPECT_FALSE(Shared(Mesh(Key))) << Key;
+  // Every facet of the cube is flat-shaded.
+  const TStoredMesh& Cube = Mesh("chamfer50.mesh");
+  for (const auto& T : Cube.Faces)
+    for (const int V : T) ASSERT_LT(meshes::Length(Cube.Normals[V] - FaceNormal(Cube, T)), 1e-6);
+  // Letters and wheels: flat caps, split from their side walls.
+  for (const char* Key : {"letterQ.mesh", "letterU.mesh", "letterI.mesh", "letterL.mesh", "letter9.mesh",
+                          "pinion20.mesh", "pinion40.mesh"}) {
+    SCOPED_TRACE(Key);
+    const TStoredMesh& M = Mesh(Key);
+    const bool Wheel = Key[0] == 'p';  // the wheels' axis is Y, the letters' Z
+    EXPECT_TRUE(Shared(M));
+    int Caps = 0;
+    for (const auto& T : M.Faces) {
+      const TVec3 N = FaceNormal(M, T);
+      if (std::abs(Wheel ? N.Y : N.Z) < 1 - 1e-9) continue;
+      ++Caps;
+      for (const int V : T) ASSERT_LT(meshes::Length(M.Normals[V] - N), 1e-6);
+    }
+    EXPECT_GT(Caps, 0);
+  }
+}
+
 TEST(MeshRecords, BoxesTheScenesRelyOn) {
   // Half extents along X, Y, Z around the origin, and how closely they hold.
   struct TCase {

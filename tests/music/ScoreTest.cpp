@@ -38,6 +38,18 @@ TEST(Score, MelodyRunsAcrossOrdersWithLengthsVolumesAndCuts) {
   EXPECT_THROW(S.Melody(0, 0, 0, "A4/x", {}), std::invalid_argument);
 }
 
+TEST(Score, LongNotesTakeTheVoicesVibratoAfterTheirOnset) {
+  TScore S({8, 8}, 1);
+  S.Melody(0, 0, 0, "A4/5 C5/7 ^", {1, kItNoteC5, 50, 0, 0x62});
+  for (int R = 0; R < 5; ++R) EXPECT_EQ(S.At(0, R, 0).Command, 0) << R;  // too short
+  for (int K = 5; K < 12; ++K) {
+    const TItCell& C = S.At(K / 8, K % 8, 0);
+    EXPECT_EQ(C.Command, K >= 7 ? ItCommand('H') : 0) << K;
+    EXPECT_EQ(C.Param, K >= 7 ? 0x62 : 0) << K;
+  }
+  EXPECT_EQ(S.At(1, 4, 0).Command, ItCommand('D'));  // the rest still fades
+}
+
 TEST(Score, BeatEchoAndRamp) {
   TScore S({32, 16}, 3);
   S.Beat(0, 0, 29, "X.xo", {7, 50, 64});

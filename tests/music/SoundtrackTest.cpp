@@ -139,6 +139,10 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
     EXPECT_LT(OrderLufs(First, Last), Lift) << "orders " << First << "-" << Last;
   EXPECT_LT(OrderLufs(0, 0), OrderLufs(4, 7) - 3.0);
   EXPECT_LT(OrderLufs(35, 35), OrderLufs(31, 32) - 3.0);
+  // Nothing is left ringing: the tail fades out before the jump back, so the
+  // restart swells from near silence as the first time.
+  const std::size_t LastRow = RowIndex(kMusicOrders - 1, kMusicTailRows - 1) * kFramesPerRow;
+  EXPECT_LT(MeasureLevels(Audio->data() + 2 * LastRow, kFramesPerRow, kRate).RmsDb, -35.0);
 }
 
 // The accents the picture is cut to: (order, row, channel, sample).
@@ -174,6 +178,13 @@ TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
       {26, 0, chCrash, insCrash, "the lift"},
       {28, 0, chCrash, insCrash, "the cut at 28"},
       {31, 0, chHit, insImpact, "the epilogue"},
+      {31, 0, chArp, insPluck, "11 years"},
+      {31, 4, chArp, insPluck, "have"},
+      {31, 8, chArp, insPluck, "passed"},
+      {32, 0, chArp, insPluck, "One"},
+      {32, 4, chArp, insPluck, "question"},
+      {32, 8, chArp, insPluck, "still"},
+      {32, 12, chArp, insPluck, "remains!"},
       {33, 0, chPad1, insStab, "Can"},
       {33, 8, chPad1, insStab, "You"},
       {33, 16, chPad1, insStab, "Make"},

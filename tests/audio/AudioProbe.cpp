@@ -1,0 +1,27 @@
+// The program's music start-up on its own, for tests that need a process of
+// their own (its directory decides which audio library it finds; failures
+// wait for Enter). audio_probe init | music: runs InitAudio, or InitAudio
+// then LoadMusic, then prints the outcome and what is left on standard input.
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "archive/KestrixDb.h"
+#include "shell/DemoTypes.h"
+#include "shell/Dynamic_Bass.h"
+#include "shell/Main.h"
+
+int main(int argc, char** argv) {
+  const std::string Step = argc > 1 ? argv[1] : "";
+  if (Step != "init" && Step != "music") {
+    std::cerr << "usage: audio_probe init | music\n";
+    return 2;
+  }
+  TDemoMain Main;
+  Main.Archive().SetFileName("quil9inv");
+  bool Ok = Main.InitAudio();
+  if (Ok && Step == "music") Ok = Main.LoadMusic();
+  std::cout << Step << '=' << Ok << " loaded=" << BassLibraryLoaded() << " handle=" << MusicHandle << '\n';
+  std::cout << "rest=" << std::string(std::istreambuf_iterator<char>(std::cin), {}) << std::flush;
+  return 0;
+}
