@@ -39,7 +39,7 @@ constexpr BassQword kNoPosition = ~BassQword{0};
 // About 11.6 ms at 44.1 kHz: half of it bounds how far a row notification
 // strays from the moment the row is heard. SDL may pick another size.
 constexpr Uint16 kDeviceFrames = 512;
-constexpr int kChannels = 2;
+constexpr int kChannels = TMixer::kChannels;
 // How long a free waits for the audio thread to let go of a module before
 // leaving it for the final free (a stalled device).
 constexpr auto kReleaseWait = std::chrono::seconds(1);
@@ -233,8 +233,8 @@ BassBool BASS_MusicFree(BassHandle Handle) {
 
 BassBool BASS_Free(void) {
   std::lock_guard Lock(ApiMutex);
-  BeginErrorText();
-  if (!Library.Device) return Fail("not initialised");
+  // Keeps the text of the failure that usually leads here.
+  if (!Library.Device) return kFalse;
   CloseDevice();
   return kTrue;
 }
