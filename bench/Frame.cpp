@@ -35,9 +35,8 @@ void BM_PrologueFrame(benchmark::State& State) {
   TGlobals Globals;
   DisplaySurface = &AsciiDevice->Surface();
   DemoMain->Archive().SetFileName(kArchive);
-  bool Loaded = DemoMain->LoadTables();
-  for (const char* Key : MeshNames) Loaded = Loaded && DemoMain->LoadMesh(Key);
-  if (!Loaded) {
+  std::string FailedKey;
+  if (!DemoMain->LoadTables() || !LoadFontsAndMeshes(*DemoMain, FailedKey)) {
     State.SkipWithError("the built archive does not load");
     return;
   }
