@@ -32,13 +32,22 @@ bool TDemoMain::LoadContent() {
     return false;
   }
   if (!InitAudio()) return false;
+  if (std::string FailedKey; !LoadFontsAndMeshes(*this, FailedKey)) {
+    if (!FailedKey.empty()) FatalMessage("Failed loading " + FailedKey);
+    return false;
+  }
+  return LoadMusic();
+}
+
+bool LoadFontsAndMeshes(TDemoMain& Main, std::string& FailedKey) {
+  FailedKey.clear();
   for (const char* Key : MeshNames) {
-    if (!LoadMesh(Key)) {
-      FatalMessage(std::string("Failed loading ") + Key);
+    if (!Main.LoadMesh(Key)) {
+      FailedKey = Key;
       return false;
     }
   }
-  return LoadMusic();
+  return true;
 }
 
 bool TDemoMain::LoadTables() {
