@@ -9,7 +9,12 @@
 #include "display/AsciiDraw.h"
 #include "scene3d/FluxMeshes.h"
 #include "scene3d/FluxMeshes4.h"
+#include "scenes/EpiloguePart.h"
+#include "scenes/IndustryPart.h"
+#include "scenes/IntroPart.h"
+#include "scenes/PhoenixPart.h"
 #include "scenes/ProloguePart.h"
+#include "scenes/TechnoPart.h"
 #include "shell/DemoParts.h"
 #include "shell/Main.h"
 
@@ -76,11 +81,11 @@ void TDemoMain::CreateParts() {
   // Drawing order: the six 3D scenes, then the five scripts whose lettering
   // lies over them. Each class sets its own window.
   Parts->Add(std::make_unique<TProloguePart>());  // ticks 0 to 2048
-  // TIntroPart       3072 to 4352
-  // TIndustryPart    2048 to 3072
-  // TTechnoPart      4352 to 5632
-  // TPhoenixPart     5632 to 7936
-  // TEpiloguePart    7936 to 8960
+  Parts->Add(std::make_unique<TIntroPart>());     // 3072 to 4352
+  Parts->Add(std::make_unique<TIndustryPart>());  // 2048 to 3072
+  Parts->Add(std::make_unique<TTechnoPart>());    // 4352 to 5632
+  Parts->Add(std::make_unique<TPhoenixPart>());   // 5632 to 7936
+  Parts->Add(std::make_unique<TEpiloguePart>());  // 7936 to 8960
   // TIntroScript        0 to 2048
   // TPrizeScript     2048 to 4352
   // TNoJokeScript    4352 to 5632
