@@ -12,6 +12,12 @@
 #include "scenes/ProloguePart.h"
 #include "shell/DemoParts.h"
 #include "shell/Main.h"
+#include "text/CreditsScript.h"
+#include "text/EmuFonts.h"
+#include "text/EpilogueScript.h"
+#include "text/IntroScript.h"
+#include "text/NoJokeScript.h"
+#include "text/PrizeScript.h"
 
 const std::array<const char*, kMeshCount> MeshNames = {
     "sphere50.mesh", "hedra50.mesh",   "letterQ.mesh", "letterU.mesh",      "letterI.mesh",       "letterL.mesh",
@@ -32,6 +38,7 @@ bool TDemoMain::LoadContent() {
     return false;
   }
   if (!InitAudio()) return false;
+  if (!Fonts->LoadFromArchive(*FArchive)) return false;
   for (const char* Key : MeshNames) {
     if (!LoadMesh(Key)) {
       FatalMessage(std::string("Failed loading ") + Key);
@@ -72,9 +79,9 @@ void TDemoMain::CreateParts() {
   // TTechnoPart      4352 to 5632
   // TPhoenixPart     5632 to 7936
   // TEpiloguePart    7936 to 8960
-  // TIntroScript        0 to 2048
-  // TPrizeScript     2048 to 4352
-  // TNoJokeScript    4352 to 5632
-  // TCreditsScript   5632 to 7936
-  // TEpilogueScript  7936 to 8960
+  Parts->Add(MakeScript<TIntroScript>());     //    0 to 2048
+  Parts->Add(MakeScript<TPrizeScript>());     // 2048 to 4352
+  Parts->Add(MakeScript<TNoJokeScript>());    // 4352 to 5632
+  Parts->Add(MakeScript<TCreditsScript>());   // 5632 to 7936
+  Parts->Add(MakeScript<TEpilogueScript>());  // 7936 to 8960
 }

@@ -17,6 +17,7 @@
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/MainContent.h"
+#include "text/EmuFonts.h"
 
 namespace {
 
@@ -47,6 +48,10 @@ bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
   DisplaySurface = &AsciiDevice->Surface();
   if (!DemoMain->LoadTables()) {
     Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0]) + "; " + RecordProblem(Archive, kTableKeys[1]);
+    return false;
+  }
+  if (!Fonts->LoadFromArchive(Archive)) {
+    Error = "fonts: a font record does not load";
     return false;
   }
   for (const char* Key : MeshNames) {
