@@ -10,7 +10,6 @@ constexpr int kDropStagger = 7;
 constexpr int kZoomStagger = 5;
 constexpr int kReverseLead = 50;  // the first letter of a word built from its end
 constexpr int kEntryTime = 30;
-constexpr int kScrollEntry = 80;
 constexpr TScrollPath kLongScroll{-1000, -1100, -1200};
 
 using TLine = TScriptLine<TCreditsScript>;

@@ -7,14 +7,16 @@ using namespace ScriptColors;
 namespace {
 
 constexpr int kSlideStagger = 10;
+constexpr int kScrollTime = 600;
+constexpr TScrollPath kIntroScroll{-550, -600, -650};
 
 // In along the offset, rest, back out along it fading.
 void SlideInOut(TLetterObject& L, std::int32_t Base, TPoint P, int DX, int DY) {
   L.SetTimeOffset(Base);
-  L.AddKey(0, OffsetPoint(P, DX, DY), kWhite, 1.0, imEaseInOut);
-  L.AddKey(40, P, kWhite, 1.0, imHold);
-  L.AddKey(300, P, kWhite, 1.0, imEaseInOut);
-  L.AddKey(340, OffsetPoint(P, DX, DY), kClear, 1.0, imLinear);
+  L.AddKey(0, OffsetPoint(P, DX, DY), kWhite, kTextScale, imEaseInOut);
+  L.AddKey(40, P, kWhite, kTextScale, imHold);
+  L.AddKey(300, P, kWhite, kTextScale, imEaseInOut);
+  L.AddKey(340, OffsetPoint(P, DX, DY), kClear, kTextScale, imLinear);
 }
 
 using TLine = TScriptLine<TIntroScript>;
@@ -57,16 +59,13 @@ void TIntroScript::FromLeft(std::int32_t, std::int32_t StartTime, std::int32_t I
 void TIntroScript::FromBelow(std::int32_t, std::int32_t StartTime, std::int32_t Index, const TPoint& P,
                              TLetterObject& L) {
   L.SetTimeOffset(StartTime + kSlideStagger * Index);
-  L.AddKey(0, OffsetPoint(P, 0, 50), kClear, 1.0, imEaseOut);
-  L.AddKey(40, P, kWhite, 1.0, imHold);
-  L.AddKey(300, P, kWhite, 1.0, imEaseIn);
-  L.AddKey(340, OffsetPoint(P, 0, 50), kClear, 1.0, imLinear);
+  L.AddKey(0, OffsetPoint(P, 0, 50), kClear, kTextScale, imEaseOut);
+  L.AddKey(40, P, kWhite, kTextScale, imHold);
+  L.AddKey(300, P, kWhite, kTextScale, imEaseIn);
+  L.AddKey(340, OffsetPoint(P, 0, 50), kClear, kTextScale, imLinear);
 }
 
 void TIntroScript::Scroll(std::int32_t, std::int32_t StartTime, std::int32_t, const TPoint& P, TLetterObject& L) {
   L.SetTimeOffset(StartTime);
-  L.AddKey(0, OffsetPoint(P, 80, 0), kWhite, 1.0, imLinear);
-  L.AddKey(650, OffsetPoint(P, -550, 0), kWhite, 1.0, imHold);
-  L.AddKey(680, OffsetPoint(P, -600, 0), kWhite, 1.0, imHold);
-  L.AddKey(720, OffsetPoint(P, -650, 0), kClear, 1.0, imLinear);
+  AddScrollKeys(L, P, kScrollTime, kWhite, kWhite, kIntroScroll);
 }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
@@ -78,10 +79,12 @@ struct TScrollPath {
   int Stop, Jump, Gone;
 };
 
+// Scrolls enter just off the right edge of the 80-pixel screen.
+inline constexpr int kScrollEntry = 80;
+
 inline void AddScrollKeys(TLetterObject& L, TPoint P, std::int32_t Duration, std::uint32_t Top,
                           std::uint32_t Bottom, const TScrollPath& Path) {
-  constexpr int kEntry = 80;
-  L.AddKey(0, OffsetPoint(P, kEntry, 0), Top, Bottom, kTextScale, imLinear);
+  L.AddKey(0, OffsetPoint(P, kScrollEntry, 0), Top, Bottom, kTextScale, imLinear);
   L.AddKey(Duration + 50, OffsetPoint(P, Path.Stop, 0), Top, Bottom, kTextScale, imHold);
   L.AddKey(Duration + 80, OffsetPoint(P, Path.Jump, 0), Top, Bottom, kTextScale, imHold);
   L.AddKey(Duration + 120, OffsetPoint(P, Path.Gone, 0), ScriptColors::kClear, kTextScale, imLinear);
