@@ -9,6 +9,7 @@
 #include "display/EmuSurface.h"
 #include "scene3d/FluxMeshes4.h"
 #include "shell/Consoles.h"
+#include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/Main.h"
 #include "text/EmuFonts.h"
@@ -47,6 +48,6 @@ private:
   TOwnedGlobal<TEmuFonts> FFonts{Fonts};
   TOwnedGlobal<TEmuSurfaces> FSurfaces{Surfaces};
   TOwnedGlobal<TFluxMeshes4> FFluxMeshes{FluxMeshes};
-  // Parts
+  TOwnedGlobal<TDemoParts> FParts{Parts};
   TOwnedGlobal<TDemoMain> FDemoMain{DemoMain};
 };

@@ -8,6 +8,7 @@
 #include "display/EmuSurface.h"
 #include "raster/EmuTypeDef.h"
 #include "shell/Consoles.h"
+#include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/EmuTimers.h"
 
@@ -59,12 +60,16 @@ TDemoMain::~TDemoMain() {
 void TDemoMain::FrameEvent(TEmuTimer& Sender) {
   Console->Clear();
   DisplaySurface->Clear(kOpaqueBlack);
+  Parts->Render();
   AsciiDevice->Convert();
   Console->Flush();
   Sender.Process(1.0);
 }
 
-void TDemoMain::TickEvent(TEmuTimer& /*Sender*/) { DemoClock.fetch_add(1); }
+void TDemoMain::TickEvent(TEmuTimer& /*Sender*/) {
+  Parts->Update();
+  DemoClock.fetch_add(1);
+}
 
 void FatalMessage(const std::string& Text) {
   // The message must land on the user's own screen, with echo back on.
@@ -82,6 +87,9 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
   DisplaySurface = &AsciiDevice->Surface();
+  // The failing step has said why; the show's shutdown does not apply.
+  if (!DemoMain->LoadContent()) return 0;
+  DemoMain->CreateParts();
 
   do {
     DemoMain->Timer().Execute();
@@ -89,6 +97,7 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
 
   Console->Clear();
   Console->Flush();
+  DemoMain->FreeMusic();
   // The closing banner belongs on the main screen, after the show's.
   Console->Release();
   WriteBanner(Out, kClosingLines);

@@ -127,20 +127,21 @@ TLetterObject* TLetterScript::NewLetter() {
 }
 
 void TLetterScript::Render(TEmuSurface& Dest, std::int32_t Time) const {
-  if (!Fonts) return;
   TLetterKey state;
-  for (const auto& letter : FLetters) {
-    if (!letter->Evaluate(Time, state)) continue;
-    if (((state.TopColor | state.BottomColor) & kAlphaMask) == 0) continue;
-    TEmuFont* font = Fonts->Items(letter->FontIndex());
-    if (!font) continue;
-    font->SetScale(state.Scale);
-    const int w = font->TextWidth(letter->Text()), h = font->TextHeight(letter->Text());
-    const int x0 = state.Pos.X - Round(w / 2.0), y0 = state.Pos.Y - h / 2;
-    if (letter->FontIndex() == kShadowFont)
-      font->TextOut(Dest, letter->Text(), x0 + 1, y0 + 1, state.TopColor & kAlphaMask, state.BottomColor & kAlphaMask);
-    font->TextOut(Dest, letter->Text(), x0, y0, state.TopColor, state.BottomColor);
-  }
+  for (const auto& letter : FLetters)
+    if (letter->Evaluate(Time, state)) DrawLetter(Dest, *letter, state);
+}
+
+void TLetterScript::DrawLetter(TEmuSurface& Dest, const TLetterObject& Letter, const TLetterKey& State) {
+  if (((State.TopColor | State.BottomColor) & kAlphaMask) == 0) return;
+  TEmuFont* font = Fonts ? Fonts->Items(Letter.FontIndex()) : nullptr;
+  if (!font) return;
+  font->SetScale(State.Scale);
+  const int w = font->TextWidth(Letter.Text()), h = font->TextHeight(Letter.Text());
+  const int x0 = State.Pos.X - Round(w / 2.0), y0 = State.Pos.Y - h / 2;
+  if (Letter.FontIndex() == kShadowFont)
+    font->TextOut(Dest, Letter.Text(), x0 + 1, y0 + 1, State.TopColor & kAlphaMask, State.BottomColor & kAlphaMask);
+  font->TextOut(Dest, Letter.Text(), x0, y0, State.TopColor, State.BottomColor);
 }
 
 void TLetterScript::AddText(const std::string& Text, int FontIndex, int X, int Y, int Interleave, double Scale,

@@ -82,6 +82,10 @@ public:
 
   // Draws every letter, in the order added, at the part-relative Time.
   void Render(TEmuSurface& Dest, std::int32_t Time) const;
+  // One letter in a given state, centred on its position; font 0 with a
+  // shadow. Nothing for a font index without a font or a state whose two
+  // colours are both fully transparent.
+  static void DrawLetter(TEmuSurface& Dest, const TLetterObject& Letter, const TLetterKey& State);
   // Lays Text out with font FontIndex from (X, Y), its first cell's top left,
   // and makes one letter per character. Leaves Scale and Interleave set on
   // the font (fonts are shared). A font index without a font adds nothing.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -10,6 +12,7 @@
 #include "display/AsciiDraw.h"
 #include "display/EmuSurface.h"
 #include "shell/DemoTypes.h"
+#include "shell/Dynamic_Bass.h"
 #include "shell/EmuTimers.h"
 #include "shell/Globals.h"
 
@@ -34,12 +37,27 @@ void ExpectOpeningBanner(const std::vector<std::string>& L) {
   for (int I : {2, 4, 5, 7}) EXPECT_FALSE(L[static_cast<std::size_t>(I)].empty()) << I;
 }
 
+// The show needs the built archive in the current directory and plays its
+// music silently.
+class TInBuildDir {
+public:
+  TInBuildDir() : FOld(std::filesystem::current_path()) {
+    std::filesystem::current_path(Q9_BINARY_DIR);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+  ~TInBuildDir() { std::filesystem::current_path(FOld); }
+
+private:
+  std::filesystem::path FOld;
+};
+
 // Escape after Frames queries.
 TEscapeQuery EscapeAfter(int Frames) {
   return [Frames]() mutable { return --Frames <= 0; };
 }
 
 TEST(ProgramEntry, RunsTheShowUntilEscapeThenShowsTheClosingBannerOnTheMainScreen) {
+  TInBuildDir InBuildDir;
   for (int Frames : {1, 3}) {
     TGlobals Globals;
     auto Log = std::make_shared<TDeviceLog>();
@@ -60,6 +78,7 @@ TEST(ProgramEntry, RunsTheShowUntilEscapeThenShowsTheClosingBannerOnTheMainScree
     });
 
     EXPECT_EQ(ProgramEntry(Out, EscapeAfter(Frames)), 0);
+    UnloadBassLibrary();  // a process starts the audio library once
 
     const auto L = Lines(Out.str());
     ExpectOpeningBanner(L);

@@ -1,0 +1,62 @@
+// mkcontent: writes the content archive from the generators, records in load
+// order (tables, fonts, meshes, music), every stamp 0, so the same inputs
+// always give the same bytes. Writes a sibling temporary file and renames it,
+// so an interrupted build never leaves a half archive behind.
+//   mkcontent OUT
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "archive/KestrixData.h"
+#include "meshes/MeshRecords.h"
+#include "music/Soundtrack.h"
+#include "tables/AsciiTables.h"
+
+namespace {
+
+// Record types: only fonts (3) are looked for by type; the others are
+// labels for people listing the archive.
+enum TRecordType : std::uint16_t { rtTable = 1, rtMesh = 2, rtFont = 3, rtMusic = 4 };
+constexpr double kStamp = 0.0;
+
+void AddTables(TKXDataWriter& Writer) {
+  std::vector<std::uint8_t> Basic, Refined;
+  std::string Error;
+  if (!BuildAsciiTables(kTableFontPath, Basic, Refined, Error)) throw std::runtime_error(Error);
+  Writer.Add("ascii-basic.data", rtTable, kStamp, Basic);
+  Writer.Add("ascii-refined.data", rtTable, kStamp, Refined);
+}
+
+void AddMeshes(TKXDataWriter& Writer) {
+  for (const auto& [Key, Bytes] : BuildMeshRecords()) Writer.Add(Key, rtMesh, kStamp, Bytes);
+}
+
+void AddMusic(TKXDataWriter& Writer) { Writer.Add("quil9inv.it", rtMusic, kStamp, BuildMusicModule()); }
+
+// In this order; the fonts go between the tables and the meshes.
+using TRecordGroup = void (*)(TKXDataWriter&);
+constexpr TRecordGroup kGroups[] = {AddTables, AddMeshes, AddMusic};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: mkcontent OUT\n");
+    return 2;
+  }
+  const std::string Out = argv[1];
+  const std::string Temp = Out + ".part";
+  try {
+    TKXDataWriter Writer;
+    for (TRecordGroup Group : kGroups) Group(Writer);
+    if (!Writer.SaveToFile(Temp)) throw std::runtime_error("cannot write " + Temp);
+    if (std::rename(Temp.c_str(), Out.c_str()) != 0) throw std::runtime_error("cannot rename " + Temp + " to " + Out);
+    std::printf("mkcontent: %zu records in %s\n", Writer.Count(), Out.c_str());
+  } catch (const std::exception& E) {
+    std::remove(Temp.c_str());
+    std::fprintf(stderr, "mkcontent: %s\n", E.what());
+    return 1;
+  }
+  return 0;
+}

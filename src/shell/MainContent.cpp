@@ -1,0 +1,94 @@
+// Content loading and part creation of TDemoMain. Loading stops at the first
+// failing step; each step reports its own failure (the font step none).
+#include "shell/MainContent.h"
+
+#include <memory>
+
+#include "archive/KestrixDb.h"
+#include "archive/StreamEx.h"
+#include "display/AsciiDraw.h"
+#include "scene3d/FluxMeshes.h"
+#include "scene3d/FluxMeshes4.h"
+#include "scenes/EpiloguePart.h"
+#include "scenes/IndustryPart.h"
+#include "scenes/IntroPart.h"
+#include "scenes/PhoenixPart.h"
+#include "scenes/ProloguePart.h"
+#include "scenes/TechnoPart.h"
+#include "shell/DemoParts.h"
+#include "shell/Main.h"
+
+const std::array<const char*, kMeshCount> MeshNames = {
+    "sphere50.mesh", "hedra50.mesh",   "letterQ.mesh", "letterU.mesh",      "letterI.mesh",       "letterL.mesh",
+    "letter9.mesh",  "chamfer50.mesh", "torus60.mesh", "knot60.mesh",       "lightknot100.mesh",  "mediumknot100.mesh",
+    "ring50.mesh",   "chain40.mesh",   "pinion20.mesh", "pinion40.mesh",
+};
+
+namespace {
+
+constexpr const char* kBasicTableKey = "ascii-basic.data";
+constexpr const char* kRefinedTableKey = "ascii-refined.data";
+
+}  // namespace
+
+bool TDemoMain::LoadContent() {
+  if (!LoadTables()) {
+    FatalMessage("Failed to load ASCII conversion tables.");
+    return false;
+  }
+  if (!InitAudio()) return false;
+  if (std::string FailedKey; !LoadFontsAndMeshes(*this, FailedKey)) {
+    if (!FailedKey.empty()) FatalMessage("Failed loading " + FailedKey);
+    return false;
+  }
+  return LoadMusic();
+}
+
+bool LoadFontsAndMeshes(TDemoMain& Main, std::string& FailedKey) {
+  FailedKey.clear();
+  for (const char* Key : MeshNames) {
+    if (!Main.LoadMesh(Key)) {
+      FailedKey = Key;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TDemoMain::LoadTables() {
+  // Both 4 MB tables pass through one stream.
+  TMemoryStreamEx Stream;
+  if (!FArchive->ReadRecord(kBasicTableKey, Stream)) return false;
+  Stream.Rewind();
+  if (!LoadBasicTable(Stream)) return false;
+  Stream.Empty();
+  if (!FArchive->ReadRecord(kRefinedTableKey, Stream)) return false;
+  Stream.Rewind();
+  return LoadRefinedTable(Stream);
+}
+
+bool TDemoMain::LoadMesh(const std::string& Key) {
+  TMemoryStreamEx Stream;
+  if (!FArchive->ReadRecord(Key, Stream)) return false;
+  TFluxMesh Mesh;
+  Stream.Rewind();
+  if (!Mesh.LoadFromStream(Stream)) return false;
+  FluxMeshes->AddNew("")->ConvertFrom(Mesh);
+  return true;
+}
+
+void TDemoMain::CreateParts() {
+  // Drawing order: the six 3D scenes, then the five scripts whose lettering
+  // lies over them. Each class sets its own window.
+  Parts->Add(std::make_unique<TProloguePart>());  // ticks 0 to 2048
+  Parts->Add(std::make_unique<TIntroPart>());     // 3072 to 4352
+  Parts->Add(std::make_unique<TIndustryPart>());  // 2048 to 3072
+  Parts->Add(std::make_unique<TTechnoPart>());    // 4352 to 5632
+  Parts->Add(std::make_unique<TPhoenixPart>());   // 5632 to 7936
+  Parts->Add(std::make_unique<TEpiloguePart>());  // 7936 to 8960
+  // TIntroScript        0 to 2048
+  // TPrizeScript     2048 to 4352
+  // TNoJokeScript    4352 to 5632
+  // TCreditsScript   5632 to 7936
+  // TEpilogueScript  7936 to 8960
+}

@@ -1,0 +1,141 @@
+#include "scenes/ProloguePart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <set>
+
+#include "archive/KestrixDb.h"
+#include "display/AsciiDraw.h"
+#include "shell/DemoTypes.h"
+#include "shell/Globals.h"
+#include "shell/MainContent.h"
+
+namespace {
+
+enum THue { hRed, hGreen, hBlue, hYellow, hMagenta, hCyan, hGrey };
+
+// The dominant hue of a lit ring pixel: highlights whiten a colour, they do
+// not turn it into another.
+THue HueOf(std::uint32_t Pixel) {
+  const int R = Pixel >> 16 & 0xFF, G = Pixel >> 8 & 0xFF, B = Pixel & 0xFF;
+  const int Top = std::max({R, G, B});
+  const int Low = std::min({R, G, B});
+  if (Top - Low < 48) return hGrey;
+  auto High = [&](int C) { return C - Low > (Top - Low) / 2; };
+  const bool HR = High(R), HG = High(G), HB = High(B);
+  if (HR && HG && !HB) return hYellow;
+  if (HR && HB && !HG) return hMagenta;
+  if (HG && HB && !HR) return hCyan;
+  return HR ? hRed : HG ? hGreen : hBlue;
+}
+
+class ProloguePartTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Globals = new TGlobals;
+    DisplaySurface = &AsciiDevice->Surface();
+    DemoMain->Archive().SetFileName((std::filesystem::path(Q9_BINARY_DIR) / "quil9inv").string());
+    for (const char* Key : MeshNames) ASSERT_TRUE(DemoMain->LoadMesh(Key)) << Key;
+  }
+  static void TearDownTestSuite() {
+    delete Globals;
+    Globals = nullptr;
+    DemoClock.store(0);
+  }
+
+  std::set<THue> Hues(std::int32_t Time) {
+    DemoClock.store(Time);
+    Console->Clear();
+    Part.Render(Time);
+    std::set<THue> Seen;
+    for (int Y = 0; Y < 100; ++Y)
+      for (int X = 0; X < 160; ++X)
+        if (const std::uint32_t P = Part.Canvas.ScanLine(Y)[X]; (P & 0xFFFFFF) > 0x202020) Seen.insert(HueOf(P));
+    Seen.erase(hGrey);
+    return Seen;
+  }
+  int StarCells() const {
+    int N = 0;
+    for (int I = 0; I < kConsoleCells; ++I) N += Console->Cells()[I].Char != kBlankGlyph;
+    return N;
+  }
+
+  static TGlobals* Globals;
+  TProloguePart Part;
+};
+
+TGlobals* ProloguePartTest::Globals = nullptr;
+
+TEST_F(ProloguePartTest, RunsFromTheFirstTickToOrderEight) {
+  EXPECT_EQ(Part.StartTick, 0);
+  EXPECT_EQ(Part.EndTick, 2048);
+  EXPECT_EQ(Part.Scene.AspectRatio, 1.0);
+  EXPECT_EQ(Part.Stars.AspectRatio, 0.875);
+}
+
+TEST_F(ProloguePartTest, TheWreathBuildsRingByRing) {
+  const int RingVertices = FluxMeshes->Items(12)->Vertices.Count();
+  const struct {
+    std::int32_t Time;
+    int Rings;
+    std::set<THue> Hues;
+  } Cases[] = {
+      {255, 0, {}},
+      {256, 1, {hRed}},
+      {475, 1, {hRed}},
+      {476, 2, {hRed, hGreen}},
+      {640, 20, {hRed, hGreen, hBlue, hYellow, hMagenta}},
+      {2048, 20, {hRed, hGreen, hBlue, hYellow, hMagenta}},
+  };
+  for (const auto& C : Cases) {
+    EXPECT_EQ(Hues(C.Time), C.Hues) << "t = " << C.Time;
+    EXPECT_EQ(Part.Scene.VertexCount(), C.Rings * RingVertices) << "t = " << C.Time;
+  }
+}
+
+TEST_F(ProloguePartTest, RingsGrowOneStepAtATimeWhileTheWreathCloses) {
+  int Last = TProloguePart::LastRing(475);
+  EXPECT_EQ(Last, 0);
+  for (std::int32_t T = 476; T <= 640; ++T) {
+    const int N = TProloguePart::LastRing(T);
+    ASSERT_GE(N, Last) << T;
+    ASSERT_LE(N, Last + 1) << T;
+    Last = N;
+  }
+  EXPECT_EQ(Last, 19);
+  EXPECT_EQ(TProloguePart::LastRing(2048), 19);
+}
+
+TEST_F(ProloguePartTest, TheWreathFoldsFromFullSpacingThroughZero) {
+  const double TwoPi = 2 * std::numbers::pi;
+  EXPECT_EQ(TProloguePart::RingSpacing(1003), TwoPi);
+  EXPECT_DOUBLE_EQ(TProloguePart::RingSpacing(1004), TwoPi);
+  EXPECT_LT(std::abs(TProloguePart::RingSpacing(1056)), 0.05);
+  EXPECT_NEAR(TProloguePart::RingSpacing(1004 + 104), -TwoPi, 0.01);  // 33 pi ticks on
+}
+
+TEST_F(ProloguePartTest, StarsThickenOverTheFirstThreeHundredTicks) {
+  const int All = FluxMeshes->Items(0)->Vertices.Count() + FluxMeshes->Items(1)->Vertices.Count();
+  const struct {
+    std::int32_t Clock;
+    double Density;
+  } Cases[] = {{0, 0.0}, {150, 0.5}, {300, 1.0}};
+  int Before = -1;
+  for (const auto& C : Cases) {
+    Hues(C.Clock);  // a larger share covers more cells, however the cloud has turned
+    EXPECT_EQ(Part.Stars.Density, C.Density) << C.Clock;
+    EXPECT_EQ(Part.Stars.VertexCount(), All) << C.Clock;
+    if (C.Clock == 0) {
+      EXPECT_EQ(StarCells(), 0);
+    } else {
+      EXPECT_GT(StarCells(), Before) << C.Clock;
+    }
+    Before = StarCells();
+  }
+  EXPECT_GT(Before, 100);
+}
+
+}  // namespace

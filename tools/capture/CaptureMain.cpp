@@ -1,0 +1,93 @@
+// capture: see kCaptureUsage. Exit status 0 on success, 1 when the archive
+// or an output fails, 2 for a bad command line.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureOptions.h"
+#include "capture/CaptureShow.h"
+#include "platform/ProgramPath.h"
+
+namespace {
+
+constexpr int kProgressEvery = 25;
+
+int Fail(const std::string& Message) {
+  std::fprintf(stderr, "\ncapture: %s\n", Message.c_str());
+  return 1;
+}
+
+std::string FindArchive(const TCaptureOptions& O) {
+  if (!O.Archive.empty()) return O.Archive;
+  const std::filesystem::path Here = "quil9inv";
+  if (std::filesystem::is_regular_file(Here)) return Here.string();
+  // The build layout: bin/capture below the archive.
+  return (std::filesystem::path(ProgramPath()).parent_path() / ".." / "quil9inv").lexically_normal().string();
+}
+
+std::string Numbered(const std::string& Dir, const char* Stem, long long N) {
+  char Name[32];
+  std::snprintf(Name, sizeof Name, "%s_%06lld", Stem, N);
+  return (std::filesystem::path(Dir) / Name).string();
+}
+
+bool MakeDir(const std::string& Dir, std::string& Error) {
+  std::error_code Code;
+  std::filesystem::create_directories(Dir, Code);
+  if (Code) Error = "cannot create " + Dir + ": " + Code.message();
+  return !Code;
+}
+
+int Run(const TCaptureOptions& O) {
+  const std::string ArchivePath = FindArchive(O);
+  std::string Error;
+  TCellFont Font;
+  if (!LoadSquareCellFont(Font, Error)) return Fail(Error);
+  TShowCapture Show;
+  if (!Show.Load(ArchivePath, Error)) return Fail(ArchivePath + ": " + Error);
+
+  for (const std::string* Dir : {&O.PngDir, &O.AnsiDir, &O.FramesDir})
+    if (!Dir->empty() && !MakeDir(*Dir, Error)) return Fail(Error);
+
+  for (const std::int32_t Tick : O.Ticks) {
+    const TCharInfo* Cells = Show.Render(Tick);
+    if (!O.PngDir.empty() && !WriteCellsPng(Numbered(O.PngDir, "tick", Tick) + ".png", Font, Cells, O.Scale))
+      return Fail("cannot write a picture in " + O.PngDir);
+    if (!O.AnsiDir.empty() && !WriteCellsAnsi(Numbered(O.AnsiDir, "tick", Tick) + ".ans", Cells))
+      return Fail("cannot write a text frame in " + O.AnsiDir);
+  }
+
+  const std::int64_t Frames = FrameCount(O);
+  if (!O.FramesDir.empty()) {
+    std::int32_t Clock = FrameTick(O, 0);
+    for (std::int64_t K = 0; K < Frames; ++K) {
+      // The update ticks between two frames run as in the show.
+      for (const std::int32_t Next = FrameTick(O, K); Clock < Next; ++Clock) Show.Tick();
+      if (!WriteCellsPng(Numbered(O.FramesDir, "frame", K) + ".png", Font, Show.Render(Clock), O.Scale))
+        return Fail("cannot write a frame in " + O.FramesDir);
+      if (K % kProgressEvery == 0 || K + 1 == Frames)
+        std::fprintf(stderr, "\rcapture: frame %lld of %lld (tick %d)", static_cast<long long>(K + 1),
+                     static_cast<long long>(Frames), Clock);
+    }
+    std::fprintf(stderr, "\n");
+  }
+  if (!O.WavFile.empty()) {
+    std::fprintf(stderr, "capture: rendering the music to %s\n", O.WavFile.c_str());
+    if (!WriteMusicWav(ArchivePath, O.From, static_cast<double>(Frames) / O.Fps, O.WavFile, Error)) return Fail(Error);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TCaptureOptions Options;
+  try {
+    Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const TUsageError& E) {
+    std::fprintf(stderr, "capture: %s\n%s", E.what(), kCaptureUsage);
+    return 2;
+  }
+  return Run(Options);
+}
