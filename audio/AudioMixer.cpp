@@ -5,10 +5,10 @@
 #include <algorithm>
 
 bool TSync::Matches(BassDword Position) const {
-  const BassDword Order = Match & kBassPositionOrderMask;
+  const BassDword Order = Match & kBassPositionField;
   const BassDword Row = Match >> kBassPositionRowShift;
-  return (Order == kBassPositionOrderMask || Order == (Position & kBassPositionOrderMask)) &&
-         (Row == kBassPositionOrderMask || Row == Position >> kBassPositionRowShift);
+  return (Order == kBassPositionField || Order == (Position & kBassPositionField)) &&
+         (Row == kBassPositionField || Row == Position >> kBassPositionRowShift);
 }
 
 TMusic::TMusic(BassHandle Handle, openmpt_module* Module) : FHandle(Handle), FModule(Module) {}
@@ -89,20 +89,19 @@ void TMixer::Deliver(int Frames) {
 }
 
 void TMixer::Notify(TMusic& Music, BassDword Position) {
-  constexpr int kCountShift = 32;
-  const BassQword Count = (Music.Heard.load() >> kCountShift) + 1;
-  Music.Heard.store(Count << kCountShift | Position);
+  const BassQword Count = (Music.Heard.load() >> kBassPositionCountShift) + 1;
+  Music.Heard.store(Count << kBassPositionCountShift | Position);
   for (const TSync* Sync = Music.Syncs(); Sync; Sync = Sync->Next.get())
     if (Sync->Matches(Position)) Sync->Proc(Sync->Handle, Music.Handle(), Position, Sync->User);
-  Music.Heard.store((Count + 1) << kCountShift | Position);
+  Music.Heard.store((Count + 1) << kBassPositionCountShift | Position);
 }
 
 void TMixer::Render(float* Out, int Frames) {
   RunCommands();
   Deliver(Frames);
-  std::fill(Out, Out + 2 * Frames, 0.0f);
+  std::fill(Out, Out + kChannels * Frames, 0.0f);
   for (int Offset = 0; Offset < Frames; Offset += kSubBlockFrames)
-    RenderBlock(Out + 2 * Offset, Offset, std::min(kSubBlockFrames, Frames - Offset));
+    RenderBlock(Out + kChannels * Offset, Offset, std::min(kSubBlockFrames, Frames - Offset));
   FFrames += static_cast<std::uint64_t>(Frames);
 }
 
@@ -111,7 +110,7 @@ void TMixer::RenderBlock(float* Out, int Offset, int Frames) {
     TMusic& Music = *FPlaying[Index];
     const std::size_t Got = openmpt_module_read_interleaved_float_stereo(Music.Module(), FRate,
                                                                          static_cast<std::size_t>(Frames), FScratch.data());
-    for (std::size_t Sample = 0; Sample < 2 * Got; ++Sample) Out[Sample] += FScratch[Sample];
+    for (std::size_t Sample = 0; Sample < kChannels * Got; ++Sample) Out[Sample] += FScratch[Sample];
     Notice(Music, Offset, Frames);
   }
 }

@@ -18,8 +18,8 @@ struct openmpt_module;
 
 // Positions are packed as the sync callback gets them: order | row << 16.
 constexpr BassDword PackPosition(std::int32_t Order, std::int32_t Row) {
-  return (static_cast<BassDword>(Order) & kBassPositionOrderMask) |
-         ((static_cast<BassDword>(Row) & kBassPositionOrderMask) << kBassPositionRowShift);
+  return (static_cast<BassDword>(Order) & kBassPositionField) |
+         ((static_cast<BassDword>(Row) & kBassPositionField) << kBassPositionRowShift);
 }
 
 struct TSync {
@@ -77,6 +77,7 @@ struct TMixerCommand {
 class TMixer {
 public:
   static constexpr int kMaxPlaying = 8;
+  static constexpr int kChannels = 2;  // interleaved stereo
   // Rows are looked at after every sub-block: 64 frames are 1.45 ms at 44.1 kHz.
   static constexpr int kSubBlockFrames = 64;
 
@@ -91,7 +92,7 @@ public:
 
   // Main thread; false when the ring is full.
   bool Post(const TMixerCommand& Command);
-  // Audio thread: Frames stereo float frames into Out.
+  // Audio thread: Frames interleaved stereo float frames into Out.
   void Render(float* Out, int Frames);
   // Once the audio thread has stopped: runs what it left in the ring here.
   void Drain() { RunCommands(); }
@@ -121,5 +122,5 @@ private:
   std::array<TEvent, kMaxEvents> FEvents{};  // pending, oldest first
   std::size_t FEventCount = 0;
   std::uint64_t FFrames = 0;  // stream frames rendered so far
-  std::array<float, 2 * kSubBlockFrames> FScratch{};
+  std::array<float, kChannels * kSubBlockFrames> FScratch{};
 };

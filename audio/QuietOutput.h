@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Installed by a successful init, removed by free; both on the calling thread.
+// Installed while the library is initialised; on the calling thread.
 void SilenceOutput();
 void RestoreOutput();
 

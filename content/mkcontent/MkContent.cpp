@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/KestrixData.h"
+#include "fonts/FontRecords.h"
 #include "meshes/MeshRecords.h"
 #include "music/Soundtrack.h"
 #include "tables/AsciiTables.h"
@@ -33,11 +34,15 @@ void AddMeshes(TKXDataWriter& Writer) {
   for (const auto& [Key, Bytes] : BuildMeshRecords()) Writer.Add(Key, rtMesh, kStamp, Bytes);
 }
 
+void AddFonts(TKXDataWriter& Writer) {
+  for (const auto& [Key, Bytes] : BuildFontRecords()) Writer.Add(Key, rtFont, kStamp, Bytes);
+}
+
 void AddMusic(TKXDataWriter& Writer) { Writer.Add("quil9inv.it", rtMusic, kStamp, BuildMusicModule()); }
 
-// In this order; the fonts go between the tables and the meshes.
+// In this order; the fonts' own order makes their indices.
 using TRecordGroup = void (*)(TKXDataWriter&);
-constexpr TRecordGroup kGroups[] = {AddTables, AddMeshes, AddMusic};
+constexpr TRecordGroup kGroups[] = {AddTables, AddFonts, AddMeshes, AddMusic};
 
 }  // namespace
 

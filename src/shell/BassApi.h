@@ -18,8 +18,9 @@ constexpr BassDword kBassMusicRampS = 0x400;          // sensitive volume rampin
 constexpr BassDword kBassSyncMusicPos = 10;           // a sync at each music position reached
 constexpr BassQword kBassMatchAllPositions = ~BassQword{0};
 constexpr BassDword kBassPosMusicOrder = 1;           // position query: packed order and row
-constexpr BassDword kBassPositionOrderMask = 0xFFFF;
+constexpr BassDword kBassPositionField = 0xFFFF;  // the order's or the row's bits
 constexpr int kBassPositionRowShift = 16;
+constexpr int kBassPositionCountShift = 32;       // the notification count (position query)
 
 extern "C" {
 // Runs on a thread of the library, never the caller's.

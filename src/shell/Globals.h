@@ -12,6 +12,7 @@
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/Main.h"
+#include "text/EmuFonts.h"
 
 // One global object: created and published on construction, unpublished
 // after it is destroyed.
@@ -44,7 +45,7 @@ public:
 private:
   TOwnedGlobal<TConsole> FConsole{Console};
   TOwnedGlobal<TAsciiDevice> FAsciiDevice{AsciiDevice};
-  // Fonts
+  TOwnedGlobal<TEmuFonts> FFonts{Fonts};
   TOwnedGlobal<TEmuSurfaces> FSurfaces{Surfaces};
   TOwnedGlobal<TFluxMeshes4> FFluxMeshes{FluxMeshes};
   TOwnedGlobal<TDemoParts> FParts{Parts};

@@ -78,7 +78,7 @@ void TDemoMain::FreeMusic() {
 }
 
 void TDemoMain::MusicRowSync(std::uint32_t, std::uint32_t, std::uint32_t Data, void*) {
-  const auto Order = static_cast<std::int32_t>(Data & kBassPositionOrderMask);
+  const auto Order = static_cast<std::int32_t>(Data & kBassPositionField);
   const auto Row = static_cast<std::int32_t>(Data >> kBassPositionRowShift);
   DemoClock.store(PackTick(Order, Row));
 }

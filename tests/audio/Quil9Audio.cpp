@@ -253,22 +253,24 @@ TEST_F(AudioLibrary, SyncsFollowTheRowsAndTheJumpBackAndTheRecordingIsTheModule)
 }
 
 TEST_F(AudioLibrary, RestartPlaysFromTheTopAndFreeEndsTheSyncs) {
-  UseDiskOutput();
+  // Real time (dummy output): a late test thread cannot miss a whole pass.
   ASSERT_EQ(Init(kBassDefaultDevice, 44100, 0, nullptr, nullptr), kTrue) << ErrorText();
   const BassHandle Music = LoadTestModule();
   TSyncLog Log;
-  ASSERT_NE(ChannelSetSync(Music, kBassSyncMusicPos, 0xFFFF0000, TSyncLog::Proc, &Log), 0u);  // order 0, every row
+  ASSERT_NE(ChannelSetSync(Music, kBassSyncMusicPos, kBassMatchAllPositions, TSyncLog::Proc, &Log), 0u);
   ASSERT_EQ(ChannelPlay(Music, kFalse), kTrue);
-  ASSERT_TRUE(Log.WaitFor(6));  // row 5 heard
-  ASSERT_EQ(ChannelPlay(Music, kTrue), kTrue);
+  ASSERT_TRUE(Log.WaitFor(6));  // order 0 row 5 heard
   const int AtRestart = Log.Count.load();
+  ASSERT_EQ(ChannelPlay(Music, kTrue), kTrue);
   ASSERT_TRUE(Log.WaitFor(AtRestart + 4));
   const std::vector<std::uint32_t> After = Log.Seen();
-  // A row or so was still on its way to the ear; then the top again.
+  // What was on its way to the ear still comes, then the top again, from
+  // within order 0 (a natural pass would come from order 1's last row).
   const auto Top = std::find(After.begin() + AtRestart, After.end(), Pos(0, 0));
   ASSERT_NE(Top, After.end());
-  EXPECT_LE(Top - (After.begin() + AtRestart), 2);
   ASSERT_GE(After.end() - Top, 3);
+  EXPECT_EQ(Top[-1] & 0xFFFF, 0u) << std::hex << Top[-1];
+  EXPECT_GE(Top[-1] >> 16, 5u);
   EXPECT_EQ(Top[1], Pos(0, 1));
   EXPECT_EQ(Top[2], Pos(0, 2));
 

@@ -17,6 +17,7 @@
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/MainContent.h"
+#include "text/EmuFonts.h"
 
 namespace {
 

@@ -15,11 +15,10 @@ namespace {
 
 constexpr const char* kAudioLibrary = "libquil9audio.so";
 constexpr BassQword kNoPosition = ~BassQword{0};
-constexpr int kCountShift = 32;
 
 std::int32_t HeardTick(BassQword Position) {
   const auto Packed = static_cast<BassDword>(Position);
-  return PackTick(static_cast<std::int32_t>(Packed & kBassPositionOrderMask),
+  return PackTick(static_cast<std::int32_t>(Packed & kBassPositionField),
                   static_cast<std::int32_t>(Packed >> kBassPositionRowShift));
 }
 
@@ -53,7 +52,7 @@ bool MeasureSync(double Seconds, TSyncReport& Report) {
       Clock = DemoClock.load();
       After = GetPosition(MusicHandle, kBassPosMusicOrder);
       Failed = Position == kNoPosition;
-      if (Position >> kCountShift & 1) After = ~Position;
+      if (Position >> kBassPositionCountShift & 1) After = ~Position;
     }
     const std::int32_t Heard = HeardTick(Position);
     ++Report.Frames;
@@ -77,4 +76,13 @@ bool MeasureSync(double Seconds, TSyncReport& Report) {
   while (!Failed && std::chrono::steady_clock::now() < End) Timer.Execute();
   dlclose(Library);
   return !Failed;
+}
+
+std::string AudioLibraryError() {
+  void* Library = dlopen(kAudioLibrary, RTLD_NOW | RTLD_NOLOAD);
+  if (!Library) return {};
+  auto* ErrorText = reinterpret_cast<TQ9Audio_ErrorText*>(dlsym(Library, "Q9Audio_ErrorText"));
+  std::string Text = ErrorText ? ErrorText() : "";
+  dlclose(Library);
+  return Text;
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 struct TSyncReport {
   int Frames = 0;
@@ -23,3 +24,7 @@ struct TSyncReport {
 
 // False when the loaded audio library cannot say what is being heard.
 [[nodiscard]] bool MeasureSync(double Seconds, TSyncReport& Report);
+
+// The audio library's reason for its latest failure, "" when it has none or
+// was never loaded.
+std::string AudioLibraryError();

@@ -4,9 +4,9 @@
 // when it exceeds one row (4 ticks) or the music cannot be played.
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "SyncCheck.h"
-#include "archive/KestrixDb.h"
 #include "shell/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
@@ -19,8 +19,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   TDemoMain Main;
-  Main.Archive().SetFileName("quil9inv");
-  if (!Main.InitAudio() || !Main.LoadMusic()) return 1;
+  if (!Main.InitAudio() || !Main.LoadMusic()) {
+    const std::string Reason = AudioLibraryError();
+    if (!Reason.empty()) std::fprintf(stderr, "synccheck: audio library: %s\n", Reason.c_str());
+    return 1;
+  }
   TSyncReport Report;
   const bool Measured = MeasureSync(Seconds, Report);
   Main.FreeMusic();

@@ -1,0 +1,152 @@
+#include "FontRecords.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <stdexcept>
+
+#include "archive/StreamEx.h"
+#include "raster/KestrixDef.h"
+
+namespace fonts {
+namespace {
+
+constexpr int kGlyphs = kLastCode - kFirstCode + 1;
+constexpr int kFixShift = 6;  // FreeType's 26.6 pixel units
+constexpr long kFixHalf = 1 << (kFixShift - 1);
+constexpr std::size_t kSkippedImageBytes = 12;
+
+struct TRendered {
+  int Left = 0, Top = 0;  // bitmap origin relative to the pen on the baseline
+  int Width = 0, Rows = 0;
+  int Advance = 0;
+  std::vector<std::uint8_t> Alpha;
+};
+
+struct TLibrary {
+  FT_Library Handle = nullptr;
+  TLibrary() {
+    if (FT_Init_FreeType(&Handle)) throw std::runtime_error("FreeType did not start");
+  }
+  ~TLibrary() { FT_Done_FreeType(Handle); }
+};
+
+struct TFace {
+  FT_Face Handle = nullptr;
+  TFace(FT_Library Library, const std::string& File) {
+    if (FT_New_Face(Library, File.c_str(), 0, &Handle)) throw std::runtime_error("cannot read font " + File);
+  }
+  ~TFace() { FT_Done_Face(Handle); }
+};
+
+std::vector<TRendered> RenderGlyphs(const TFontSpec& Spec) {
+  TLibrary library;
+  TFace face(library.Handle, Spec.File);
+  if (FT_Set_Pixel_Sizes(face.Handle, 0, static_cast<FT_UInt>(Spec.PixelSize)))
+    throw std::runtime_error("font " + Spec.File + " has no size " + std::to_string(Spec.PixelSize));
+  std::vector<TRendered> glyphs(kGlyphs);
+  for (int i = 0; i < kGlyphs; ++i) {
+    const FT_UInt index = FT_Get_Char_Index(face.Handle, static_cast<FT_ULong>(kFirstCode + i));
+    if (index == 0 || FT_Load_Glyph(face.Handle, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL))
+      throw std::runtime_error("font " + Spec.File + " lacks character " + std::to_string(kFirstCode + i));
+    const FT_GlyphSlot slot = face.Handle->glyph;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    if (bitmap.rows > 0 && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+      throw std::runtime_error("font " + Spec.File + " gave no grey bitmap");
+    TRendered& g = glyphs[static_cast<std::size_t>(i)];
+    g.Left = slot->bitmap_left;
+    g.Top = slot->bitmap_top;
+    g.Width = static_cast<int>(bitmap.width);
+    g.Rows = static_cast<int>(bitmap.rows);
+    g.Advance = static_cast<int>((slot->advance.x + kFixHalf) >> kFixShift);
+    g.Alpha.resize(static_cast<std::size_t>(g.Width) * static_cast<std::size_t>(g.Rows));
+    for (int y = 0; y < g.Rows; ++y)
+      std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, g.Width,
+                  g.Alpha.begin() + static_cast<std::ptrdiff_t>(y) * g.Width);
+  }
+  return glyphs;
+}
+
+// The box holding every glyph with pens at one point on one baseline.
+struct TCellBox {
+  int Left = 0, Right = INT_MIN, Top = INT_MIN, Bottom = INT_MAX;  // Top above baseline, Bottom below (negative)
+  int Width() const { return Right - Left; }
+  int Height() const { return Top - Bottom; }
+};
+
+TCellBox MeasureCell(const std::vector<TRendered>& Glyphs) {
+  TCellBox box;
+  for (const TRendered& g : Glyphs) {
+    if (g.Width == 0 || g.Rows == 0) continue;
+    box.Left = std::min(box.Left, g.Left);
+    box.Right = std::max(box.Right, g.Left + g.Width);
+    box.Top = std::max(box.Top, g.Top);
+    box.Bottom = std::min(box.Bottom, g.Top - g.Rows);
+  }
+  return box;
+}
+
+void WriteSheet(TMemoryStreamEx& Out, const std::vector<TRendered>& Glyphs, const TCellBox& Cell) {
+  const int cw = Cell.Width(), ch = Cell.Height();
+  const int rows = (kGlyphs + kSheetColumns - 1) / kSheetColumns;
+  const int width = cw * kSheetColumns, height = ch * rows;
+  std::vector<std::uint8_t> sheet(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+  for (int i = 0; i < kGlyphs; ++i) {
+    const TRendered& g = Glyphs[static_cast<std::size_t>(i)];
+    const int x0 = (i % kSheetColumns) * cw + g.Left - Cell.Left;
+    const int y0 = (i / kSheetColumns) * ch + Cell.Top - g.Top;
+    for (int y = 0; y < g.Rows; ++y)
+      std::copy_n(g.Alpha.begin() + static_cast<std::ptrdiff_t>(y) * g.Width, g.Width,
+                  sheet.begin() + static_cast<std::ptrdiff_t>(y0 + y) * width + x0);
+  }
+  const std::uint8_t format = pfA8;
+  Out.Write(&format, 1);
+  WriteInt32(Out, cw);
+  WriteInt32(Out, ch);
+  const std::uint8_t skipped[kSkippedImageBytes] = {};
+  Out.Write(skipped, sizeof skipped);
+  WriteInt32(Out, width);
+  WriteInt32(Out, height);
+  WriteInt32(Out, 1);
+  Out.Write(sheet.data(), sheet.size());
+}
+
+}  // namespace
+
+std::vector<TFontSpec> DemoFonts() {
+  // Sizes measured against the layout: the title font's widest word at rest
+  // ("joke compo!" from the left edge) fits 80 pixels only condensed; the
+  // dates fit from X 30; three scroller lines 15 pixels apart do not touch.
+  return {
+      {"title.font", kCondensedBold, 14},
+      {"dates.font", kSansBold, 12},
+      {"scroller.font", kSansBold, 14},
+  };
+}
+
+std::vector<std::uint8_t> BuildFontRecord(const TFontSpec& Spec) {
+  const std::vector<TRendered> glyphs = RenderGlyphs(Spec);
+  const TCellBox cell = MeasureCell(glyphs);
+  TMemoryStreamEx out;
+  WriteInt32(out, kFirstCode);
+  WriteInt32(out, 0);
+  WriteInt32(out, 0);
+  WriteInt32(out, kGlyphs);
+  for (const TRendered& g : glyphs) {
+    WriteInt32(out, g.Advance);
+    WriteInt32(out, 0);
+  }
+  WriteSheet(out, glyphs, cell);
+  return std::vector<std::uint8_t>(out.Bytes(), out.Bytes() + out.Size());
+}
+
+}  // namespace fonts
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> BuildFontRecords() {
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records;
+  for (const fonts::TFontSpec& spec : fonts::DemoFonts()) records.emplace_back(spec.Key, fonts::BuildFontRecord(spec));
+  return records;
+}
