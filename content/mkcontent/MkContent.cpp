@@ -5,6 +5,7 @@
 //   mkcontent OUT
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ int main(int argc, char** argv) {
   const std::string Out = argv[1];
   const std::string Temp = Out + ".part";
   try {
+    // Before the generators run: the archive must have somewhere to go.
+    const auto Dir = std::filesystem::absolute(Out).parent_path();
+    if (!std::filesystem::is_directory(Dir)) throw std::runtime_error("no directory " + Dir.string());
     TKXDataWriter Writer;
     for (TRecordGroup Group : kGroups) Group(Writer);
     if (!Writer.SaveToFile(Temp)) throw std::runtime_error("cannot write " + Temp);
