@@ -1,7 +1,8 @@
-# Every libFuzzer harness in fuzz/ under ASan+UBSan for a bounded time each;
-# a crash, leak, sanitizer report or hang fails the step.
+# Every libFuzzer harness in fuzz/ under ASan+UBSan for a bounded time each
+# (six harnesses at 50 s stay well inside ten minutes); a crash, leak,
+# sanitizer report or hang fails the step.
 set -euo pipefail
-seconds=${Q9_FUZZ_SECONDS:-40}
+seconds=${Q9_FUZZ_SECONDS:-50}
 out=build-fuzz
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQ9_FUZZ=ON -DQ9_TESTS=OFF -DQ9_BENCH=OFF \
@@ -14,11 +15,18 @@ fi
 # shellcheck disable=SC2086
 cmake --build "$out" -j "$(nproc)" --target $targets
 mkdir -p "$out/artifacts"
+# libFuzzer cuts seeds to 1 MB unless told otherwise; whole tables and whole
+# archives are larger.
+default_max_len=$((1 << 20))
 for target in $targets; do
   name=${target#fuzz_}
-  corpus=()
-  if [ -d "$out/corpus/$name" ]; then corpus=("$out/corpus/$name"); fi
-  echo "--- $target for ${seconds}s ${corpus[*]:-(no corpus)}"
+  args=()
+  if [ -d "$out/corpus/$name" ]; then
+    largest=$(find "$out/corpus/$name" -type f -printf '%s\n' | sort -n | tail -n 1)
+    if [ "${largest:-0}" -gt "$default_max_len" ]; then args+=("-max_len=$largest"); fi
+    args+=("$out/corpus/$name")
+  fi
+  echo "--- $target for ${seconds}s ${args[*]:-(no corpus)}"
   "$out/bin/$target" -max_total_time="$seconds" -timeout=25 -print_final_stats=1 \
-    -artifact_prefix="$out/artifacts/$target-" "${corpus[@]}" </dev/null
+    -artifact_prefix="$out/artifacts/$target-" "${args[@]}" </dev/null
 done

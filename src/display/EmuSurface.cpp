@@ -107,11 +107,16 @@ bool TEmuSurface::LoadFromStream(TStreamEx& Stream) {
   // same way, four bytes a pixel.
   const bool direct = f == pfX8R8G8B8 || f == pfA8R8G8B8 || f == pfUnknown;
   const std::size_t bytesPerPixel = direct ? 4 : PixelFormatBytes[f];
-  std::vector<std::uint8_t> row(direct ? 0 : bytesPerPixel * static_cast<std::size_t>(w));
+  const std::size_t rowBytes = bytesPerPixel * static_cast<std::size_t>(w);
+  // Nothing is sized by the header until the stream shows it holds the rows.
+  if (static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(n) >
+      Stream.Remaining())
+    return false;
+  std::vector<std::uint8_t> row(direct ? 0 : rowBytes);
 
   SetSize(w, h * n);
-  const std::size_t rowBytes = bytesPerPixel * static_cast<std::size_t>(w);
-  for (int y = 0; y < FHeight; ++y) {
+  // Rows of no pixels hold nothing to read, however many are declared.
+  for (int y = 0; FWidth > 0 && y < FHeight; ++y) {
     if (direct) {
       Stream.Read(ScanLine(y), rowBytes);
     } else {

@@ -47,8 +47,9 @@ public:
   // Reads an image section: format byte, pattern width and height, 12 bytes
   // skipped, width W, height H, count N, then H x N rows of W packed pixels.
   // A header cut short throws EStreamReadError (the pattern size may already
-  // be set); a short row leaves the rest of the picture 0. Returns false for
-  // a format above pfUnknown or negative or oversized dimensions.
+  // be set). Returns false, before anything is allocated, for a format above
+  // pfUnknown, negative or oversized dimensions, or rows the stream does not
+  // hold.
   [[nodiscard]] bool LoadFromStream(TStreamEx& Stream);
 
   void DrawColorQuad(const TQuad& Quad, const TColor4& Colors, std::uint16_t Flags);

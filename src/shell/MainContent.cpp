@@ -9,7 +9,12 @@
 #include "display/AsciiDraw.h"
 #include "scene3d/FluxMeshes.h"
 #include "scene3d/FluxMeshes4.h"
+#include "scenes/EpiloguePart.h"
+#include "scenes/IndustryPart.h"
+#include "scenes/IntroPart.h"
+#include "scenes/PhoenixPart.h"
 #include "scenes/ProloguePart.h"
+#include "scenes/TechnoPart.h"
 #include "shell/DemoParts.h"
 #include "shell/Main.h"
 #include "text/CreditsScript.h"
@@ -38,14 +43,23 @@ bool TDemoMain::LoadContent() {
     return false;
   }
   if (!InitAudio()) return false;
-  if (!Fonts->LoadFromArchive(*FArchive)) return false;
+  if (std::string FailedKey; !LoadFontsAndMeshes(*this, FailedKey)) {
+    if (!FailedKey.empty()) FatalMessage("Failed loading " + FailedKey);
+    return false;
+  }
+  return LoadMusic();
+}
+
+bool LoadFontsAndMeshes(TDemoMain& Main, std::string& FailedKey) {
+  FailedKey.clear();
+  if (!Fonts->LoadFromArchive(Main.Archive())) return false;
   for (const char* Key : MeshNames) {
-    if (!LoadMesh(Key)) {
-      FatalMessage(std::string("Failed loading ") + Key);
+    if (!Main.LoadMesh(Key)) {
+      FailedKey = Key;
       return false;
     }
   }
-  return LoadMusic();
+  return true;
 }
 
 bool TDemoMain::LoadTables() {
@@ -74,14 +88,14 @@ void TDemoMain::CreateParts() {
   // Drawing order: the six 3D scenes, then the five scripts whose lettering
   // lies over them. Each class sets its own window.
   Parts->Add(std::make_unique<TProloguePart>());  // ticks 0 to 2048
-  // TIntroPart       3072 to 4352
-  // TIndustryPart    2048 to 3072
-  // TTechnoPart      4352 to 5632
-  // TPhoenixPart     5632 to 7936
-  // TEpiloguePart    7936 to 8960
-  Parts->Add(MakeScript<TIntroScript>());     //    0 to 2048
-  Parts->Add(MakeScript<TPrizeScript>());     // 2048 to 4352
-  Parts->Add(MakeScript<TNoJokeScript>());    // 4352 to 5632
-  Parts->Add(MakeScript<TCreditsScript>());   // 5632 to 7936
-  Parts->Add(MakeScript<TEpilogueScript>());  // 7936 to 8960
+  Parts->Add(std::make_unique<TIntroPart>());     // 3072 to 4352
+  Parts->Add(std::make_unique<TIndustryPart>());  // 2048 to 3072
+  Parts->Add(std::make_unique<TTechnoPart>());    // 4352 to 5632
+  Parts->Add(std::make_unique<TPhoenixPart>());   // 5632 to 7936
+  Parts->Add(std::make_unique<TEpiloguePart>());  // 7936 to 8960
+  Parts->Add(MakeScript<TIntroScript>());         //    0 to 2048
+  Parts->Add(MakeScript<TPrizeScript>());         // 2048 to 4352
+  Parts->Add(MakeScript<TNoJokeScript>());        // 4352 to 5632
+  Parts->Add(MakeScript<TCreditsScript>());       // 5632 to 7936
+  Parts->Add(MakeScript<TEpilogueScript>());      // 7936 to 8960
 }

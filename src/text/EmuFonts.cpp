@@ -34,11 +34,15 @@ bool TEmuFont::LoadFromStream(TStreamEx& Stream) {
         static_cast<std::uint64_t>(FGlyphCount) * FontLayout::kGlyphEntrySize > Stream.Remaining())
       return false;
     FGlyphs.resize(static_cast<std::size_t>(FGlyphCount));
+    bool sane = true;
     for (TEmuGlyph& g : FGlyphs) {
       g.Advance = ReadInt32(Stream);
       g.Extra = ReadInt32(Stream);
+      sane = sane && g.Advance >= -FontLayout::kMaxPixels && g.Advance <= FontLayout::kMaxPixels;
     }
-    return FImage.LoadFromStream(Stream);
+    if (!sane || !FImage.LoadFromStream(Stream)) return false;
+    const auto inRange = [](std::int32_t Size) { return Size >= 0 && Size <= FontLayout::kMaxPixels; };
+    return inRange(FImage.PatternWidth()) && inRange(FImage.PatternHeight());
   } catch (const EStreamReadError&) {
     return false;
   }

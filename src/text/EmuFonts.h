@@ -23,6 +23,9 @@ class TStreamEx;
 namespace FontLayout {
 inline constexpr std::uint16_t kRecordType = 3;
 inline constexpr std::size_t kGlyphEntrySize = 8;
+// Records with an advance or a cell size beyond this are refused, so that
+// scaled pens over a whole text stay far inside int.
+inline constexpr std::int32_t kMaxPixels = 1 << 16;
 }  // namespace FontLayout
 
 struct TEmuGlyph {
@@ -37,7 +40,8 @@ public:
   static constexpr std::uint16_t kGlyphFlags = 0x99;
 
   [[nodiscard]] bool LoadFromArchive(const std::string& Key, TKXDb& Archive);
-  // The record's bytes from the stream's position; a short stream is false.
+  // The record's bytes from the stream's position; a short stream, an advance
+  // or cell size beyond FontLayout::kMaxPixels is false.
   [[nodiscard]] bool LoadFromStream(TStreamEx& Stream);
 
   TPoint TextExtent(std::string_view Text) const;

@@ -142,20 +142,25 @@ TEST(EmuSurfaceLoad, PackedFormatsConvert) {
   EXPECT_EQ(a.GetPixel(0, 1), 0xFF0000FFu);
 }
 
-TEST(EmuSurfaceLoad, ShortRowsLeaveZero) {
-  // 2 x 2 of pfR5G6B5: one whole pixel and one odd byte arrive.
-  TMemoryStreamEx s = Section({pfR5G6B5, 0, 0, 2, 2, 1}, {0x1F, 0x00, 0xFF});
+TEST(EmuSurfaceLoad, RefusesRowsTheStreamDoesNotHold) {
+  // 2 x 2 of pfR5G6B5 needs 8 bytes, 2 x 2 of pfA8R8G8B8 16: one short of
+  // each is refused before the surface is sized; the exact count loads.
+  TMemoryStreamEx s = Section({pfR5G6B5, 0, 0, 2, 2, 1}, {0x1F, 0x00, 0xFF, 0, 0, 0, 0});
   TEmuSurface a;
-  ASSERT_TRUE(a.LoadFromStream(s));
-  EXPECT_EQ(a.GetPixel(0, 0), 0xFF0000FFu);
-  EXPECT_EQ(a.GetPixel(1, 0), 0u);
-  EXPECT_EQ(a.GetPixel(0, 1), 0u);
-
-  TMemoryStreamEx d = Section({pfA8R8G8B8, 0, 0, 2, 2, 1}, {1, 2, 3, 4, 5});
-  ASSERT_TRUE(a.LoadFromStream(d));
-  EXPECT_EQ(a.GetPixel(0, 0), 0x04030201u);
-  EXPECT_EQ(a.GetPixel(1, 0), 0x00000005u);
-  EXPECT_EQ(a.GetPixel(1, 1), 0u);
+  EXPECT_FALSE(a.LoadFromStream(s));
+  EXPECT_EQ(a.Bits(), nullptr);
+  std::vector<std::uint8_t> rows(15, 7);
+  TMemoryStreamEx d = Section({pfA8R8G8B8, 0, 0, 2, 2, 1}, rows);
+  EXPECT_FALSE(a.LoadFromStream(d));
+  EXPECT_EQ(a.Bits(), nullptr);
+  // A huge picture declared by a header alone allocates nothing.
+  TMemoryStreamEx big = Section({pfA8R8G8B8, 0, 0, 4096, 4096, 1}, rows);
+  EXPECT_FALSE(a.LoadFromStream(big));
+  EXPECT_EQ(a.Bits(), nullptr);
+  rows.push_back(0x09);
+  TMemoryStreamEx e = Section({pfA8R8G8B8, 0, 0, 2, 2, 1}, rows);
+  ASSERT_TRUE(a.LoadFromStream(e));
+  EXPECT_EQ(a.GetPixel(1, 1), 0x09070707u);
 }
 
 TEST(EmuSurfaceLoad, CutHeaderThrowsAfterPatternSize) {

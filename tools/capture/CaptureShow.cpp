@@ -17,7 +17,6 @@
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/MainContent.h"
-#include "text/EmuFonts.h"
 
 namespace {
 
@@ -50,15 +49,10 @@ bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
     Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0]) + "; " + RecordProblem(Archive, kTableKeys[1]);
     return false;
   }
-  if (!Fonts->LoadFromArchive(Archive)) {
-    Error = "fonts: a font record does not load";
+  if (std::string FailedKey; !LoadFontsAndMeshes(*DemoMain, FailedKey)) {
+    Error = FailedKey.empty() ? std::string("the font records do not load")
+                              : "mesh " + RecordProblem(Archive, FailedKey.c_str());
     return false;
-  }
-  for (const char* Key : MeshNames) {
-    if (!DemoMain->LoadMesh(Key)) {
-      Error = "mesh " + RecordProblem(Archive, Key);
-      return false;
-    }
   }
   DemoMain->CreateParts();
   return true;
