@@ -37,7 +37,9 @@ constexpr BassBool kTrue = 1;
 constexpr BassBool kFalse = 0;
 constexpr BassQword kNoPosition = ~BassQword{0};
 // About 11.6 ms at 44.1 kHz: half of it bounds how far a row notification
-// strays from the moment the row is heard. SDL may pick another size.
+// strays from the moment the row is heard. SDL may pick another size; a
+// power of two, because SDL 2.26 corrupts its heap on close when asked for
+// another size that it may change (504 frames, dummy output).
 constexpr Uint16 kDeviceFrames = 512;
 constexpr int kChannels = TMixer::kChannels;
 // How long a free waits for the audio thread to let go of a module before

@@ -5,10 +5,12 @@
 //   mkcontent OUT
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "archive/KestrixData.h"
+#include "fonts/FontRecords.h"
 #include "meshes/MeshRecords.h"
 #include "music/Soundtrack.h"
 #include "tables/AsciiTables.h"
@@ -32,11 +34,15 @@ void AddMeshes(TKXDataWriter& Writer) {
   for (const auto& [Key, Bytes] : BuildMeshRecords()) Writer.Add(Key, rtMesh, kStamp, Bytes);
 }
 
+void AddFonts(TKXDataWriter& Writer) {
+  for (const auto& [Key, Bytes] : BuildFontRecords()) Writer.Add(Key, rtFont, kStamp, Bytes);
+}
+
 void AddMusic(TKXDataWriter& Writer) { Writer.Add("quil9inv.it", rtMusic, kStamp, BuildMusicModule()); }
 
-// In this order; the fonts go between the tables and the meshes.
+// In this order; the fonts' own order makes their indices.
 using TRecordGroup = void (*)(TKXDataWriter&);
-constexpr TRecordGroup kGroups[] = {AddTables, AddMeshes, AddMusic};
+constexpr TRecordGroup kGroups[] = {AddTables, AddFonts, AddMeshes, AddMusic};
 
 }  // namespace
 
@@ -48,6 +54,9 @@ int main(int argc, char** argv) {
   const std::string Out = argv[1];
   const std::string Temp = Out + ".part";
   try {
+    // Before the generators run: the archive must have somewhere to go.
+    const auto Dir = std::filesystem::absolute(Out).parent_path();
+    if (!std::filesystem::is_directory(Dir)) throw std::runtime_error("no directory " + Dir.string());
     TKXDataWriter Writer;
     for (TRecordGroup Group : kGroups) Group(Writer);
     if (!Writer.SaveToFile(Temp)) throw std::runtime_error("cannot write " + Temp);

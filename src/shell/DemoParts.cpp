@@ -34,6 +34,8 @@ void TDemoPart3D::Render(std::int32_t Time) {
   DisplaySurface->StretchKeyed(Small, 0, 0, kSmallWidth, kSmallHeight, 0, 0, kSmallWidth, kSmallHeight);
 }
 
+void TDemoScript::Render(std::int32_t Time) { Script.Render(*DisplaySurface, Time); }
+
 int TDemoParts::Add(std::unique_ptr<TDemoPart> Part) {
   FItems.push_back(std::move(Part));
   return Count() - 1;

@@ -10,6 +10,7 @@
 #include "display/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxScene.h"
+#include "text/LetterScript.h"
 
 class TDemoPart {
 public:
@@ -52,6 +53,23 @@ public:
   TEmuSurface Canvas;
   TEmuSurface Small;
 };
+
+// Plays its letter script onto the display surface. Setup sets the window
+// and lays out every letter; MakeScript calls it once the object is whole.
+class TDemoScript : public TDemoPart {
+public:
+  void Render(std::int32_t Time) override;
+  virtual void Setup() = 0;
+
+  TLetterScript Script;
+};
+
+template <class T>
+std::unique_ptr<T> MakeScript() {
+  auto Script = std::make_unique<T>();
+  Script->Setup();
+  return Script;
+}
 
 class TDemoParts {
 public:

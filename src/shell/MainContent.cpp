@@ -9,9 +9,20 @@
 #include "display/AsciiDraw.h"
 #include "scene3d/FluxMeshes.h"
 #include "scene3d/FluxMeshes4.h"
+#include "scenes/EpiloguePart.h"
+#include "scenes/IndustryPart.h"
+#include "scenes/IntroPart.h"
+#include "scenes/PhoenixPart.h"
 #include "scenes/ProloguePart.h"
+#include "scenes/TechnoPart.h"
 #include "shell/DemoParts.h"
 #include "shell/Main.h"
+#include "text/CreditsScript.h"
+#include "text/EmuFonts.h"
+#include "text/EpilogueScript.h"
+#include "text/IntroScript.h"
+#include "text/NoJokeScript.h"
+#include "text/PrizeScript.h"
 
 const std::array<const char*, kMeshCount> MeshNames = {
     "sphere50.mesh", "hedra50.mesh",   "letterQ.mesh", "letterU.mesh",      "letterI.mesh",       "letterL.mesh",
@@ -32,13 +43,24 @@ bool TDemoMain::LoadContent() {
     return false;
   }
   if (!InitAudio()) return false;
+  if (std::string FailedKey; !LoadFontsAndMeshes(*this, FailedKey)) {
+    if (!FailedKey.empty()) FatalMessage("Failed loading " + FailedKey);
+    return false;
+  }
+  return LoadMusic();
+}
+
+bool LoadFontsAndMeshes(TDemoMain& Main, std::string& FailedKey) {
+  FailedKey.clear();
+  // A font that fails ends loading without a message.
+  if (!Fonts->LoadFromArchive(Main.Archive())) return false;
   for (const char* Key : MeshNames) {
-    if (!LoadMesh(Key)) {
-      FatalMessage(std::string("Failed loading ") + Key);
+    if (!Main.LoadMesh(Key)) {
+      FailedKey = Key;
       return false;
     }
   }
-  return LoadMusic();
+  return true;
 }
 
 bool TDemoMain::LoadTables() {
@@ -67,14 +89,14 @@ void TDemoMain::CreateParts() {
   // Drawing order: the six 3D scenes, then the five scripts whose lettering
   // lies over them. Each class sets its own window.
   Parts->Add(std::make_unique<TProloguePart>());  // ticks 0 to 2048
-  // TIntroPart       3072 to 4352
-  // TIndustryPart    2048 to 3072
-  // TTechnoPart      4352 to 5632
-  // TPhoenixPart     5632 to 7936
-  // TEpiloguePart    7936 to 8960
-  // TIntroScript        0 to 2048
-  // TPrizeScript     2048 to 4352
-  // TNoJokeScript    4352 to 5632
-  // TCreditsScript   5632 to 7936
-  // TEpilogueScript  7936 to 8960
+  Parts->Add(std::make_unique<TIntroPart>());     // 3072 to 4352
+  Parts->Add(std::make_unique<TIndustryPart>());  // 2048 to 3072
+  Parts->Add(std::make_unique<TTechnoPart>());    // 4352 to 5632
+  Parts->Add(std::make_unique<TPhoenixPart>());   // 5632 to 7936
+  Parts->Add(std::make_unique<TEpiloguePart>());  // 7936 to 8960
+  Parts->Add(MakeScript<TIntroScript>());     //    0 to 2048
+  Parts->Add(MakeScript<TPrizeScript>());     // 2048 to 4352
+  Parts->Add(MakeScript<TNoJokeScript>());    // 4352 to 5632
+  Parts->Add(MakeScript<TCreditsScript>());   // 5632 to 7936
+  Parts->Add(MakeScript<TEpilogueScript>());  // 7936 to 8960
 }

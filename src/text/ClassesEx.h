@@ -26,7 +26,6 @@ public:
   int Count() const { return static_cast<int>(FItems.size()); }
   const TPointEntry& Entry(int Index) const { return FItems[static_cast<std::size_t>(Index)]; }
   void Clear() { FItems.clear(); }
-  void Reserve(std::size_t Count) { FItems.reserve(Count); }
 
 private:
   std::vector<TPointEntry> FItems;

@@ -22,7 +22,6 @@ class TStreamEx;
 // 16 + 8N the glyph sheet as an image section.
 namespace FontLayout {
 inline constexpr std::uint16_t kRecordType = 3;
-inline constexpr std::size_t kHeaderSize = 16;
 inline constexpr std::size_t kGlyphEntrySize = 8;
 // Records with an advance or a cell size beyond this are refused, so that
 // scaled pens over a whole text stay far inside int.

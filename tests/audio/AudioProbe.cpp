@@ -6,7 +6,6 @@
 #include <iterator>
 #include <string>
 
-#include "archive/KestrixDb.h"
 #include "shell/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
@@ -18,7 +17,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   TDemoMain Main;
-  Main.Archive().SetFileName("quil9inv");
   bool Ok = Main.InitAudio();
   if (Ok && Step == "music") Ok = Main.LoadMusic();
   std::cout << Step << '=' << Ok << " loaded=" << BassLibraryLoaded() << " handle=" << MusicHandle << '\n';

@@ -49,11 +49,10 @@ bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
     Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0]) + "; " + RecordProblem(Archive, kTableKeys[1]);
     return false;
   }
-  for (const char* Key : MeshNames) {
-    if (!DemoMain->LoadMesh(Key)) {
-      Error = "mesh " + RecordProblem(Archive, Key);
-      return false;
-    }
+  if (std::string FailedKey; !LoadFontsAndMeshes(*DemoMain, FailedKey)) {
+    Error = FailedKey.empty() ? std::string("the font records do not load")
+                              : "mesh " + RecordProblem(Archive, FailedKey.c_str());
+    return false;
   }
   DemoMain->CreateParts();
   return true;

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "SyncCheck.h"
-#include "archive/KestrixDb.h"
 #include "shell/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
@@ -20,7 +19,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   TDemoMain Main;
-  Main.Archive().SetFileName("quil9inv");
   if (!Main.InitAudio() || !Main.LoadMusic()) {
     const std::string Reason = AudioLibraryError();
     if (!Reason.empty()) std::fprintf(stderr, "synccheck: audio library: %s\n", Reason.c_str());

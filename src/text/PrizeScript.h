@@ -1,0 +1,15 @@
+// The prizes (ticks 2048 to 4352): "Prize" and "Info" show and drop away,
+// then ten prize lines and a closing note scroll past in two-colour pairs.
+#pragma once
+
+#include "text/ScriptTable.h"
+
+class TPrizeScript : public TColorPairScript {
+public:
+  void Setup() override;
+
+  // UserValue is the scroll's duration; base StartTime.
+  void Scroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
+  // Base StartTime + 10 x Index.
+  void ShowWord(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
+};
