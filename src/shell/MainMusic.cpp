@@ -18,7 +18,7 @@ constexpr BassBool kFromMemory = 1;
 constexpr BassBool kRestart = 1;
 constexpr BassDword kDeviceRate = 0;
 
-// Failure texts, as the user has always seen them.
+// Failure texts: fixed, word for word.
 constexpr const char* kNoLibrary = "Could not load BASS.DLL properly. Make sure it is located in the same directory.";
 constexpr const char* kWrongVersion = "This program requires BASS.DLL version 2.3";
 constexpr const char* kNoDevice = "Failed to initialize audio settings in BASS.DLL. Try running this application again.";

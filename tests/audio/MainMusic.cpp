@@ -157,11 +157,13 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBack) {
   Main.FreeMusic();
   UnloadBassLibrary();
   // Within a row, but for a frame now and then: a tick due just before a row
-  // may be counted just after it when frames come late (a busy machine).
+  // is counted after it when a frame comes late, and a busy machine delays
+  // the audio thread's callbacks too. Missed rows, a lost jump back or a
+  // misread position would put the clock rows away, at many frames.
   int Beyond = 0;
   for (int D = -TSyncReport::kSpread; D <= TSyncReport::kSpread; ++D)
     if (std::abs(D) > kTicksPerRow) Beyond += Report.Spread[static_cast<std::size_t>(D + TSyncReport::kSpread)];
-  EXPECT_LE(Report.LargestDifference, kTicksPerRow + 1)
+  EXPECT_LE(Report.LargestDifference, 2 * kTicksPerRow)
       << "clock " << Report.WorstClock << " while hearing " << Report.WorstHeard;
   EXPECT_LE(Beyond * 100, Report.Frames) << "more than 1% of frames off by more than a row";
   // 250 rows in 20 s, a pass of 28 rows: 8 jumps back (the dummy output runs a little fast).

@@ -154,7 +154,7 @@ std::vector<std::string> Lines(const std::string& Text) {
 
 class LoadingTest : public ::testing::Test {
 protected:
-  void SetUp() override { ASSERT_GE(BuiltRecords().size(), 19u) << "the content build must have run"; }
+  void SetUp() override { ASSERT_EQ(BuiltRecords().size(), 22u) << "the content build must have run"; }
 };
 
 struct TCase {

@@ -41,7 +41,15 @@ TEST(EmuFont, ShortOrImpossibleRecordsFail) {
   hugeCount[12] = 0xFF, hugeCount[13] = 0xFF, hugeCount[14] = 0xFF, hugeCount[15] = 0x7F;
   TBytes negativeCount = good;
   negativeCount[15] = 0x80;
+  TFontFixture wide;
+  wide.Advances = {3, FontLayout::kMaxPixels + 1, 4};
+  TFontFixture hugeCell;
+  hugeCell.CellWidth = FontLayout::kMaxPixels + 1;
+  hugeCell.CellHeight = 1;
+  hugeCell.Advances = {3};
   const Case cases[] = {
+      {"an absurd advance", MakeFontRecord(wide)},
+      {"an absurd cell", MakeFontRecord(hugeCell)},
       {"in the header", TBytes(good.begin(), good.begin() + 10)},
       {"in the glyph table", TBytes(good.begin(), good.begin() + 30)},
       {"in the sheet header", TBytes(good.begin(), good.begin() + 16 + 24 + 20)},

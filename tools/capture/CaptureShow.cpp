@@ -17,7 +17,6 @@
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/MainContent.h"
-#include "text/EmuFonts.h"
 
 namespace {
 
