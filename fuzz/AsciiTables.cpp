@@ -15,6 +15,8 @@
 
 namespace {
 constexpr int kWidth = 80, kHeight = 50;
+constexpr std::uint32_t kColourBits = 0x00FFFFFFu;  // black whatever its alpha
+constexpr std::uint16_t kGlyphBits = 0x00FF;
 
 // A memory stream whose reads return at most Piece bytes, as a pipe or a
 // file cut by signals would.
@@ -36,7 +38,7 @@ void CheckLoad(bool Loaded, std::uint64_t Before, const TStreamEx& Stream) {
 
 bool IsEntry(const TCharInfo& Cell, const std::uint8_t* Table, std::uint32_t Pixel) {
   const std::uint8_t* entry = Table + PixelTableIndex(Pixel) * kTableEntryBytes;
-  return (Cell.Char & 0xFF) == entry[0] && Cell.Attributes == entry[1];
+  return (Cell.Char & kGlyphBits) == entry[0] && Cell.Attributes == entry[1];
 }
 }  // namespace
 
@@ -63,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   for (int i = 0; i < kWidth * kHeight; ++i) {
     const std::uint32_t p = surface.Bits()[i];
     const TCharInfo& c = cells[i];
-    const bool black = (p & 0x00FFFFFFu) == 0;
+    const bool black = (p & kColourBits) == 0;
     if (black ? (c.Char != kBlank.Char || c.Attributes != kBlank.Attributes)
               : !IsEntry(c, BasicTable, p) && !IsEntry(c, RefinedTable, p))
       std::abort();

@@ -1,7 +1,8 @@
 // Arbitrary bytes as the content archive: the program's whole loading
 // sequence over them, audio on SDL's dummy driver, with fresh globals for
-// every input. A failure must be reported and end the loading; the wait for
-// Enter ends at once, standard input being at its end.
+// every input. A failure ends the loading with one message at most (the font
+// step has none), a success with none; the wait for Enter ends at once,
+// standard input being at its end.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
@@ -20,7 +23,16 @@
 
 namespace {
 
+constexpr std::string_view kPrompt = "Press return key to exit.";
+
 std::string ScratchPath;
+std::stringbuf Messages;
+
+std::size_t Count(const std::string& Text, std::string_view Part) {
+  std::size_t n = 0;
+  for (std::size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
 
 void RemoveScratch() { ::unlink(ScratchPath.c_str()); }
 
@@ -38,11 +50,11 @@ void MakeScratch() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  // FatalMessage reads a line: give it the end of input, and drop its text.
+  // FatalMessage reads a line: give it the end of input, and keep its text.
   const int null = ::open("/dev/null", O_RDONLY);
   if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) std::abort();
   ::close(null);
-  std::cout.rdbuf(nullptr);
+  std::cout.rdbuf(&Messages);
   MakeScratch();
   return 0;
 }
@@ -54,9 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   }
   TGlobals globals;
   DemoMain->Archive().SetFileName(ScratchPath);
+  Messages.str("");
   const bool loaded = DemoMain->LoadContent();
+  const std::string said = Messages.str();
   // Success means every mesh is in its place.
-  if (loaded && FluxMeshes->Count() != kMeshCount) std::abort();
+  if (loaded && (FluxMeshes->Count() != kMeshCount || !said.empty())) std::abort();
+  if (!loaded && Count(said, kPrompt) > 1) std::abort();
   DemoMain->FreeMusic();
   // The library stays loaded, as in the program, but gives its device back
   // for the next input.

@@ -182,7 +182,18 @@ public:
   std::string File(const char* Name) const { return ReadFile(FDir / Name); }
   // The program: the recording shell's one child.
   pid_t Pid() const {
-    return static_cast<pid_t>(std::atoi(Capture("pgrep -P " + std::to_string(std::atoi(File("recorder").c_str()))).c_str()));
+    const pid_t Recorder = static_cast<pid_t>(std::atoi(File("recorder").c_str()));
+    for (const auto& Entry : fs::directory_iterator("/proc")) {
+      // /proc/PID/stat: pid (comm) state ppid ...; comm may hold spaces.
+      const std::string Stat = ReadFile(Entry.path() / "stat");
+      const std::size_t Close = Stat.rfind(')');
+      if (Close == std::string::npos) continue;
+      std::istringstream Rest(Stat.substr(Close + 1));
+      std::string State;
+      pid_t Parent = 0;
+      if (Rest >> State >> Parent && Parent == Recorder) return static_cast<pid_t>(std::atoi(Stat.c_str()));
+    }
+    return 0;
   }
   bool Ended() const { return !File("after").empty(); }
   bool Exited() const { return !File("status").empty(); }
@@ -246,7 +257,12 @@ TEST(WaysOut, EscapeCtrlCAndSigtermEndTheShowCleanly) {
   const TCase Cases[] = {
       {"Escape", [](const TPane& P) { P.Tmux("send-keys -t demo Escape"); }},
       {"Ctrl-C", [](const TPane& P) { P.Tmux("send-keys -t demo C-c"); }},
-      {"SIGTERM", [](const TPane& P) { kill(P.Pid(), SIGTERM); }},
+      {"SIGTERM",
+       [](const TPane& P) {
+         const pid_t Pid = P.Pid();
+         ASSERT_GT(Pid, 0);  // kill(0) would hit the test itself
+         kill(Pid, SIGTERM);
+       }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -262,6 +278,7 @@ TEST(WaysOut, ClosingThePaneHangsUpAndTheProgramEndsWithStatusZero) {
   TPane P(Quote(kDemo), Q9_BINARY_DIR);
   ExpectShowRunning(P);
   const pid_t Pid = P.Pid();
+  ASSERT_GT(Pid, 0);
   P.Tmux("kill-pane -t demo");
   // No terminal is left to inspect: the program must notice and end, not
   // spin or hang on the vanished terminal.
