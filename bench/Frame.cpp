@@ -1,5 +1,5 @@
-// The show's cost as the user pays it: a whole frame of the prologue (console
-// clear, parts, conversion, the terminal bytes of the flush), the start-up
+// The show's cost as the user pays it: a whole frame in the prologue (console
+// clear, every part of the show, conversion, the terminal bytes of the flush), the start-up
 // from exec to the first frame of the show, and the content build.
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -16,7 +16,6 @@
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
 #include "platform/TermEncoder.h"
-#include "scenes/ProloguePart.h"
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
 #include "shell/Globals.h"
@@ -40,7 +39,7 @@ void BM_PrologueFrame(benchmark::State& State) {
     State.SkipWithError("the built archive does not load");
     return;
   }
-  Parts->Add(std::make_unique<TProloguePart>());
+  DemoMain->CreateParts();
   TTermEncoder Encoder(TColorMode::TrueColor);
   Encoder.Resize(kConsoleWidth, kConsoleHeight);
   const auto Tick = static_cast<std::int32_t>(State.range(0));

@@ -229,12 +229,20 @@ int main(int argc, char** argv) {
   const char* Out = "meshsheet.png";
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];
+    if (Arg == "--help") {
+      std::printf("usage: meshsheet [--detail=N] [OUT.png]\n"
+                  "  renders all sixteen meshes, lit, into a contact sheet (default meshsheet.png)\n");
+      return 0;
+    }
     if (Arg.rfind("--detail=", 0) == 0) {
       Detail = std::atoi(Arg.c_str() + 9);
       if (Detail < 1 || Detail > kMaxDetail) {
         std::fprintf(stderr, "meshsheet: detail must be 1 to %d\n", kMaxDetail);
         return 2;
       }
+    } else if (Arg.rfind("-", 0) == 0) {
+      std::fprintf(stderr, "meshsheet: unknown option %s (see --help)\n", Arg.c_str());
+      return 2;
     } else {
       Out = argv[I];
     }

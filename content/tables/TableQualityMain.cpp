@@ -2,6 +2,7 @@
 // how closely they reproduce the colour cube.
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "common/Psf.h"
 #include "display/AsciiDraw.h"
@@ -15,6 +16,16 @@ void PrintFigures(const char* Name, const TErrorFigures& Figures) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* usage = "usage: tablequality [PSF-FONT]\n"
+                      "  builds both colour tables and prints their error against the colour cube\n";
+  if (argc > 1 && std::string(argv[1]) == "--help") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
   const char* fontPath = argc > 1 ? argv[1] : kTableFontPath;
   TPsfFont font;
   std::vector<TGlyphCoverage> glyphs;

@@ -184,22 +184,16 @@ TEST_F(DemoPart3DTest, TheHalvedSceneCoversTheDisplayOnlyWhereItIsNotBlack) {
 
 namespace {
 
-// Parts that have not been written yet are simply absent: what exists must
-// keep the schedule's order and windows.
-TEST(CreateParts, AddsThePartsInScheduleOrderWithTheirWindows) {
+TEST(CreateParts, AddsTheElevenPartsInDrawingOrderWithTheirWindows) {
   TGlobals Globals;
   DemoMain->CreateParts();
-  ASSERT_GE(Parts->Count(), 1);
-  ASSERT_LE(Parts->Count(), 11);
-  std::size_t Next = 0;
+  ASSERT_EQ(Parts->Count(), 11);
   for (int I = 0; I < Parts->Count(); ++I) {
-    const TDemoPart& P = *Parts->Items(I);
-    while (Next < std::size(kSchedule) && (kSchedule[Next].Start != P.StartTick || kSchedule[Next].End != P.EndTick))
-      ++Next;
-    ASSERT_LT(Next, std::size(kSchedule)) << "part " << I << " out of order or off schedule";
-    ++Next;
+    EXPECT_EQ(Parts->Items(I)->StartTick, kSchedule[I].Start) << "part " << I;
+    EXPECT_EQ(Parts->Items(I)->EndTick, kSchedule[I].End) << "part " << I;
   }
-  EXPECT_EQ(Parts->Items(0)->EndTick, 2048);
+  EXPECT_NE(dynamic_cast<TDemoPart3D*>(Parts->Items(5)), nullptr);
+  EXPECT_NE(dynamic_cast<TDemoScript*>(Parts->Items(6)), nullptr);
 }
 
 }  // namespace

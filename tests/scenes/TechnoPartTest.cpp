@@ -72,11 +72,12 @@ TEST_F(TechnoPartTest, TheTwoKnotsPartLater) {
   TTechnoPart Part;
   Part.Canvas.Clear(kOpaqueBlack);
   Part.RenderScene(100);
-  TEmuSurface Doubled;
-  Doubled.SetSize(Part.Glow.Width(), Part.Glow.Height());
-  Doubled.StretchAdd(Part.Glow, 0, 0, 160, 100, 0, 0, 160, 100);
-  Doubled.StretchAdd(Part.Glow, 0, 0, 160, 100, 0, 0, 160, 100);
-  EXPECT_GT(MaxColorDifference(Part.Canvas, Doubled), 64);
+  // Pixels of the first knot that the second one does not cover.
+  int FirstOnly = 0;
+  for (int Y = 0; Y < Part.Canvas.Height(); ++Y)
+    for (int X = 0; X < Part.Canvas.Width(); ++X)
+      FirstOnly += (Part.Canvas.GetPixel(X, Y) & 0x00FFFFFFu) != 0 && (Part.Glow.GetPixel(X, Y) & 0x00FFFFFFu) == 0;
+  EXPECT_GT(FirstOnly, 300);
 }
 
 }  // namespace

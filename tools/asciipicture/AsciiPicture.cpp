@@ -4,6 +4,7 @@
 // with the square 8 x 8 font.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "archive/StreamEx.h"
@@ -60,8 +61,14 @@ bool LoadTables(const std::vector<std::uint8_t>& Basic, const std::vector<std::u
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: asciipicture OUT.png [FONT]\n");
+  const char* usage = "usage: asciipicture OUT.png [FONT]\n"
+                      "  a test image converted to cells beside the image scaled up\n";
+  if (argc >= 2 && std::string(argv[1]) == "--help") {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
+    std::fputs(usage, stderr);
     return 2;
   }
   std::vector<std::uint8_t> basic, refined;

@@ -83,6 +83,10 @@ int Run(const TCaptureOptions& O) {
 
 int main(int argc, char** argv) {
   TCaptureOptions Options;
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(kCaptureUsage, stdout);
+    return 0;
+  }
   try {
     Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const TUsageError& E) {

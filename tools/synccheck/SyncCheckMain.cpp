@@ -13,6 +13,12 @@
 
 int main(int argc, char** argv) {
   constexpr double kDefaultSeconds = 20.0;
+  if (argc > 1 && std::string(argv[1]) == "--help") {
+    std::printf("usage: synccheck [seconds]\n"
+                "  plays the music of ./quil9inv for that long (default 20) and reports the largest\n"
+                "  difference in ticks between the demo clock and the row being heard\n");
+    return 0;
+  }
   const double Seconds = argc > 1 ? std::atof(argv[1]) : kDefaultSeconds;
   if (Seconds <= 0.0) {
     std::fprintf(stderr, "usage: synccheck [seconds]\n");
