@@ -60,12 +60,12 @@ std::vector<TNamedMesh> BuildMeshes(const std::string& FontFile) {
   for (char C : {'Q', 'U', 'I', 'L', '9'}) M.push_back({std::string("letter") + C + ".mesh", BuildLetter(FontFile, C)});
   M.push_back({"chamfer50.mesh", BuildChamferCube(50, 12)});
   M.push_back({"torus60.mesh", BuildTorus(42, 18, 48, 24)});
-  M.push_back({"knot60.mesh", BuildTorusKnot(2, 3, 35, 15, 10, 192, 12)});
+  M.push_back({"knot60.mesh", BuildTorusKnot(2, 3, 35, 15, 10, 144, 8)});
   M.push_back({"lightknot100.mesh", BuildTorusKnot(3, 5, 62, 30, 6, 320, 8)});
   M.push_back({"mediumknot100.mesh", BuildTorusKnot(2, 5, 60, 28, 12, 256, 12)});
   M.push_back({"ring50.mesh", BuildTorus(50, 4, 24, 8)});
   // Inside length 92, wire radius 12: neighbours 90 apart pass through each other.
-  M.push_back({"chain40.mesh", BuildChainLink(31, 27, 12, 48, 12)});
+  M.push_back({"chain40.mesh", BuildChainLink(31, 27, 12, 28, 8)});
   M.push_back({"pinion20.mesh", BuildGear(PinionShape(20))});
   M.push_back({"pinion40.mesh", BuildGear(PinionShape(40))});
   return M;
