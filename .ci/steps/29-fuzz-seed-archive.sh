@@ -50,6 +50,13 @@ while read -r type _ _ name _; do
        fi ;;
   esac
 done < <("$kxdb" list "$archive")
+# The fonts' sheets are all of one pixel format: one small section of
+# every format besides them (3 x 2 pixels, 2 x 2 cells).
+le32() { printf '\\x%02x' $(($1 & 255)) $(($1 >> 8 & 255)) $(($1 >> 16 & 255)) $(($1 >> 24 & 255)); }
+for format in $(seq 0 11); do
+  { printf "$(le32 "$format" | cut -c1-4)$(le32 2)$(le32 2)"; head -c 12 /dev/zero
+    printf "$(le32 3)$(le32 2)$(le32 1)"; head -c 24 "$work/text"; } >"$corpora/EmuSurface/format-$format.section"
+done
 # The table harness's first byte is its read size: 0 whole reads, else pieces.
 [ ${#tables[@]} -eq 2 ] || { echo "expected two tables in $archive"; exit 1; }
 { printf '\0'; cat "${tables[@]}"; } >"$corpora/AsciiTables/both"

@@ -1,9 +1,5 @@
-// soak [--loops N] [--archive FILE]: renders the show N times over (default
-// 2), every frame at 50 frames per second, one update tick per frame, the
-// clock back at 0 for each loop as when the music jumps back. Prints the
-// resident memory after each loop; exit status 1 when a later loop ends more
-// 1 MB or more away from the first, or the archive does not load; 2 for a bad
-// command line.
+// soak: see kUsage. Each loop starts the clock at 0 again, as the show does
+// when the music jumps back; one update tick runs after every frame.
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,8 +30,15 @@ std::string DefaultArchive() {
   return (std::filesystem::path(ProgramPath()).parent_path() / ".." / "quil9inv").lexically_normal().string();
 }
 
+constexpr const char* kUsage =
+    "usage: soak [--loops N] [--archive FILE]\n"
+    "Renders the show N times over (default 2), every frame at 50 fps, and prints\n"
+    "the resident memory after each loop; exit status 1 when a later loop ends\n"
+    "1 MB or more away from the first. The archive defaults to ./quil9inv, then\n"
+    "../quil9inv beside the program.\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: soak [--loops N] [--archive FILE]\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
   std::string archive = DefaultArchive();
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
     if (i + 1 >= argc) return Usage();
     if (arg == "--loops") {
       loops = std::atoi(argv[++i]);
