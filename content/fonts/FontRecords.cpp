@@ -42,20 +42,20 @@ struct TFace {
   ~TFace() { FT_Done_Face(Handle); }
 };
 
-std::vector<TRendered> RenderGlyphs(const TFontSpec& Spec) {
+std::vector<TRendered> RenderGlyphs(const TFontSource& Source) {
   TLibrary library;
-  TFace face(library.Handle, Spec.File);
-  if (FT_Set_Pixel_Sizes(face.Handle, 0, static_cast<FT_UInt>(Spec.PixelSize)))
-    throw std::runtime_error("font " + Spec.File + " has no size " + std::to_string(Spec.PixelSize));
+  TFace face(library.Handle, Source.File);
+  if (FT_Set_Pixel_Sizes(face.Handle, 0, static_cast<FT_UInt>(Source.PixelSize)))
+    throw std::runtime_error("font " + Source.File + " has no size " + std::to_string(Source.PixelSize));
   std::vector<TRendered> glyphs(kGlyphs);
   for (int i = 0; i < kGlyphs; ++i) {
     const FT_UInt index = FT_Get_Char_Index(face.Handle, static_cast<FT_ULong>(kFirstCode + i));
     if (index == 0 || FT_Load_Glyph(face.Handle, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL))
-      throw std::runtime_error("font " + Spec.File + " lacks character " + std::to_string(kFirstCode + i));
+      throw std::runtime_error("font " + Source.File + " lacks character " + std::to_string(kFirstCode + i));
     const FT_GlyphSlot slot = face.Handle->glyph;
     const FT_Bitmap& bitmap = slot->bitmap;
     if (bitmap.rows > 0 && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
-      throw std::runtime_error("font " + Spec.File + " gave no grey bitmap");
+      throw std::runtime_error("font " + Source.File + " gave no grey bitmap");
     TRendered& g = glyphs[static_cast<std::size_t>(i)];
     g.Left = slot->bitmap_left;
     g.Top = slot->bitmap_top;
@@ -116,7 +116,7 @@ void WriteSheet(TMemoryStreamEx& Out, const std::vector<TRendered>& Glyphs, cons
 
 }  // namespace
 
-std::vector<TFontSpec> DemoFonts() {
+std::vector<TFontSource> DemoFonts() {
   // Sizes measured against the layout: the title font's widest word at rest
   // ("joke compo!" from the left edge) fits 80 pixels only condensed; the
   // dates fit from X 30; three scroller lines 15 pixels apart do not touch.
@@ -127,8 +127,8 @@ std::vector<TFontSpec> DemoFonts() {
   };
 }
 
-std::vector<std::uint8_t> BuildFontRecord(const TFontSpec& Spec) {
-  const std::vector<TRendered> glyphs = RenderGlyphs(Spec);
+std::vector<std::uint8_t> BuildFontRecord(const TFontSource& Source) {
+  const std::vector<TRendered> glyphs = RenderGlyphs(Source);
   const TCellBox cell = MeasureCell(glyphs);
   TMemoryStreamEx out;
   WriteInt32(out, kFirstCode);
@@ -147,6 +147,6 @@ std::vector<std::uint8_t> BuildFontRecord(const TFontSpec& Spec) {
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> BuildFontRecords() {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records;
-  for (const fonts::TFontSpec& spec : fonts::DemoFonts()) records.emplace_back(spec.Key, fonts::BuildFontRecord(spec));
+  for (const fonts::TFontSource& source : fonts::DemoFonts()) records.emplace_back(source.Key, fonts::BuildFontRecord(source));
   return records;
 }

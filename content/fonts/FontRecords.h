@@ -19,7 +19,7 @@ inline constexpr int kFirstCode = 32;
 inline constexpr int kLastCode = 126;
 inline constexpr int kSheetColumns = 16;
 
-struct TFontSpec {
+struct TFontSource {
   std::string Key;
   std::string File;
   int PixelSize = 0;  // the em size handed to the rasteriser
@@ -27,10 +27,10 @@ struct TFontSpec {
 
 // Title (drawn with a shadow), dates, scroller: the archive order makes the
 // font indices 0, 1, 2.
-std::vector<TFontSpec> DemoFonts();
+std::vector<TFontSource> DemoFonts();
 
 // Throws std::runtime_error when a font file cannot be read or lacks a glyph.
-std::vector<std::uint8_t> BuildFontRecord(const TFontSpec& Spec);
+std::vector<std::uint8_t> BuildFontRecord(const TFontSource& Source);
 
 }  // namespace fonts
 
