@@ -18,47 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/ShellCommands.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace shelltest;
 using namespace std::chrono_literals;
 
 const std::string kDemo = Q9_BINARY_DIR "/bin/quil9inv";
 const std::string kProbe = Q9_BINARY_DIR "/bin/crashprobe";
-constexpr auto kPatience = 30s;
 constexpr const char* kPrompt = "Press return key to exit.";
-
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-std::string Quote(const std::string& S) {
-  std::string Out = "'";
-  for (const char C : S) Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Out + "'";
-}
-
-std::string Capture(const std::string& Command) {
-  std::string Out;
-  FILE* P = popen(Command.c_str(), "r");
-  if (!P) return Out;
-  char Buffer[4096];
-  for (std::size_t N; (N = fread(Buffer, 1, sizeof Buffer, P)) > 0;) Out.append(Buffer, N);
-  pclose(P);
-  return Out;
-}
-
-bool WaitFor(const std::function<bool()>& Done) {
-  const auto Deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < Deadline) {
-    if (Done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return Done();
-}
 
 // Where a terminal's parser stands after Bytes (ECMA-48 with UTF-8), and
 // whether a synchronized update (CSI ? 2026 h ... l) is still open.

@@ -19,51 +19,21 @@
 #include <thread>
 #include <vector>
 
+#include "support/ShellCommands.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using namespace shelltest;
 using namespace std::chrono_literals;
 
 const std::string kBinary = Q9_BINARY_DIR "/bin/quil9inv";
-constexpr auto kPatience = 30s;
-
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
 
 std::vector<std::string> Lines(const std::string& Text) {
   std::vector<std::string> Out;
   std::istringstream In(Text);
   for (std::string L; std::getline(In, L);) Out.push_back(L);
   return Out;
-}
-
-std::string Quote(const std::string& S) {
-  std::string Out = "'";
-  for (char C : S) Out += C == '\'' ? std::string("'\\''") : std::string(1, C);
-  return Out + "'";
-}
-
-std::string Capture(const std::string& Command) {
-  std::string Out;
-  FILE* P = popen(Command.c_str(), "r");
-  if (!P) return Out;
-  char Buffer[4096];
-  for (std::size_t N; (N = fread(Buffer, 1, sizeof Buffer, P)) > 0;) Out.append(Buffer, N);
-  pclose(P);
-  return Out;
-}
-
-bool WaitFor(const std::function<bool()>& Done) {
-  const auto Deadline = std::chrono::steady_clock::now() + kPatience;
-  while (std::chrono::steady_clock::now() < Deadline) {
-    if (Done()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return Done();
 }
 
 void ExpectBanner(const std::vector<std::string>& L, std::size_t At, std::size_t Count) {
