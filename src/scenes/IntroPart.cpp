@@ -22,12 +22,12 @@ constexpr TFluxLight kLight{TVector4{-200.0f, 200.0f, -400.0f, 1.0f}, 0.0, 40000
 
 double LinkPlace(int Link) { return 2 * kPi * Link / TIntroPart::kLinkCount; }
 
-void HedraChain(TFluxMatrix& M, std::int32_t Time) {
+void HedraChain(TFluxMatrix& M, std::int32_t Time, double) {
   M.RotateY(-(Time / 20.0));
   M.RotateX(kTilt);
 }
 
-void SphereChain(TFluxMatrix& M, std::int32_t Time) {
+void SphereChain(TFluxMatrix& M, std::int32_t Time, double) {
   M.RotateY(-(Time / 50.0));
   M.RotateX(kTilt);
 }

@@ -19,7 +19,7 @@ void AddStarMesh(TStarScene& Stars, TFluxMatrix& World, int Index, std::int32_t 
                  TStarChain Chain) {
   World.LoadIdentity();
   World.Scale(Size, Size, Size);
-  Chain(World, Time);
+  Chain(World, Time, Size);
   if (const TFluxMesh4* Mesh = LibraryMesh(Index)) Stars.AddMesh(*Mesh, World.Matrix());
 }
 

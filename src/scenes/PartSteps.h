@@ -1,6 +1,6 @@
-// Steps the later 3D scenes share: meshes by library index, camera cuts by
-// part time, lights swung about the origin by chains of turns, one mesh drawn
-// alone into a surface, and the intro and industry star clouds. Nothing here
+// Steps the 3D scenes share: meshes by library index, camera cuts by part
+// time, lights swung about the origin by chains of turns, one mesh drawn
+// alone into a surface, and the star clouds. Nothing here
 // allocates; every step is recomputed from the part's time.
 #pragma once
 
@@ -54,9 +54,10 @@ void DrawAlone(TFluxScene& Scene, const TFluxMesh4* Mesh, const TMatrix4& World,
 // mapped on it is turned a quarter turn clockwise and stretched to fill.
 TQuad TurnedQuad();
 
-// Appends what follows the scaling of a star mesh.
-using TStarChain = void (*)(TFluxMatrix& M, std::int32_t Time);
-// The two-mesh star cloud behind the intro and industry scenes, seen from
+// Appends what follows the scaling of a star mesh; Size is that scale, which
+// the prologue's tumble reuses.
+using TStarChain = void (*)(TFluxMatrix& M, std::int32_t Time, double Size);
+// The two-mesh star cloud behind the prologue, intro and industry scenes, seen from
 // (0, 0, -100): the hedra scaled by sin(t / 50) / 2 + 2, the sphere by the
 // cosine, each then moved by its chain. Density ramps with the demo clock.
 void RenderStars(TStarScene& Stars, TFluxMatrix& World, TFluxMatrix& View, std::int32_t Time, TStarChain HedraChain,

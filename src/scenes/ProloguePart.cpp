@@ -1,15 +1,13 @@
 #include "scenes/ProloguePart.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "scenes/PartSteps.h"
 #include "shell/DemoTypes.h"
 
 namespace {
 
-constexpr int kSphereMesh = 0;
-constexpr int kHedraMesh = 1;
 constexpr int kRingMesh = 12;
 
 constexpr int kRingCount = 20;
@@ -18,9 +16,6 @@ constexpr int kRingColorCount = sizeof(kRingColors) / sizeof(kRingColors[0]);
 constexpr double kRingRadius = 150.0;
 constexpr double kTwoPi = 2 * std::numbers::pi;
 
-// The stars reach their full number this many ticks into the show.
-constexpr double kStarRampTicks = 300.0;
-constexpr double kStarEyeZ = -100.0;
 constexpr double kSceneEyeZ = -400.0;
 
 // Phase starts, as music positions (order, row).
@@ -32,21 +27,12 @@ constexpr double kFoldRate = 33.0;
 
 constexpr TFluxLight kLight{TVector4{0.0f, 0.0f, -400.0f, 1.0f}, 0.0, 40000.0f, 0xFFFFFF, 0xFFFFFF};
 
-const TFluxMesh4* Mesh(int Index) { return FluxMeshes ? FluxMeshes->Items(Index) : nullptr; }
-
 // The shared tumble of every object: about X (with a per-object offset),
 // then Z, then Y.
 void Tumble(TFluxMatrix& M, std::int32_t Time, double OffsetX) {
   M.RotateX(Time / 45.0 + OffsetX);
   M.RotateZ(Time / 57.0);
   M.RotateY(-Time / 53.0);
-}
-
-void AddStarMesh(TStarScene& Stars, TFluxMatrix& World, int Index, std::int32_t Time, double Size) {
-  World.LoadIdentity();
-  World.Scale(Size, Size, Size);
-  Tumble(World, Time, Size);
-  if (const TFluxMesh4* M = Mesh(Index)) Stars.AddMesh(*M, World.Matrix());
 }
 
 }  // namespace
@@ -72,22 +58,14 @@ double TProloguePart::RingSpacing(std::int32_t Time) {
 }
 
 void TProloguePart::Render(std::int32_t Time) {
-  Stars.Density = std::min(DemoClock.load() / kStarRampTicks, 1.0);
-  View.LookAt(TVector4{0.0f, 0.0f, float(kStarEyeZ), 1.0f}, OriginVector4, AxisYVector4);
-  Stars.Clear();
-  const double Sine = std::sin(Time / 50.0) * 0.5 + 2;
-  AddStarMesh(Stars, World, kHedraMesh, Time, Sine);
-  const double Cosine = std::cos(Time / 50.0) * 0.5 + 2;
-  AddStarMesh(Stars, World, kSphereMesh, Time, Cosine);
-  Stars.Transform(View.Matrix());
-  Stars.Render();
+  RenderStars(Stars, World, View, Time, Tumble, Tumble);
   TDemoPart3D::Render(Time);
 }
 
 void TProloguePart::RenderScene(std::int32_t Time) {
   View.LookAt(TVector4{0.0f, 0.0f, float(kSceneEyeZ), 1.0f}, OriginVector4, AxisYVector4);
   Scene.Clear();
-  const TFluxMesh4* Ring = Mesh(kRingMesh);
+  const TFluxMesh4* Ring = LibraryMesh(kRingMesh);
   const int Last = Ring ? LastRing(Time) : -1;
   const double Spacing = RingSpacing(Time);
   for (int I = 0; I <= Last; ++I) {
