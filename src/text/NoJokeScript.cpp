@@ -14,7 +14,7 @@ constexpr std::uint32_t kFadeTop = 0x000000FF, kFadeBottom = 0x0000FFFF;
 using TLine = TScriptLine<TNoJokeScript>;
 constexpr auto kShow = &TNoJokeScript::ShowWord;
 constexpr TLine kLines[] = {
-    {"You cannot imagine how many things can be done in text mode!", 0, 0, 32, 17, 0, 0, &TNoJokeScript::Scroll, 600},
+    {"You cannot imagine how many things can be done in text mode!", 0, 0, 32, 17, 0, 0, &TNoJokeScript::ShortScroll, 600},
     {"This", 0, 20, -1, 19, 0, -2, kShow},
     {"is not a", 0, 14, 13, 19, 16, -2, kShow},
     {"joke compo!", 0, 0, 27, 19, 32, -2, kShow},
@@ -26,12 +26,6 @@ void TNoJokeScript::Setup() {
   StartTick = PackTick(17, 0);
   EndTick = PackTick(22, 0);
   AddScriptLines<TNoJokeScript>(*this, kLines);
-}
-
-void TNoJokeScript::Scroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t, const TPoint& P,
-                           TLetterObject& L) {
-  L.SetTimeOffset(StartTime);
-  AddScrollKeys(L, P, UserValue, FTopColor, FBottomColor, kShortScroll);
 }
 
 void TNoJokeScript::ShowWord(std::int32_t, std::int32_t StartTime, std::int32_t Index, const TPoint& P,

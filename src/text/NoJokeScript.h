@@ -8,8 +8,6 @@ class TNoJokeScript : public TColorPairScript {
 public:
   void Setup() override;
 
-  // UserValue is the scroll's duration; base StartTime.
-  void Scroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
   // In at StartTime + 7 x Index; out for every word at the same ticks.
   void ShowWord(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
 };

@@ -11,7 +11,7 @@ constexpr int kWordStagger = 10;
 constexpr std::uint32_t kFadingRed = 0x000000FF;
 
 using TLine = TScriptLine<TPrizeScript>;
-constexpr auto kScroll = &TPrizeScript::Scroll;
+constexpr TLine::TMotion kScroll = &TPrizeScript::ShortScroll;
 constexpr auto kShow = &TPrizeScript::ShowWord;
 constexpr TLine kLines[] = {
     {ScriptTexts::kPrizeLines[0], 2, 0, 2, 8, 48, 0, kScroll, 500, kGreen, kWhite},
@@ -35,12 +35,6 @@ void TPrizeScript::Setup() {
   StartTick = PackTick(8, 0);
   EndTick = PackTick(17, 0);
   AddScriptLines<TPrizeScript>(*this, kLines);
-}
-
-void TPrizeScript::Scroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t, const TPoint& P,
-                          TLetterObject& L) {
-  L.SetTimeOffset(StartTime);
-  AddScrollKeys(L, P, UserValue, FTopColor, FBottomColor, kShortScroll);
 }
 
 void TPrizeScript::ShowWord(std::int32_t, std::int32_t StartTime, std::int32_t Index, const TPoint& P,

@@ -8,8 +8,6 @@ class TPrizeScript : public TColorPairScript {
 public:
   void Setup() override;
 
-  // UserValue is the scroll's duration; base StartTime.
-  void Scroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
   // Base StartTime + 10 x Index.
   void ShowWord(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
 };

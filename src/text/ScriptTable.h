@@ -35,6 +35,10 @@ public:
     FTopColor = Top;
     FBottomColor = Bottom;
   }
+  // The short scroll in the current pair; UserValue is its duration, based
+  // at StartTime.
+  void ShortScroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P,
+                   TLetterObject& L);
 
 protected:
   std::uint32_t FTopColor = ScriptColors::kWhite;
@@ -91,3 +95,9 @@ inline void AddScrollKeys(TLetterObject& L, TPoint P, std::int32_t Duration, std
 }
 
 inline constexpr TScrollPath kShortScroll{-575, -625, -700};
+
+inline void TColorPairScript::ShortScroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t,
+                                          const TPoint& P, TLetterObject& L) {
+  L.SetTimeOffset(StartTime);
+  AddScrollKeys(L, P, UserValue, FTopColor, FBottomColor, kShortScroll);
+}
