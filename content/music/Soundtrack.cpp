@@ -1,9 +1,11 @@
 #include "music/Soundtrack.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "music/Instruments.h"
 #include "music/Score.h"
@@ -606,23 +608,25 @@ void Echoes(TScore& S) {
   }
 }
 
-// Techno is wide: its pluck hard left and the echo hard right; both go back
-// to their places at the phoenix. Set after the echoes, which copy commands.
-constexpr std::uint8_t kPanLeft = 0x10, kPanRight = 0xF0;
-constexpr int kPanScale = 4;  // channel pans 0..64 to the X command's 0..255
+// Techno is wide: its pluck hard left and the echo hard right, the hats
+// pulled apart; all go back to their places at the phoenix. Set after the
+// echoes, which copy commands. Pans 0 left to 64 right, as the channels'.
+constexpr int kPanScale = 4;  // to the X command's 0..255
+constexpr int kMaxPan = 255;
+constexpr int kWideFrom = 17, kWideTo = 22;
 
 void Widen(TScore& S) {
-  const std::pair<int, std::uint8_t> Wide[] = {{chArp, kPanLeft}, {chArpEcho, kPanRight}, {chHat, 0xC0}, {chPerc, 0x40}};
-  for (auto [Ch, Pan] : Wide) {
-    TItCell& In = S.At(17, 0, Ch);
-    In.Command = ItCommand('X');
-    In.Param = Pan;
-    TItCell& Out = S.At(22, 0, Ch);
-    Out.Command = ItCommand('X');
-    Out.Param = static_cast<std::uint8_t>(std::min(255, kChannelPans[static_cast<std::size_t>(Ch)] * kPanScale));
+  const std::pair<int, int> Wide[] = {{chArp, 4}, {chArpEcho, 60}, {chHat, 48}, {chPerc, 16}};
+  auto Pan = [&](int Order, int Ch, int To) {
+    TItCell& Cell = S.At(Order, 0, Ch);
+    Cell.Command = ItCommand('X');
+    Cell.Param = static_cast<std::uint8_t>(std::min(kMaxPan, To * kPanScale));
+  };
+  for (auto [Ch, To] : Wide) {
+    Pan(kWideFrom, Ch, To);
+    Pan(kWideTo, Ch, kChannelPans[static_cast<std::size_t>(Ch)]);
   }
 }
-
 }  // namespace
 
 TItModule ComposeMusic() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -152,6 +153,18 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
   // restart swells from near silence as the first time.
   const std::size_t LastRow = RowIndex(kMusicOrders - 1, kMusicTailRows - 1) * kFramesPerRow;
   EXPECT_LT(MeasureLevels(Audio->data() + 2 * LastRow, kFramesPerRow, kRate).RmsDb, -35.0);
+}
+
+// The hardest section is not mono: its side carries more than a hundredth
+// of the mid's power.
+TEST_F(Soundtrack, TheHardestSectionIsWide) {
+  double Mid = 0, Side = 0;
+  for (std::size_t F = RowIndex(17, 0) * kFramesPerRow; F < RowIndex(22, 0) * kFramesPerRow; ++F) {
+    const double L = (*Audio)[2 * F], R = (*Audio)[2 * F + 1];
+    Mid += (L + R) * (L + R);
+    Side += (L - R) * (L - R);
+  }
+  EXPECT_GT(10.0 * std::log10(Side / Mid), -20.0);
 }
 
 // The accents the picture is cut to: (order, row, channel, sample).
