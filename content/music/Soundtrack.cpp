@@ -394,23 +394,23 @@ void Industry(TComposer& C) {
   // Orders 8-11: the gear machine: bright clanks on the offbeats, a ride of
   // open hats, a bass ostinato kept low in the mix; each order turns a gear more.
   constexpr std::string_view kClanks[] = {
-      "./2 A5:44/4 A5:28/4 E6:48/4 A5:28/2",
-      "./2 A5:44/4 E6:30/4 A5:48/4 C6:28/2",
-      "./2 E6:44/2 A5:30/2 A5:28/4 E6:48/2 A6:30/2 A5:28/2",
-      "./2 A6:40/2 E6:30/2 A5:44/4 E6:48/2 C6:30/2 A5:28/2",
+      "./2 A5:60/4 A5:40/4 E6:64/4 A5:40/2",
+      "./2 A5:60/4 E6:44/4 A5:64/4 C6:40/2",
+      "./2 E6:60/2 A5:44/2 A5:40/4 E6:64/2 A6:44/2 A5:40/2",
+      "./2 A6:56/2 E6:44/2 A5:60/4 E6:64/2 C6:44/2 A5:40/2",
   };
   constexpr std::string_view kGearArp[] = {"3.0.3.1.3.2.3.0.", "3.0.3.1.3.2.3.0.3.1.3.0.3.2.1.0.",
                                            "3..0..3..1..3.2.", "3210321032103213"};
   constexpr std::string_view kGearBass[] = {"RrO.RrO.RrO.RfO.", "RrO.RrO.RrO.RfO.", "R.O.RrO.R.O.RfOf",
                                             "RrO.R.OrRrO.RfO."};
-  const TVoice Ride{insOpenHat, kItNoteC5 + 12, 52};
+  const TVoice Ride{insOpenHat, kItNoteC5 + 12, 60};
   for (int O = 8; O <= 11; ++O) {
-    C.Pads(O, "Dm Am F E", 12);
+    C.Pads(O, "Dm Am F E", 16);
     C.Arp(O, "Dm Am F E", kGearArp[O - 8], 26);
-    C.Bass(O, "Dm Am F E", kGearBass[O - 8], 34);
+    C.Bass(O, "Dm Am F E", kGearBass[O - 8], 38);
     for (int Bar = 0; Bar < 4; ++Bar) S.Melody(chPerc, O, Bar * kBarRows, kClanks[O - 8], kClank);
   }
-  C.Drums(chKick, 8, 11, kGearKick, {insKick, kItNoteC5, 46});
+  C.Drums(chKick, 8, 11, kGearKick, {insKick, kItNoteC5, 52});
   C.Drums(chHat, 8, 11, kGearHat, {insClosedHat, kItNoteC5, 60});
   C.Drums(chSnare, 8, 11, kHalfSnare, kClap);
   C.Drums(chFx, 9, 11, "..x...x...x...x.", Ride);
