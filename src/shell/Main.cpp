@@ -6,7 +6,9 @@
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
 #include "display/EmuSurface.h"
+#include "platform/ProgramPath.h"
 #include "raster/EmuTypeDef.h"
+#include "shell/ArchiveSearch.h"
 #include "shell/Consoles.h"
 #include "shell/DemoParts.h"
 #include "shell/DemoTypes.h"
@@ -16,8 +18,6 @@ TDemoMain* DemoMain = nullptr;
 
 namespace {
 
-// Relative: the archive is looked for in the current directory.
-constexpr const char* kArchiveName = "quil9inv";
 constexpr const char* kRule = "--------------------------------------------------";
 constexpr const char* kBanner[] = {
     "Quilmark Contest 9   -   Invitation Demo",
@@ -42,7 +42,7 @@ void WriteBanner(std::ostream& Out, int Lines) {
 }  // namespace
 
 TDemoMain::TDemoMain() : FArchive(std::make_unique<TKXDb>()), FTimer(std::make_unique<TEmuTimer>()) {
-  FArchive->SetFileName(kArchiveName);
+  FArchive->SetFileName(FindArchive(ProgramPath()));
   FArchive->OpenMode = opReadOnly;
   FTimer->SetSpeed(kTickRate);
   FTimer->SetMaxFPS(kMaxFPS);
