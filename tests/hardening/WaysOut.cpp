@@ -271,11 +271,22 @@ TEST(WaysOut, CrashesRestoreTheTerminalThenDieByTheirSignal) {
   }
 }
 
+// A copy of the program in a directory of its own: no archive in the working
+// directory, none of a build tree or an installation beside it, so the first
+// loading step fails.
+struct TNoArchive {
+  TNoArchive() {
+    fs::create_directories(Dir / "bin");
+    fs::copy_file(kDemo, Dir / "bin" / "quil9inv", fs::copy_options::overwrite_existing);
+  }
+  ~TNoArchive() { fs::remove_all(Dir); }
+  std::string Demo() const { return Quote((Dir / "bin" / "quil9inv").string()); }
+  const fs::path Dir = fs::temp_directory_path() / ("q9-noarchive-" + std::to_string(getpid()));
+};
+
 TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
-  // No archive in the working directory: the first loading step fails.
-  const fs::path Empty = fs::temp_directory_path() / ("q9-noarchive-" + std::to_string(getpid()));
-  fs::create_directories(Empty);
-  TPane P(Quote(kDemo), Empty);
+  const TNoArchive Empty;
+  TPane P(Empty.Demo(), Empty.Dir);
   ASSERT_TRUE(WaitFor([&] { return P.ScreenHas(kPrompt); }));
   EXPECT_TRUE(P.ScreenHas("Failed to load ASCII conversion tables."));
   EXPECT_EQ(P.Format("alternate_on"), "0");
@@ -284,19 +295,16 @@ TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
   EXPECT_FALSE(P.Exited()) << "did not wait for Enter";
   P.Tmux("send-keys -t demo Enter");
   ExpectRestored(P, 0);
-  fs::remove_all(Empty);
 }
 
 TEST(WaysOut, LoadingFailureWithStandardInputClosedOrAtItsEndDoesNotWait) {
-  const fs::path Empty = fs::temp_directory_path() / ("q9-noarchive-" + std::to_string(getpid()));
-  fs::create_directories(Empty);
+  const TNoArchive Empty;
   for (const char* Input : {"<&-", "</dev/null"}) {
     SCOPED_TRACE(Input);
-    TPane P(Quote(kDemo) + " " + Input, Empty);
+    TPane P(Empty.Demo() + " " + Input, Empty.Dir);
     ExpectRestored(P, 0);
     EXPECT_TRUE(P.ScreenHas(kPrompt));
   }
-  fs::remove_all(Empty);
 }
 
 }  // namespace
