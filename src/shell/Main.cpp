@@ -5,13 +5,13 @@
 
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
+#include "display/Consoles.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
+#include "raster/EmuSurface.h"
 #include "raster/EmuTypeDef.h"
 #include "shell/ArchiveSearch.h"
-#include "shell/Consoles.h"
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
 #include "shell/EmuTimers.h"
 
 TDemoMain* DemoMain = nullptr;
