@@ -1,7 +1,6 @@
 // The audio library on its own: what it refuses, that it stays off standard
 // error, that its row syncs follow the module (jump back included) on the
 // audio thread, and that what it plays is the module.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 
 #include "AudioFixture.h"
 #include "audio/BassApi.h"
+#include "platform/SharedLibrary.h"
 
 namespace {
 
@@ -65,8 +65,8 @@ class AudioLibrary : public TScratchTest {
 protected:
   void SetUp() override {
     TScratchTest::SetUp();
-    FHandle = dlopen(RealLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(FHandle, nullptr) << dlerror();
+    FHandle = OpenSharedLibrary(RealLibrary());
+    ASSERT_NE(FHandle, nullptr) << SharedLibraryError();
     Bind(GetVersion, "BASS_GetVersion");
     Bind(Init, "BASS_Init");
     Bind(MusicLoad, "BASS_MusicLoad");
@@ -79,12 +79,12 @@ protected:
   }
   void TearDown() override {
     if (Free) Free();
-    if (FHandle) dlclose(FHandle);
+    if (FHandle) CloseSharedLibrary(FHandle);
     TScratchTest::TearDown();
   }
   template <typename T>
   void Bind(T*& Entry, const char* Name) {
-    Entry = reinterpret_cast<T*>(dlsym(FHandle, Name));
+    Entry = reinterpret_cast<T*>(LibraryEntry(FHandle, Name));
     ASSERT_NE(Entry, nullptr) << Name;
   }
   // Disk output, paced at 1 ms per device buffer: about ten times real time.

@@ -1,13 +1,12 @@
 #include "SyncCheck.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 
 #include "audio/BassApi.h"
 #include "parts/DemoTypes.h"
+#include "platform/SharedLibrary.h"
 #include "shell/EmuTimers.h"
 #include "shell/Main.h"
 
@@ -26,11 +25,11 @@ std::int32_t HeardTick(BassQword Position) {
 
 bool MeasureSync(double Seconds, TSyncReport& Report) {
   // The library the program loaded, by its soname; nothing new is loaded.
-  void* Library = dlopen(kAudioLibrary, RTLD_NOW | RTLD_NOLOAD);
+  TLibraryHandle Library = FindLoadedLibrary(kAudioLibrary);
   if (!Library) return false;
-  auto* GetPosition = reinterpret_cast<TBASS_ChannelGetPosition*>(dlsym(Library, "BASS_ChannelGetPosition"));
+  auto* GetPosition = reinterpret_cast<TBASS_ChannelGetPosition*>(LibraryEntry(Library, "BASS_ChannelGetPosition"));
   if (!GetPosition) {
-    dlclose(Library);
+    CloseSharedLibrary(Library);
     return false;
   }
 
@@ -74,15 +73,15 @@ bool MeasureSync(double Seconds, TSyncReport& Report) {
 
   const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
   while (!Failed && std::chrono::steady_clock::now() < End) Timer.Execute();
-  dlclose(Library);
+  CloseSharedLibrary(Library);
   return !Failed;
 }
 
 std::string AudioLibraryError() {
-  void* Library = dlopen(kAudioLibrary, RTLD_NOW | RTLD_NOLOAD);
+  TLibraryHandle Library = FindLoadedLibrary(kAudioLibrary);
   if (!Library) return {};
-  auto* ErrorText = reinterpret_cast<TQ9Audio_ErrorText*>(dlsym(Library, "Q9Audio_ErrorText"));
+  auto* ErrorText = reinterpret_cast<TQ9Audio_ErrorText*>(LibraryEntry(Library, "Q9Audio_ErrorText"));
   std::string Text = ErrorText ? ErrorText() : "";
-  dlclose(Library);
+  CloseSharedLibrary(Library);
   return Text;
 }
