@@ -50,6 +50,13 @@ std::vector<std::uint32_t> PassPositions() {
   return Positions;
 }
 
+std::vector<std::uint32_t> PlayedPositions(std::size_t Count) {
+  const std::vector<std::uint32_t> Pass = PassPositions();
+  std::vector<std::uint32_t> Positions;
+  for (std::size_t Row = 0; Row < Count; ++Row) Positions.push_back(Pass[Row % Pass.size()]);
+  return Positions;
+}
+
 }  // namespace TestModule
 
 void WriteArchive(const std::filesystem::path& Directory, const std::vector<TRecord>& Records) {

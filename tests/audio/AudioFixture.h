@@ -41,6 +41,8 @@ constexpr auto kRowTime = std::chrono::milliseconds(80);
 TBytes Bytes();
 // Every position of one pass, packed as the library's syncs deliver them.
 std::vector<std::uint32_t> PassPositions();
+// The first Count positions played from the top, pass after pass.
+std::vector<std::uint32_t> PlayedPositions(std::size_t Count);
 }  // namespace TestModule
 
 // An archive "quil9inv" written into Directory with the given records.
@@ -104,6 +106,8 @@ struct TStall {
 
   static void Proc(BassHandle, BassDword, BassDword, void* User);
   bool Done() const { return Ended.load() != 0; }
+  TSteadyClock::time_point BeganAt() const { return TSteadyClock::time_point(TSteadyClock::duration(Began.load())); }
+  TSteadyClock::time_point EndedAt() const { return TSteadyClock::time_point(TSteadyClock::duration(Ended.load())); }
 };
 
 // The real audio library, opened for the test and freed after it.

@@ -189,8 +189,6 @@ std::int32_t AroundThePass(std::int32_t A, std::int32_t B) {
   return D > kPass / 2 ? D - kPass : D;
 }
 
-TSteadyClock::time_point At(TSteadyClock::rep Count) { return TSteadyClock::time_point(TSteadyClock::duration(Count)); }
-
 TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall) {
   WriteArchive(Dir(), {{"quil9inv.it", TestModule::Bytes()}});
   TDemoMain Main;
@@ -221,7 +219,7 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
   int Worst = 0, Judged = 0;
   double WorstAt = 0.0;
   for (const TSyncSample& Sample : Report.Samples) {
-    if (Sample.At >= At(Stall.Began) && Sample.At < At(Stall.Ended) + kSettle) continue;
+    if (Sample.At >= Stall.BeganAt() && Sample.At < Stall.EndedAt() + kSettle) continue;
     const std::chrono::duration<double> Since = Sample.At - Played;
     const auto Due = static_cast<std::int32_t>(std::floor(Since.count() * TDemoMain::kTickRate));
     const std::int32_t Off = AroundThePass(PassTick(Sample.Clock), Due);
@@ -235,20 +233,15 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
   EXPECT_LE(std::abs(Worst), kTicksPerRow) << "clock " << Worst << " ticks from the row due at " << WorstAt << " s";
   // Every row in order, the jumps back from order 1's last row to the top.
   const std::vector<std::uint32_t> Seen = Log.Seen();
-  std::vector<std::uint32_t> Passes;
-  while (Passes.size() < Seen.size() + TestModule::kPassRows) {
-    const std::vector<std::uint32_t> Pass = TestModule::PassPositions();
-    Passes.insert(Passes.end(), Pass.begin(), Pass.end());
-  }
+  const std::vector<std::uint32_t> Passes = TestModule::PlayedPositions(Seen.size() + TestModule::kPassRows);
   ASSERT_FALSE(Seen.empty());
   const auto First = std::find(Passes.begin(), Passes.end(), Seen.front());
   ASSERT_NE(First, Passes.end());
   EXPECT_TRUE(std::equal(Seen.begin(), Seen.end(), First)) << "a row lost, repeated or out of place";
   EXPECT_NEAR(Report.JumpsBack, Report.RowsDue / TestModule::kPassRows, 1.0);
-  std::printf("on the test module: %lld rows heard of %.1f due, clock at most %d ticks from the row due "
-              "(%d from the row notified), %d jumps back\n",
-              static_cast<long long>(Report.RowsHeard), Report.RowsDue, Worst, Report.LargestDifference,
-              Report.JumpsBack);
+  std::printf("on the test module: %lld rows heard of %.1f due, the clock at most %d ticks from the row due, "
+              "%d jumps back\n",
+              static_cast<long long>(Report.RowsHeard), Report.RowsDue, Worst, Report.JumpsBack);
 }
 
 }  // namespace

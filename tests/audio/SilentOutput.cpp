@@ -57,7 +57,7 @@ TEST_F(SilentOutput, NotifiesEachRowWhenDueAndCatchesUpAfterAStall) {
 
     // Row N is due N rows after the start. Those due while the thread
     // stood come together as it ends; the rest each in its own time.
-    const auto Settled = TSteadyClock::time_point(TSteadyClock::duration(Stall.Ended.load())) + 100ms;
+    const TSteadyClock::time_point Settled = Stall.EndedAt() + 100ms;
     std::vector<std::chrono::duration<double, std::milli>> Before, After;
     for (int Row = 0; Row < kRows; ++Row) {
       const auto Late = Log.When(Row) - (Played + Row * TestModule::kRowTime);
@@ -70,8 +70,7 @@ TEST_F(SilentOutput, NotifiesEachRowWhenDueAndCatchesUpAfterAStall) {
       EXPECT_LE(Median(Rows), TestModule::kRowTime / 2);
     }
     const std::vector<std::uint32_t> Seen = Log.Seen();
-    const std::vector<std::uint32_t> Pass = TestModule::PassPositions();
-    for (std::size_t Row = 0; Row < Seen.size(); ++Row) EXPECT_EQ(Seen[Row], Pass[Row % Pass.size()]) << Row;
+    EXPECT_EQ(Seen, TestModule::PlayedPositions(Seen.size()));
   }
 }
 
@@ -86,13 +85,11 @@ TEST_F(SilentOutput, SkipsAStopLongerThanItCatchesUp) {
   Play(Log, Stall, kRows);
 
   // The music goes on from where it stood, a row at a time.
-  const auto Ended = TSteadyClock::time_point(TSteadyClock::duration(Stall.Ended.load()));
   int Burst = 0;
-  for (int Row = Stall.AtNotification; Row < kRows; ++Row) Burst += Log.When(Row) < Ended + 100ms;
+  for (int Row = Stall.AtNotification; Row < kRows; ++Row) Burst += Log.When(Row) < Stall.EndedAt() + 100ms;
   EXPECT_LE(Burst, 3);
   const std::vector<std::uint32_t> Seen = Log.Seen();
-  const std::vector<std::uint32_t> Pass = TestModule::PassPositions();
-  for (std::size_t Row = 0; Row < Seen.size(); ++Row) EXPECT_EQ(Seen[Row], Pass[Row % Pass.size()]) << Row;
+  EXPECT_EQ(Seen, TestModule::PlayedPositions(Seen.size()));
 }
 
 }  // namespace
