@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "music/ItWriter.h"
-#include "shell/BassApi.h"
+#include "audio/BassApi.h"
 
 constexpr BassBool kTrue = 1;
 constexpr BassBool kFalse = 0;
