@@ -52,7 +52,7 @@ void ReadAll(TKXDb& db) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   {
     TFileStreamEx file;
-    if (!file.Open(Scratch(), fmCreate) || file.Write(Data, Size) != Size) std::abort();
+    if (!file.Open(Scratch(), fmCreate) || file.Write(Data, Size) != Size || !file.Commit()) std::abort();
   }
   TKXDb db;
   db.SetFileName(Scratch());

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   {
     TFileStreamEx file;
-    if (!file.Open(ScratchPath, fmCreate) || file.Write(Data, Size) != Size) std::abort();
+    if (!file.Open(ScratchPath, fmCreate) || file.Write(Data, Size) != Size || !file.Commit()) std::abort();
   }
   TGlobals globals;
   DemoMain->Archive().SetFileName(ScratchPath);

@@ -1,7 +1,7 @@
 // mkcontent: writes the content archive from the generators, records in load
 // order (tables, fonts, meshes, music), every stamp 0, so the same inputs
-// always give the same bytes. Writes a sibling temporary file and renames it,
-// so an interrupted build never leaves a half archive behind.
+// always give the same bytes. The archive is written whole or not at all, so
+// an interrupted or failed build never leaves a half archive behind.
 //   mkcontent OUT
 #include <cstdio>
 #include <exception>
@@ -52,18 +52,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string Out = argv[1];
-  const std::string Temp = Out + ".part";
   try {
     // Before the generators run: the archive must have somewhere to go.
     const auto Dir = std::filesystem::absolute(Out).parent_path();
     if (!std::filesystem::is_directory(Dir)) throw std::runtime_error("no directory " + Dir.string());
     TKXDataWriter Writer;
     for (TRecordGroup Group : kGroups) Group(Writer);
-    if (!Writer.SaveToFile(Temp)) throw std::runtime_error("cannot write " + Temp);
-    if (std::rename(Temp.c_str(), Out.c_str()) != 0) throw std::runtime_error("cannot rename " + Temp + " to " + Out);
+    if (std::string Error; !Writer.SaveToFile(Out, Error)) throw std::runtime_error(Out + ": " + Error);
     std::printf("mkcontent: %zu records in %s\n", Writer.Count(), Out.c_str());
   } catch (const std::exception& E) {
-    std::remove(Temp.c_str());
     std::fprintf(stderr, "mkcontent: %s\n", E.what());
     return 1;
   }

@@ -54,8 +54,9 @@ int Run(const TCaptureOptions& O) {
     const TCharInfo* Cells = Show.Render(Tick);
     if (!O.PngDir.empty() && !WriteCellsPng(Numbered(O.PngDir, "tick", Tick) + ".png", Font, Cells, O.Scale))
       return Fail("cannot write a picture in " + O.PngDir);
-    if (!O.AnsiDir.empty() && !WriteCellsAnsi(Numbered(O.AnsiDir, "tick", Tick) + ".ans", Cells))
-      return Fail("cannot write a text frame in " + O.AnsiDir);
+    if (const std::string Name = Numbered(O.AnsiDir, "tick", Tick) + ".ans";
+        !O.AnsiDir.empty() && !WriteCellsAnsi(Name, Cells, Error))
+      return Fail(Name + ": " + Error);
   }
 
   const std::int64_t Frames = FrameCount(O);

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +18,7 @@
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
+#include "platform/Files.h"
 
 namespace {
 constexpr int kExitFailure = 1, kExitUsage = 2;
@@ -120,10 +120,9 @@ void OpenArchive(TKXDb& db, const std::string& path, const std::optional<TXteaKe
   db.OpenMode = opReadOnly;
   if (key) db.SetKey(*key);
   TFileStreamEx probe;
-  if (!probe.Open(path, fmOpenRead))
-    throw TFailure(path + ": " + KXReadResultText(krNoFile));
+  if (!probe.Open(path, fmOpenRead)) throw TFailure(path + ": cannot open: " + probe.Error());
   probe.Close();
-  if (!db.Open()) throw TFailure(path + ": " + KXReadResultText(krBadTable));
+  if (!db.Open()) throw TFailure(path + ": " + KXReadResultText(db.OpenResult()));
 }
 
 int List(const std::vector<std::string>& args) {
@@ -143,10 +142,9 @@ int Extract(const std::vector<std::string>& args) {
   std::vector<std::uint8_t> data;
   const TKXReadResult result = db.ReadRecordChecked(a.Operands[1], data);
   if (result != krOk) throw TFailure(a.Operands[0] + ": " + Printable(a.Operands[1]) + ": " + KXReadResultText(result));
-  std::FILE* out = std::fopen(a.Operands[2].c_str(), "wb");
-  if (!out) throw TFailure(a.Operands[2] + ": cannot create: " + std::strerror(errno));
-  const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-  if (std::fclose(out) != 0 || !written) throw TFailure(a.Operands[2] + ": write failed");
+  std::string error;
+  if (!WriteWholeFile(a.Operands[2], {reinterpret_cast<const char*>(data.data()), data.size()}, error))
+    throw TFailure(a.Operands[2] + ": cannot create: " + error);
   return 0;
 }
 
@@ -170,7 +168,7 @@ int Verify(const std::vector<std::string>& args) {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   TFileStreamEx file;
-  if (!file.Open(path, fmOpenRead)) throw TFailure(path + ": cannot read (missing, not a regular file, or locked)");
+  if (!file.Open(path, fmOpenRead)) throw TFailure(path + ": cannot read: " + file.Error());
   if (file.Size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
     throw TFailure(path + ": larger than 2 GB");
   std::vector<std::uint8_t> data(static_cast<std::size_t>(file.Size()));
@@ -216,7 +214,8 @@ int Pack(const std::vector<std::string>& args) {
     }
   }
   if (writer.Count() == 0) throw TUsageError("pack needs at least one KEY=FILE");
-  if (!writer.SaveToFile(args[0])) throw TFailure(args[0] + ": cannot write (locked, not a regular file, or no room)");
+  std::string error;
+  if (!writer.SaveToFile(args[0], error)) throw TFailure(args[0] + ": cannot write: " + error);
   return 0;
 }
 
