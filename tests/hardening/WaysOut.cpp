@@ -283,7 +283,7 @@ TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(P.Exited()) << "did not wait for Enter";
   P.Tmux("send-keys -t demo Enter");
-  ExpectRestored(P, 0);
+  ExpectRestored(P, 1);
   fs::remove_all(Empty);
 }
 
@@ -293,7 +293,7 @@ TEST(WaysOut, LoadingFailureWithStandardInputClosedOrAtItsEndDoesNotWait) {
   for (const char* Input : {"<&-", "</dev/null"}) {
     SCOPED_TRACE(Input);
     TPane P(Quote(kDemo) + " " + Input, Empty);
-    ExpectRestored(P, 0);
+    ExpectRestored(P, 1);
     EXPECT_TRUE(P.ScreenHas(kPrompt));
   }
   fs::remove_all(Empty);

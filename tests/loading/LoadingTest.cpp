@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,10 +13,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive/KestrixData.h"
@@ -174,7 +177,7 @@ const TCase kCases[] = {
     {"a key in mixed case", [](TRecords& R) { Find(R, "torus60.mesh").Key = "ToRus60.MESH"; }, nullptr},
 };
 
-TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithZero) {
+TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithOne) {
   for (const TCase& C : kCases) {
     SCOPED_TRACE(C.Name);
     TRecords Records = BuiltRecords();
@@ -182,7 +185,7 @@ TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithZero) {
     const TCraftedDir Dir(Records);
     const TRun Run = RunProgram(Dir.Path());
     ASSERT_TRUE(WIFEXITED(Run.Status)) << Run.Output;
-    EXPECT_EQ(WEXITSTATUS(Run.Status), 0);
+    EXPECT_EQ(WEXITSTATUS(Run.Status), C.Message ? 1 : 0) << "a show that never ran is a failure";
     const std::string Text = WithoutReturns(Run.Output);
     if (C.Message) {
       // The message, the prompt, the echoed Enter, nothing after; before
@@ -205,6 +208,30 @@ TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithZero) {
       EXPECT_EQ(L[L.size() - 1], "");  // the closing banner and its empty line
       EXPECT_EQ(L[L.size() - 2], std::string(50, '-'));
     }
+  }
+}
+
+// An archive that is no file, or no archive, fails the first step at once
+// (a FIFO must not block the program): the tables' message, the wait, 1.
+TEST_F(LoadingTest, AnArchiveThatIsNoFileOrHasNoMagicFailsTheFirstStep) {
+  const std::pair<const char*, std::function<void(const fs::path&)>> Cases[] = {
+      {"a FIFO", [](const fs::path& P) { ASSERT_EQ(mkfifo(P.c_str(), 0600), 0); }},
+      {"a directory", [](const fs::path& P) { fs::create_directory(P); }},
+      {"zeros", [](const fs::path& P) { std::ofstream(P) << std::string(KXLayout::kHeaderSize, '\0'); }},
+  };
+  for (const auto& [Name, Make] : Cases) {
+    SCOPED_TRACE(Name);
+    const TCraftedDir Dir(BuiltRecords());
+    const fs::path Archive = Dir.Path() / "quil9inv";
+    fs::remove(Archive);
+    Make(Archive);
+    const TRun Run = RunProgram(Dir.Path());
+    ASSERT_TRUE(WIFEXITED(Run.Status)) << "still waiting: " << Run.Output;
+    EXPECT_EQ(WEXITSTATUS(Run.Status), 1);
+    const std::string Tail = std::string("Failed to load ASCII conversion tables.\n") + kPrompt + "\n\n";
+    const std::string Text = WithoutReturns(Run.Output);
+    ASSERT_GE(Text.size(), Tail.size());
+    EXPECT_EQ(Text.substr(Text.size() - Tail.size()), Tail);
   }
 }
 
