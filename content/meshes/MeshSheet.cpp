@@ -5,6 +5,7 @@
 // times larger, for a closer look at the geometry.
 // usage: meshsheet [--detail=N] [out.png]
 #include "MeshRecords.h"
+#include "common/NumberArgs.h"
 #include "common/PngWriter.h"
 #include "display/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
@@ -235,11 +236,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (Arg.rfind("--detail=", 0) == 0) {
-      Detail = std::atoi(Arg.c_str() + 9);
-      if (Detail < 1 || Detail > kMaxDetail) {
-        std::fprintf(stderr, "meshsheet: detail must be 1 to %d\n", kMaxDetail);
+      const std::string Value = Arg.substr(9);
+      const auto Parsed = ParseWholeNumber(Value, 1, kMaxDetail);
+      if (!Parsed) {
+        std::fprintf(stderr, "meshsheet: %s\nTry 'meshsheet --help'.\n",
+                     WholeNumberReason("--detail", 1, kMaxDetail, Value).c_str());
         return 2;
       }
+      Detail = static_cast<int>(*Parsed);
     } else if (Arg.rfind("-", 0) == 0) {
       std::fprintf(stderr, "meshsheet: unknown option %s (see --help)\n", Arg.c_str());
       return 2;

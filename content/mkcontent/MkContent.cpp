@@ -46,9 +46,20 @@ constexpr TRecordGroup kGroups[] = {AddTables, AddFonts, AddMeshes, AddMusic};
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: mkcontent OUT\n"
+    "Generates the show's content archive (colour tables, fonts, meshes, music) and\n"
+    "writes it to OUT, whole or not at all. The same inputs give the same bytes.\n"
+    "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mkcontent OUT\n");
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2 || argv[1][0] == '-') {
+    std::fprintf(stderr, "mkcontent: %s\nTry 'mkcontent --help'.\n", 
+                 argc != 2 ? "expected one argument, the output file" : "unknown option");
     return 2;
   }
   const std::string Out = argv[1];

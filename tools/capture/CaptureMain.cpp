@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   try {
     Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const TUsageError& E) {
-    std::fprintf(stderr, "capture: %s\n%s", E.what(), kCaptureUsage);
+    std::fprintf(stderr, "capture: %s\nTry 'capture --help'.\n", E.what());
     return 2;
   }
   return Run(Options);

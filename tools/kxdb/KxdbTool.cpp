@@ -2,7 +2,6 @@
 // Exit 0 on success, 1 on a failure or damaged record, 2 on a usage error;
 // every failure says why on standard error.
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
+#include "common/NumberArgs.h"
 #include "platform/Files.h"
 
 namespace {
@@ -85,12 +85,9 @@ std::array<std::uint8_t, N> ParseHex(std::string_view text, const char* what) {
 }
 
 std::uint16_t ParseType(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-  if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || value > kMaxType)
-    throw TUsageError("--type needs a number from 0 to 65535, not '" + text + "'");
-  return static_cast<std::uint16_t>(value);
+  const auto value = ParseWholeNumber(text, 0, kMaxType);
+  if (!value) throw TUsageError(WholeNumberReason("--type", 0, kMaxType, text));
+  return static_cast<std::uint16_t>(*value);
 }
 
 // Options first, then exactly Count operands.

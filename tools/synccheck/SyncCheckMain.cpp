@@ -1,4 +1,4 @@
-// synccheck [seconds]: plays the archive's music (quil9inv in the current
+// synccheck [SECONDS]: plays the archive's music (quil9inv in the current
 // directory) through the program's own loading path and reports the largest
 // difference between the demo clock and the row being heard. Exit code 1
 // when it exceeds one row (4 ticks) or the music cannot be played.
@@ -7,22 +7,40 @@
 #include <string>
 
 #include "SyncCheck.h"
+#include "common/NumberArgs.h"
 #include "shell/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 
+namespace {
+constexpr double kDefaultSeconds = 20.0;
+constexpr double kMinSeconds = 0.1, kMaxSeconds = 3600.0;
+constexpr const char* kUsage =
+    "usage: synccheck [SECONDS]\n"
+    "Plays the music of ./quil9inv through the program's own loading path for SECONDS\n"
+    "(0.1 to 3600, default 20) and reports the largest difference in ticks between the\n"
+    "demo clock and the row being heard. The show is 179.2 seconds long; a run longer\n"
+    "than that includes the music's jump back to the start.\n"
+    "Exit status: 0 within one row (4 ticks), 1 beyond it or when the music cannot\n"
+    "be played, 2 a usage error.\n";
+
+int Usage(const std::string& Reason) {
+  std::fprintf(stderr, "synccheck: %s\nTry 'synccheck --help'.\n", Reason.c_str());
+  return 2;
+}
+}  // namespace
+
 int main(int argc, char** argv) {
-  constexpr double kDefaultSeconds = 20.0;
   if (argc > 1 && std::string(argv[1]) == "--help") {
-    std::printf("usage: synccheck [seconds]\n"
-                "  plays the music of ./quil9inv for that long (default 20) and reports the largest\n"
-                "  difference in ticks between the demo clock and the row being heard\n");
+    std::fputs(kUsage, stdout);
     return 0;
   }
-  const double Seconds = argc > 1 ? std::atof(argv[1]) : kDefaultSeconds;
-  if (Seconds <= 0.0) {
-    std::fprintf(stderr, "usage: synccheck [seconds]\n");
-    return 2;
+  if (argc > 2) return Usage("at most one argument, the seconds");
+  double Seconds = kDefaultSeconds;
+  if (argc > 1) {
+    const auto Parsed = ParseDecimal(argv[1], kMinSeconds, kMaxSeconds);
+    if (!Parsed) return Usage(DecimalReason("SECONDS", kMinSeconds, kMaxSeconds, argv[1]));
+    Seconds = *Parsed;
   }
   TDemoMain Main;
   if (!Main.InitAudio() || !Main.LoadMusic()) {
