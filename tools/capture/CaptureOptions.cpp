@@ -1,7 +1,7 @@
 #include "capture/CaptureOptions.h"
 
 #include "common/NumberArgs.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 
 const char* const kCaptureUsage =
     "usage: capture [--archive FILE] [--scale N] OUTPUT...\n"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

@@ -11,7 +11,7 @@
 
 #include "capture/CaptureShow.h"
 #include "common/NumberArgs.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "SyncCheck.h"
 #include "common/NumberArgs.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 
