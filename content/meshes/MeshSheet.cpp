@@ -5,7 +5,7 @@
 // times larger, for a closer look at the geometry.
 // usage: meshsheet [--detail=N] [out.png]
 #include "MeshRecords.h"
-#include "common/NumberArgs.h"
+#include "common/ToolArgs.h"
 #include "common/PngWriter.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
@@ -239,14 +239,11 @@ int main(int argc, char** argv) {
       const std::string Value = Arg.substr(9);
       const auto Parsed = ParseWholeNumber(Value, 1, kMaxDetail);
       if (!Parsed) {
-        std::fprintf(stderr, "meshsheet: %s\nTry 'meshsheet --help'.\n",
-                     WholeNumberReason("--detail", 1, kMaxDetail, Value).c_str());
-        return 2;
+        return UsageError("meshsheet", WholeNumberReason("--detail", 1, kMaxDetail, Value));
       }
       Detail = static_cast<int>(*Parsed);
     } else if (Arg.rfind("-", 0) == 0) {
-      std::fprintf(stderr, "meshsheet: unknown option %s (see --help)\n", Arg.c_str());
-      return 2;
+      return UsageError("meshsheet", "unknown option " + Arg);
     } else {
       Out = argv[I];
     }

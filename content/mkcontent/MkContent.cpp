@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/KestrixData.h"
+#include "common/ToolArgs.h"
 #include "fonts/FontRecords.h"
 #include "meshes/MeshRecords.h"
 #include "music/Soundtrack.h"
@@ -57,11 +58,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2 || argv[1][0] == '-') {
-    std::fprintf(stderr, "mkcontent: %s\nTry 'mkcontent --help'.\n", 
-                 argc != 2 ? "expected one argument, the output file" : "unknown option");
-    return 2;
-  }
+  if (argc != 2) return UsageError("mkcontent", "expected one argument, the output file");
+  if (argv[1][0] == '-') return UsageError("mkcontent", std::string("unknown option ") + argv[1]);
   const std::string Out = argv[1];
   try {
     // Before the generators run: the archive must have somewhere to go.

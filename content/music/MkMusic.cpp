@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ToolArgs.h"
 #include "music/LevelMeter.h"
 #include "platform/Files.h"
 #include "music/Soundtrack.h"
@@ -35,11 +36,6 @@ constexpr const char* kUsage =
     "  --levels     peak, RMS and loudness of the whole and of each order, on standard output\n"
     "At least one is needed. Files are written whole or not at all.\n"
     "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
-
-int Usage(const std::string& Reason) {
-  std::fprintf(stderr, "mkmusic: %s\nTry 'mkmusic --help'.\n", Reason.c_str());
-  return 2;
-}
 
 int Fail(const std::string& Path, const std::string& Why) {
   std::fprintf(stderr, "mkmusic: %s: %s\n", Path.c_str(), Why.c_str());
@@ -119,15 +115,15 @@ int main(int Argc, char** Argv) {
     }
     std::string* Target = A == "--it" ? &It : A == "--wav" ? &Wav : A == "--png" ? &Png : nullptr;
     if (Target) {
-      if (I + 1 >= Argc || Argv[I + 1][0] == '\0') return Usage(A + " needs a file name");
+      if (I + 1 >= Argc || Argv[I + 1][0] == '\0') return UsageError("mkmusic", A + " needs a file name");
       *Target = Argv[++I];
     } else if (A == "--levels") {
       Levels = true;
     } else {
-      return Usage("unknown argument '" + A + "'");
+      return UsageError("mkmusic", "unknown argument '" + A + "'");
     }
   }
-  if (It.empty() && Wav.empty() && Png.empty() && !Levels) return Usage("nothing to do");
+  if (It.empty() && Wav.empty() && Png.empty() && !Levels) return UsageError("mkmusic", "nothing to do");
   const std::vector<std::uint8_t> Module = BuildMusicModule();
   std::string Error;
   if (!It.empty() && !WriteWholeFile(It, Chars(Module), Error)) return Fail(It, Error);

@@ -5,6 +5,7 @@
 // one) or over a planted link.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,7 @@ TEST_F(ToolTest, BadNumbersAndArgumentsAreUsageErrorsWithOneLineOfReason) {
       {"mkmusic --speed 3", "unknown argument"},
       {"mkcontent", "one argument"},
       {"mkcontent -o x", "one argument"},
+      {"mkcontent -o", "unknown option -o"},
       {"meshsheet --detail=3x", "--detail needs a whole number from 1 to 8"},
       {"kxdb pack p.kxdb --type ' 5' a=b", "--type needs a whole number from 0 to 65535"},
   };
@@ -149,6 +151,21 @@ TEST_F(ToolTest, OutputsOnAFullDiskLeaveNothingAndOldFilesKeepTheirBytes) {
   std::ofstream(Path("out.it")) << "the old module";
   EXPECT_EQ(Run("mkmusic --it out.it", kNoRoom).Exit, 1);
   EXPECT_EQ(Read(Path("out.it")), "the old module");
+}
+
+// An archive that is a FIFO or a directory is refused at once with the
+// reason, never waited on.
+TEST_F(ToolTest, ArchivesThatAreNoFilesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  for (const char* Archive : {"fifo", "."}) {
+    for (const std::string Command : {"capture --ticks 0 --ansi pics --archive ", "soak --loops 1 --archive ",
+                                      "kxdb list "}) {
+      SCOPED_TRACE(Command + Archive);
+      const TRun R = Run(Command + Archive);
+      EXPECT_EQ(R.Exit, 1) << R.Err;
+      EXPECT_NE(R.Err.find("cannot open"), std::string::npos) << R.Err;
+    }
+  }
 }
 
 // The content build's old temporary name, planted as a link, must not lead

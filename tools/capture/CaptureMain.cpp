@@ -7,6 +7,7 @@
 
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureShow.h"
+#include "common/ToolArgs.h"
 #include "platform/ProgramPath.h"
 
 namespace {
@@ -91,8 +92,7 @@ int main(int argc, char** argv) {
   try {
     Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const TUsageError& E) {
-    std::fprintf(stderr, "capture: %s\nTry 'capture --help'.\n", E.what());
-    return 2;
+    return UsageError("capture", E.what());
   }
   return Run(Options);
 }

@@ -1,6 +1,6 @@
 #include "capture/CaptureOptions.h"
 
-#include "common/NumberArgs.h"
+#include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 
 const char* const kCaptureUsage =

@@ -17,11 +17,11 @@
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
-#include "common/NumberArgs.h"
+#include "common/ToolArgs.h"
 #include "platform/Files.h"
 
 namespace {
-constexpr int kExitFailure = 1, kExitUsage = 2;
+constexpr int kExitFailure = 1;
 constexpr std::uint16_t kMaxType = 0xFFFF;
 
 const char kUsage[] =
@@ -236,8 +236,7 @@ int main(int argc, char** argv) {
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const TUsageError& e) {
-    std::fprintf(stderr, "kxdb: %s\nTry 'kxdb --help'.\n", e.what());
-    return kExitUsage;
+    return UsageError("kxdb", e.what());
   } catch (const TFailure& e) {
     std::fprintf(stderr, "kxdb: %s\n", e.what());
   } catch (const std::bad_alloc&) {

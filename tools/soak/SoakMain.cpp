@@ -10,7 +10,7 @@
 #include <string>
 
 #include "capture/CaptureShow.h"
-#include "common/NumberArgs.h"
+#include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
 
@@ -42,10 +42,7 @@ constexpr const char* kUsage =
     "from the first, 2 a usage error.\n";
 static_assert(kShowTicks == 8960, "the usage text states the show's length");
 
-int Usage(const std::string& Reason) {
-  std::fprintf(stderr, "soak: %s\nTry 'soak --help'.\n", Reason.c_str());
-  return 2;
-}
+
 
 }  // namespace
 
@@ -58,15 +55,15 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg != "--loops" && arg != "--archive") return Usage("unknown argument '" + arg + "'");
-    if (i + 1 >= argc) return Usage(arg + " needs a value");
+    if (arg != "--loops" && arg != "--archive") return UsageError("soak", "unknown argument '" + arg + "'");
+    if (i + 1 >= argc) return UsageError("soak", arg + " needs a value");
     const std::string value = argv[++i];
     if (arg == "--archive") {
       archive = value;
     } else if (const auto n = ParseWholeNumber(value, 1, kMaxLoops)) {
       loops = static_cast<int>(*n);
     } else {
-      return Usage(WholeNumberReason(arg, 1, kMaxLoops, value));
+      return UsageError("soak", WholeNumberReason(arg, 1, kMaxLoops, value));
     }
   }
   TShowCapture show;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SyncCheck.h"
-#include "common/NumberArgs.h"
+#include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
@@ -23,11 +23,6 @@ constexpr const char* kUsage =
     "than that includes the music's jump back to the start.\n"
     "Exit status: 0 within one row (4 ticks), 1 beyond it or when the music cannot\n"
     "be played, 2 a usage error.\n";
-
-int Usage(const std::string& Reason) {
-  std::fprintf(stderr, "synccheck: %s\nTry 'synccheck --help'.\n", Reason.c_str());
-  return 2;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -35,11 +30,11 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc > 2) return Usage("at most one argument, the seconds");
+  if (argc > 2) return UsageError("synccheck", "at most one argument, the seconds");
   double Seconds = kDefaultSeconds;
   if (argc > 1) {
     const auto Parsed = ParseDecimal(argv[1], kMinSeconds, kMaxSeconds);
-    if (!Parsed) return Usage(DecimalReason("SECONDS", kMinSeconds, kMaxSeconds, argv[1]));
+    if (!Parsed) return UsageError("synccheck", DecimalReason("SECONDS", kMinSeconds, kMaxSeconds, argv[1]));
     Seconds = *Parsed;
   }
   TDemoMain Main;

@@ -1,4 +1,4 @@
-#include "common/NumberArgs.h"
+#include "common/ToolArgs.h"
 
 #include <charconv>
 #include <cmath>
@@ -46,4 +46,11 @@ std::string WholeNumberReason(std::string_view What, std::int64_t Low, std::int6
 
 std::string DecimalReason(std::string_view What, double Low, double High, std::string_view Text) {
   return Reason(What, "a number", Decimal(Low), Decimal(High), Text);
+}
+
+int UsageError(std::string_view Tool, std::string_view Reason) {
+  const std::string Name(Tool);
+  std::fprintf(stderr, "%s: %.*s\nTry '%s --help'.\n", Name.c_str(), static_cast<int>(Reason.size()), Reason.data(),
+               Name.c_str());
+  return kExitUsage;
 }
