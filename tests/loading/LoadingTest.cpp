@@ -111,14 +111,14 @@ std::string WithoutReturns(std::string S) {
 
 // Runs the program in Dir on a pseudo-terminal of 80 x 50. Answers the
 // prompt with Enter; once the show draws, presses Escape.
-TRun RunProgram(const fs::path& Dir) {
+TRun RunProgram(const fs::path& Dir, const char* AudioDriver = "dummy") {
   TRun Run;
   winsize Size{50, 80, 0, 0};
   int Master = -1;
   const pid_t Child = forkpty(&Master, nullptr, nullptr, &Size);
   if (Child == 0) {
     if (chdir(Dir.c_str()) != 0) _exit(127);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", AudioDriver, 1);
     execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -233,6 +233,20 @@ TEST_F(LoadingTest, AnArchiveThatIsNoFileOrHasNoMagicFailsTheFirstStep) {
     ASSERT_GE(Text.size(), Tail.size());
     EXPECT_EQ(Text.substr(Text.size() - Tail.size()), Tail);
   }
+}
+
+// No sound device: the audio failure is said, waited on, and ends with 1.
+TEST_F(LoadingTest, AnAudioFailureIsSaidThenWaitsForEnterAndEndsWithOne) {
+  const TCraftedDir Dir(BuiltRecords());
+  const TRun Run = RunProgram(Dir.Path(), "q9-no-such-driver");
+  ASSERT_TRUE(WIFEXITED(Run.Status)) << Run.Output;
+  EXPECT_EQ(WEXITSTATUS(Run.Status), 1);
+  const std::string Tail =
+      std::string("Failed to initialize audio settings in BASS.DLL. Try running this application again.\n") + kPrompt +
+      "\n\n";
+  const std::string Text = WithoutReturns(Run.Output);
+  ASSERT_GE(Text.size(), Tail.size());
+  EXPECT_EQ(Text.substr(Text.size() - Tail.size()), Tail);
 }
 
 // In process, where the mesh library can be seen: the meshes before the
