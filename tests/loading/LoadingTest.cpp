@@ -111,7 +111,7 @@ std::string WithoutReturns(std::string S) {
 
 // Runs the program in Dir on a pseudo-terminal of 80 x 50. Answers the
 // prompt with Enter; once the show draws, presses Escape.
-TRun RunProgram(const fs::path& Dir, const char* AudioDriver = "dummy") {
+TRun RunProgram(const fs::path& Dir, const std::string& Program = kProgram, const char* AudioDriver = "dummy") {
   TRun Run;
   winsize Size{50, 80, 0, 0};
   int Master = -1;
@@ -119,7 +119,7 @@ TRun RunProgram(const fs::path& Dir, const char* AudioDriver = "dummy") {
   if (Child == 0) {
     if (chdir(Dir.c_str()) != 0) _exit(127);
     setenv("SDL_AUDIODRIVER", AudioDriver, 1);
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (Child < 0) return Run;
@@ -213,6 +213,8 @@ TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithOne) {
 
 // An archive that is no file, or no archive, fails the first step at once
 // (a FIFO must not block the program): the tables' message, the wait, 1.
+// The program runs from a folder of its own, with no build tree's archive
+// beside it to fall back on.
 TEST_F(LoadingTest, AnArchiveThatIsNoFileOrHasNoMagicFailsTheFirstStep) {
   const std::pair<const char*, std::function<void(const fs::path&)>> Cases[] = {
       {"a FIFO", [](const fs::path& P) { ASSERT_EQ(mkfifo(P.c_str(), 0600), 0); }},
@@ -222,10 +224,13 @@ TEST_F(LoadingTest, AnArchiveThatIsNoFileOrHasNoMagicFailsTheFirstStep) {
   for (const auto& [Name, Make] : Cases) {
     SCOPED_TRACE(Name);
     const TCraftedDir Dir(BuiltRecords());
-    const fs::path Archive = Dir.Path() / "quil9inv";
-    fs::remove(Archive);
-    Make(Archive);
-    const TRun Run = RunProgram(Dir.Path());
+    const fs::path Program = Dir.Path() / "bin" / "quil9inv", Work = Dir.Path() / "work";
+    fs::create_directories(Program.parent_path());
+    fs::create_directories(Work);
+    fs::copy_file(kProgram, Program);
+    fs::remove(Dir.Path() / "quil9inv");
+    Make(Work / "quil9inv");
+    const TRun Run = RunProgram(Work, Program);
     ASSERT_TRUE(WIFEXITED(Run.Status)) << "still waiting: " << Run.Output;
     EXPECT_EQ(WEXITSTATUS(Run.Status), 1);
     const std::string Tail = std::string("Failed to load ASCII conversion tables.\n") + kPrompt + "\n\n";
@@ -238,7 +243,7 @@ TEST_F(LoadingTest, AnArchiveThatIsNoFileOrHasNoMagicFailsTheFirstStep) {
 // No sound device: the audio failure is said, waited on, and ends with 1.
 TEST_F(LoadingTest, AnAudioFailureIsSaidThenWaitsForEnterAndEndsWithOne) {
   const TCraftedDir Dir(BuiltRecords());
-  const TRun Run = RunProgram(Dir.Path(), "q9-no-such-driver");
+  const TRun Run = RunProgram(Dir.Path(), kProgram, "q9-no-such-driver");
   ASSERT_TRUE(WIFEXITED(Run.Status)) << Run.Output;
   EXPECT_EQ(WEXITSTATUS(Run.Status), 1);
   const std::string Tail =

@@ -17,7 +17,7 @@ const char* const kCaptureUsage =
     "Ticks are demo ticks: 4 per row, 256 per order, 50 per second. The show is\n"
     "8960 ticks long (2 minutes 59.2 seconds): every tick is from 0 to 8960, and\n"
     "--from and --to default to the whole show.\n"
-    "The archive defaults to ./quil9inv, then ../quil9inv beside the program.\n"
+    "The archive is the demo's: ./quil9inv, else the build tree's, else the installed one.\n"
     "Files are written whole or not at all. Exit status: 0 success, 1 a failure,\n"
     "2 a usage error.\n";
 

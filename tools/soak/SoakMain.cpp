@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
+#include "shell/ArchiveSearch.h"
 
 namespace {
 
@@ -26,29 +26,22 @@ long long ResidentBytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-std::string DefaultArchive() {
-  if (std::filesystem::is_regular_file("quil9inv")) return "quil9inv";
-  return (std::filesystem::path(ProgramPath()).parent_path() / ".." / "quil9inv").lexically_normal().string();
-}
-
 constexpr const char* kUsage =
     "usage: soak [--loops N] [--archive FILE]\n"
     "Renders the whole show (8960 ticks, 2 minutes 59.2 seconds of it) N times over,\n"
     "headless, every frame at 50 fps, and prints the resident memory after each loop.\n"
     "  --loops N       1 to 10000 (default 2)\n"
-    "  --archive FILE  the content archive; defaults to ./quil9inv, then ../quil9inv\n"
-    "                  beside the program\n"
+    "  --archive FILE  the content archive; the demo's by default: ./quil9inv, else\n"
+    "                  the build tree's, else the installed one\n"
     "Exit status: 0, 1 when the archive fails or a later loop ends 1 MB or more away\n"
     "from the first, 2 a usage error.\n";
 static_assert(kShowTicks == 8960, "the usage text states the show's length");
-
-
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int loops = 2;
-  std::string archive = DefaultArchive();
+  std::string archive = FindArchive(ProgramPath());
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
