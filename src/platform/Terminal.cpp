@@ -10,9 +10,9 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -276,7 +276,7 @@ private:
     std::size_t Written = 0;
     const TWriteEnd End = NoteGone(WriteBounded(Bytes.data(), Bytes.size(), kFrameWaitMs, true, Written));
     if (End == TWriteEnd::Stalled) {
-      FPending.assign(Bytes.substr(Written));  // may alias FPending: assign copies first
+      FPending.assign(Bytes.substr(Written));  // Bytes may lie in FPending: assign allows that
       Saved.FrameCut = Written > 0 || Saved.FrameCut;
     } else {
       FPending.clear();
