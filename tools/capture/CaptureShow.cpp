@@ -17,7 +17,6 @@
 #include "parts/DemoTypes.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
-#include "raster/EmuSurface.h"
 #include "shell/MainContent.h"
 
 namespace {
