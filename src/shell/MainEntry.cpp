@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "platform/Keyboard.h"
+#include "platform/Terminal.h"
 #include "shell/Globals.h"
 
 int main() {
