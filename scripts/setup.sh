@@ -13,7 +13,7 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   libopenmpt-dev libsdl2-dev libfreetype-dev libpng-dev fonts-dejavu-core fonts-dejavu-extra
-  console-data libxmp-dev xmp openmpt123 sox tmux
+  console-data libxmp-dev xmp openmpt123 sox tmux libvterm-dev
 )
 
 install_packages() {
