@@ -36,6 +36,8 @@ constexpr auto kPatience = 30s;
 constexpr const char* kPrompt = "Press return key to exit.";
 constexpr char kEscape = 0x1B;
 constexpr const char* kFrameStart = "\x1b[?2026h";
+constexpr const char* kSyncQuery = "\x1b[?2026$p";
+constexpr char kSyncAnswer[] = "\x1b[?2026;2$y\x1b[?62c";
 // Acquiring the terminal shows one blank frame.
 constexpr int kAcquireFrames = 1;
 
@@ -120,7 +122,7 @@ TRun RunProgram(const fs::path& Dir) {
     _exit(127);
   }
   if (Child < 0) return Run;
-  bool Answered = false, Escaped = false;
+  bool Answered = false, Escaped = false, Probed = false;
   const auto Deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < Deadline) {
     pollfd P{Master, POLLIN, 0};
@@ -130,6 +132,9 @@ TRun RunProgram(const fs::path& Dir) {
       if (N <= 0) break;  // the program has gone: EIO on the master
       Run.Output.append(Buffer, static_cast<std::size_t>(N));
     }
+    // A terminal that knows synchronized update, so that it marks every frame.
+    if (!Probed && Run.Output.find(kSyncQuery) != std::string::npos)
+      Probed = write(Master, kSyncAnswer, sizeof kSyncAnswer - 1) == static_cast<ssize_t>(sizeof kSyncAnswer - 1);
     if (!Answered && WithoutReturns(Run.Output).find(std::string(kPrompt) + "\n") != std::string::npos) {
       termios Mode{};
       Run.CookedAtPrompt = tcgetattr(Master, &Mode) == 0 && (Mode.c_lflag & ECHO) && (Mode.c_lflag & ICANON);
