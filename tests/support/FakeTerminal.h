@@ -85,13 +85,11 @@ public:
     std::lock_guard<std::mutex> Lock(FMutex);
     return FOutput;
   }
-  // Seconds from the start to the arrival of the first Text, or -1 while absent.
-  double SecondsUntil(std::string_view Text) const {
+  // Seconds from the start until the output had reached Size bytes, or -1.
+  double SecondsUntilSize(std::size_t Size) const {
     std::lock_guard<std::mutex> Lock(FMutex);
-    const std::size_t At = FOutput.find(Text);
-    if (At == std::string::npos) return -1;
     for (const auto& [End, When] : FArrivals)
-      if (End >= At + Text.size()) return std::chrono::duration<double>(When - FStart).count();
+      if (End >= Size) return std::chrono::duration<double>(When - FStart).count();
     return -1;
   }
 
