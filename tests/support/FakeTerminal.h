@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,6 +92,14 @@ public:
     for (const auto& [End, When] : FArrivals)
       if (End >= Size) return std::chrono::duration<double>(When - FStart).count();
     return -1;
+  }
+
+  // What a window resize does: the new size, and SIGWINCH to the program.
+  void Resize(int Columns, int Rows) const {
+    winsize Size{};
+    Size.ws_col = static_cast<unsigned short>(Columns);
+    Size.ws_row = static_cast<unsigned short>(Rows);
+    ioctl(FMaster, TIOCSWINSZ, &Size);
   }
 
   void Type(std::string_view Bytes) const {

@@ -143,6 +143,38 @@ TEST(Probe, QuitSignalGivesTheWindowBackToo) {
   EXPECT_NE(T.Output().rfind("\x1b[8;24;80t"), std::string::npos);
 }
 
+int Count(const std::string& Text, std::string_view Part) {
+  int N = 0;
+  for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+  return N;
+}
+
+TEST(Probe, ResizeRecentresAndASignalWithoutANewSizeRedrawsNothing) {
+  constexpr std::string_view kFullRedraw = "\x1b[2J";
+  TFakeTerminal T(FakeRun(160, 50, kAnswerAll));
+  ExpectShowRunning(T);
+  const int Before = Count(T.Output(), kFullRedraw);
+  kill(T.Pid(), SIGWINCH);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Count(T.Output(), kFullRedraw), Before);
+
+  T.Resize(200, 60);
+  ASSERT_TRUE(shelltest::WaitFor([&] { return Count(T.Output(), kFullRedraw) > Before; }));
+  std::this_thread::sleep_for(300ms);
+  const TLook L = Look(T, 200, 60);
+  EXPECT_GT(L.Pairs, 20);
+  EXPECT_EQ(L.SplitPairs, 0);
+  TVtermScreen S(200, 60);
+  S.Feed(T.Output());
+  for (const auto& [X, Y] : {std::pair{19, 30}, {180, 30}, {100, 4}, {100, 55}}) EXPECT_EQ(S.At(X, Y).Back, 0) << "outside at " << X << "," << Y;
+
+  T.Resize(120, 50);  // too narrow for doubled cells
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(Look(T, 120, 50).SplitPairs, 0);
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+}
+
 // Key bytes that are no lone Escape, sent while the show runs.
 std::string Flood(unsigned Seed) {
   std::mt19937 Rng(Seed);
