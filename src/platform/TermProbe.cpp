@@ -1,5 +1,6 @@
 #include "platform/TermProbe.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -10,6 +11,7 @@
 namespace {
 
 constexpr char kAskCellSize[] = "\x1b[16t";     // -> CSI 6 ; height ; width t
+constexpr char kAskAreaSize[] = "\x1b[14t";     // -> CSI 4 ; height ; width t (pixels)
 constexpr char kAskTextSize[] = "\x1b[18t";     // -> CSI 8 ; rows ; columns t
 constexpr char kAskSyncMode[] = "\x1b[?2026$p";  // -> CSI ? 2026 ; Ps $ y
 constexpr char kAskAttributes[] = "\x1b[c";     // -> CSI ? ... c
@@ -18,10 +20,12 @@ constexpr char kAskAttributes[] = "\x1b[c";     // -> CSI ? ... c
 constexpr char kAskTrueColor[] = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr int kTestColor[] = {1, 2, 3};
 
-constexpr int kCellSizeReply = 6, kTextSizeReply = 8;
+constexpr int kAreaSizeReply = 4, kCellSizeReply = 6, kTextSizeReply = 8;
 constexpr std::string_view kSyncModeReply = "?2026;";
-// DECRPM: 1 set, 2 reset, 3 permanently set, 4 permanently reset; 0 unknown.
-constexpr int kModeSet = 1, kModePermanentlyReset = 4;
+// DECRPM: 1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 unknown;
+// only a mode that can change is worth the wrapper.
+constexpr int kModeSet = 1, kModeReset = 2;
+constexpr int kVt220Level = 62;
 
 constexpr double kMinSquareAspect = 1.6, kMaxSquareAspect = 2.6;
 constexpr int kCellsWide = 2;
@@ -68,14 +72,35 @@ bool Fits(const TTermFacts& Facts) {
 
 }  // namespace
 
-std::string ProbeQueries(const TTermKnown& Known) {
+TTermFacts FactsFrom(const TTermKnown& Known) {
+  TTermFacts Facts;
+  Facts.CellWidth = Known.CellWidth;
+  Facts.CellHeight = Known.CellHeight;
+  Facts.Columns = Known.Columns;
+  Facts.Rows = Known.Rows;
+  Facts.TrueColor = Known.TrueColor;
+  return Facts;
+}
+
+std::string FirstQueries(const TTermKnown& Known) {
   std::string Q;
-  if (Known.CellWidth <= 0 || Known.CellHeight <= 0) Q += kAskCellSize;
-  if (!Known.HaveSize) Q += kAskTextSize;
+  if (Known.CellWidth <= 0 || Known.CellHeight <= 0) Q += std::string(kAskCellSize) + kAskAreaSize;
+  if (Known.Columns <= 0 || Known.Rows <= 0) Q += kAskTextSize;
+  return Q + kAskAttributes;
+}
+
+std::string SecondQueries(const TTermKnown& Known, const TTermFacts& Facts) {
+  if (Facts.Level < kVt220Level) return {};
+  std::string Q;
   if (!Known.TrueColor && Known.AskColor) Q += kAskTrueColor;
-  Q += kAskSyncMode;
-  Q += kAskAttributes;
-  return Q;
+  return Q + kAskSyncMode + kAskAttributes;
+}
+
+void SettleCellSize(TTermFacts& Facts) {
+  if (Facts.CellWidth > 0 && Facts.CellHeight > 0) return;
+  if (Facts.AreaWidth <= 0 || Facts.AreaHeight <= 0 || Facts.Columns <= 0 || Facts.Rows <= 0) return;
+  Facts.CellWidth = Facts.AreaWidth / Facts.Columns;
+  Facts.CellHeight = Facts.AreaHeight / Facts.Rows;
 }
 
 bool TakeReply(TTermFacts& Facts, const TTermReply& Reply) {
@@ -87,6 +112,7 @@ bool TakeReply(TTermFacts& Facts, const TTermReply& Reply) {
   switch (Reply.Final) {
     case 'c':
       if (!Reply.Body.starts_with('?')) return false;
+      Facts.Level = std::max(P[0], 0);
       Facts.Answered = true;
       return true;
     case 't':
@@ -94,6 +120,9 @@ bool TakeReply(TTermFacts& Facts, const TTermReply& Reply) {
         if (P[0] == kCellSizeReply) {
           Facts.CellHeight = P[1];
           Facts.CellWidth = P[2];
+        } else if (P[0] == kAreaSizeReply) {
+          Facts.AreaHeight = P[1];
+          Facts.AreaWidth = P[2];
         } else if (P[0] == kTextSizeReply) {
           Facts.Rows = P[1];
           Facts.Columns = P[2];
@@ -102,7 +131,7 @@ bool TakeReply(TTermFacts& Facts, const TTermReply& Reply) {
       return false;
     case 'y':
       if (Reply.Body.starts_with(kSyncModeReply) && Reply.Body.ends_with('$') && P.size() >= 2)
-        Facts.SyncUpdate = P[1] >= kModeSet && P[1] <= kModePermanentlyReset;
+        Facts.SyncUpdate = P[1] == kModeSet || P[1] == kModeReset;
       return false;
     default:
       return false;
@@ -112,10 +141,6 @@ bool TakeReply(TTermFacts& Facts, const TTermReply& Reply) {
 TTermKnown KnownFromEnvironment(const char* ColorTerm, const char* Term) {
   TTermKnown Known;
   const std::string_view T = Term ? Term : "";
-  if (T == "linux") {
-    Known.AskColor = false;
-    return Known;
-  }
   Known.TrueColor = ColorModeFromEnvironment(ColorTerm) == TColorMode::TrueColor || T.ends_with("-direct");
   if (!Known.TrueColor && !T.empty()) {
     const std::string Entry = ReadTermInfo(T);

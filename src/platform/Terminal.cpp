@@ -231,31 +231,43 @@ public:
   TKeyboard& Keyboard() { return FKeyboard; }
 
 private:
-  // Asks what the pty and the environment leave open, until the device
-  // attributes come back or kProbeMs pass. Replies come in with the keys.
+  // Asks what the pty and the environment leave open, in two rounds, until
+  // the device attributes come back or kProbeMs pass in all. Replies come
+  // in with the keys.
   void Probe() {
     TTermKnown Known;
+    Known.AskColor = false;  // the user chose
     if (FOptions.Colors == TColorsOption::Auto) Known = KnownFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
     winsize Size;
-    Known.HaveSize = QuerySize(Saved.OutFd, Size);
-    if (Known.HaveSize && Size.ws_xpixel > 0 && Size.ws_ypixel > 0) {
-      Known.CellWidth = Size.ws_xpixel / Size.ws_col;
-      Known.CellHeight = Size.ws_ypixel / Size.ws_row;
+    if (QuerySize(Saved.OutFd, Size)) {
+      Known.Columns = Size.ws_col;
+      Known.Rows = Size.ws_row;
+      if (Size.ws_xpixel > 0 && Size.ws_ypixel > 0) {
+        Known.CellWidth = Size.ws_xpixel / Size.ws_col;
+        Known.CellHeight = Size.ws_ypixel / Size.ws_row;
+      }
     }
-    FFacts.CellWidth = Known.CellWidth;
-    FFacts.CellHeight = Known.CellHeight;
-    FFacts.TrueColor = Known.TrueColor;
+    FFacts = FactsFrom(Known);
     if (Saved.InFd < 0) return;  // the answers could not be read
 
     bool Done = false;
     FKeyboard.Scanner().SetReplySink([&](const TTermReply& Reply) { Done |= TakeReply(FFacts, Reply); });
-    const std::string Queries = ProbeQueries(Known);
-    WriteChecked(Queries.data(), Queries.size());
     TClock& Clock = SystemClock();
     const std::uint32_t Start = Clock.Milliseconds();
-    for (std::uint32_t Waited = 0; !Done && Waited < static_cast<std::uint32_t>(kProbeMs); Waited = Clock.Milliseconds() - Start)
-      FKeyboard.ReadWithin(kProbeMs - static_cast<int>(Waited));
+    auto Round = [&](const std::string& Queries) {
+      Done = false;
+      WriteChecked(Queries.data(), Queries.size());
+      for (std::uint32_t Waited = Clock.Milliseconds() - Start; !Done && Waited < static_cast<std::uint32_t>(kProbeMs);
+           Waited = Clock.Milliseconds() - Start)
+        FKeyboard.ReadWithin(kProbeMs - static_cast<int>(Waited));
+      return Done;
+    };
+    if (Round(FirstQueries(Known))) {
+      const std::string Second = SecondQueries(Known, FFacts);
+      if (!Second.empty()) Round(Second);
+    }
     FKeyboard.Scanner().SetReplySink(nullptr);  // late answers are only swallowed
+    SettleCellSize(FFacts);
   }
 
   // A terminal smaller than the picture is asked for its size, and for the

@@ -19,24 +19,42 @@ TTermFacts Replies(const std::string& Bytes, bool* Last = nullptr) {
 
 TEST(TermProbe, ReadsEachReply) {
   bool Last = false;
-  TTermFacts F = Replies("\x1b[6;17;8t\x1b[8;50;160t\x1b[?2026;2$y", &Last);
+  TTermFacts F = Replies("\x1b[6;17;8t\x1b[4;850;1280t\x1b[8;50;160t\x1b[?2026;2$y", &Last);
   EXPECT_EQ(F.CellHeight, 17);
   EXPECT_EQ(F.CellWidth, 8);
+  EXPECT_EQ(F.AreaHeight, 850);
+  EXPECT_EQ(F.AreaWidth, 1280);
   EXPECT_EQ(F.Rows, 50);
   EXPECT_EQ(F.Columns, 160);
   EXPECT_TRUE(F.SyncUpdate);
   EXPECT_FALSE(Last);
   EXPECT_FALSE(F.Answered);
-  Replies("\x1b[?64;1;2;6;9;15;18;21;22c", &Last);
+  EXPECT_EQ(Replies("\x1b[?64;1;2;6;9;15;18;21;22c", &Last).Level, 64);
   EXPECT_TRUE(Last);
+  EXPECT_EQ(Replies("\x1b[?1;2c").Level, 1);
   Replies("\x1b[0c", &Last);  // a secondary-style answer without '?' is no device attributes
   EXPECT_FALSE(Last);
+}
+
+TEST(TermProbe, CellSizeFromTheTextAreaWhereNoReplyGaveIt) {
+  TTermFacts F = Replies("\x1b[4;850;1280t");
+  SettleCellSize(F);
+  EXPECT_EQ(F.CellWidth, 0);  // the size in cells is not known yet
+  F.Columns = 160;
+  F.Rows = 50;
+  SettleCellSize(F);
+  EXPECT_EQ(F.CellWidth, 8);
+  EXPECT_EQ(F.CellHeight, 17);
+  TTermFacts Told = Replies("\x1b[6;16;9t\x1b[4;850;1280t\x1b[8;50;160t");
+  SettleCellSize(Told);
+  EXPECT_EQ(Told.CellWidth, 9);
+  EXPECT_EQ(Told.CellHeight, 16);
 }
 
 TEST(TermProbe, SynchronizedUpdateOnlyWhenTheModeIsKnown) {
   const std::pair<const char*, bool> Cases[] = {
       {"\x1b[?2026;0$y", false}, {"\x1b[?2026;1$y", true}, {"\x1b[?2026;2$y", true},
-      {"\x1b[?2026;3$y", true},  {"\x1b[?2026;4$y", true}, {"\x1b[?2027;2$y", false},
+      {"\x1b[?2026;3$y", false}, {"\x1b[?2026;4$y", false}, {"\x1b[?2027;2$y", false},
       {"\x1b[?2026;2y", false},  {"", false},
   };
   for (const auto& [Reply, Known] : Cases) EXPECT_EQ(Replies(Reply).SyncUpdate, Known) << Reply + 1;
@@ -57,20 +75,32 @@ TEST(TermProbe, TrueColourWhenTheColourComesBack) {
   for (const auto& [Reply, Yes] : Cases) EXPECT_EQ(Replies(Reply).TrueColor, Yes) << Reply + 2;
 }
 
-TEST(TermProbe, AsksOnlyWhatIsNotKnownAndEndsWithTheDeviceAttributes) {
+TEST(TermProbe, AsksOnlyWhatIsNotKnownAndEndsEachRoundWithTheDeviceAttributes) {
   TTermKnown Nothing;
-  const std::string All = ProbeQueries(Nothing);
-  for (const char* Q : {"\x1b[16t", "\x1b[18t", "\x1bP$qm\x1b\\", "\x1b[?2026$p"}) EXPECT_NE(All.find(Q), std::string::npos) << Q + 1;
-  EXPECT_TRUE(All.ends_with("\x1b[c"));
-  EXPECT_LT(All.find("\x1b[38;2;1;2;3m"), All.find("\x1bP$qm"));
-  EXPECT_GT(All.find("\x1b[0m"), All.find("\x1bP$qm"));
+  EXPECT_EQ(FirstQueries(Nothing), "\x1b[16t\x1b[14t\x1b[18t\x1b[c");
+  TTermFacts Vt220;
+  Vt220.Level = 62;
+  const std::string Second = SecondQueries(Nothing, Vt220);
+  EXPECT_EQ(Second, "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[?2026$p\x1b[c");
 
   TTermKnown Known;
   Known.CellWidth = 8;
   Known.CellHeight = 16;
-  Known.HaveSize = true;
+  Known.Columns = 80;
+  Known.Rows = 24;
+  EXPECT_EQ(FirstQueries(Known), "\x1b[c");
   Known.TrueColor = true;
-  EXPECT_EQ(ProbeQueries(Known), "\x1b[?2026$p\x1b[c");
+  EXPECT_EQ(SecondQueries(Known, Vt220), "\x1b[?2026$p\x1b[c");
+  Known.TrueColor = false;
+  Known.AskColor = false;
+  EXPECT_EQ(SecondQueries(Known, Vt220), "\x1b[?2026$p\x1b[c");
+
+  // VT100 and VT102 class terminals (st, alacritty, the Linux console) are not asked.
+  for (const int Level : {0, 1, 6, 61}) {
+    TTermFacts Old;
+    Old.Level = Level;
+    EXPECT_EQ(SecondQueries(Nothing, Old), "") << Level;
+  }
 }
 
 TEST(TermProbe, ColourFromTheEnvironmentInItsOrder) {
@@ -79,10 +109,6 @@ TEST(TermProbe, ColourFromTheEnvironmentInItsOrder) {
   EXPECT_TRUE(KnownFromEnvironment(nullptr, "xterm-direct").TrueColor);
   EXPECT_FALSE(KnownFromEnvironment("256color", "q9-no-such-terminal").TrueColor);
   EXPECT_TRUE(KnownFromEnvironment(nullptr, "q9-no-such-terminal").AskColor);
-  const TTermKnown Linux = KnownFromEnvironment(nullptr, "linux");
-  EXPECT_FALSE(Linux.TrueColor);
-  EXPECT_FALSE(Linux.AskColor);
-  EXPECT_EQ(ProbeQueries(Linux).find("\x1bP"), std::string::npos);
 
   TTermFacts F;
   F.TrueColor = true;

@@ -35,6 +35,8 @@ inline const TAnswer kTrueColor{"\x1bP$qm\x1b\\", "\x1bP1$r0;38:2::1:2:3m\x1b\\"
 inline const TAnswer kAttributes{"\x1b[c", "\x1b[?62;22c"};
 inline const std::vector<TAnswer> kAnswerAll = {kCellSize, kSyncMode, kTrueColor, kAttributes};
 inline const std::vector<TAnswer> kAnswerAttributes = {kAttributes};
+// A VT102-class terminal (st, alacritty): only the device attributes.
+inline const std::vector<TAnswer> kAnswerVt102 = {{"\x1b[c", "\x1b[?6c"}};
 
 struct TSetup {
   std::string Program;

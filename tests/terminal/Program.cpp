@@ -122,6 +122,16 @@ TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
   }
 }
 
+TEST(Probe, AVt102TerminalIsAskedNothingItWouldComplainOf) {
+  TFakeTerminal T(FakeRun(80, 50, kAnswerVt102, {"COLORTERM="}));
+  ExpectShowRunning(T);
+  const std::string Out = T.Output();
+  for (const char* Query : {"$p", "$q", "2026"}) EXPECT_EQ(Out.find(Query), std::string::npos) << Query;
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+  EXPECT_EQ(T.Output().find("2026"), std::string::npos);
+}
+
 TEST(Probe, AWindowTooSmallIsAskedForThePictureAndGivenBackItsSize) {
   TFakeTerminal T(FakeRun(100, 40, kAnswerAll));
   ExpectShowRunning(T);
