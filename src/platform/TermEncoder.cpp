@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "platform/Cp437.h"
 
@@ -19,6 +21,20 @@ constexpr std::uint8_t kBlackAttr = 0x00;
 constexpr int kAnsiFore = 30, kAnsiBack = 40, kAnsiBrightFore = 90, kAnsiBrightBack = 100;
 constexpr int kBright = 8;
 constexpr std::uint8_t kByteMask = 0xFF;
+
+// Glyphs that fill their cell evenly (blanks, shades, the full block, the
+// horizontal half blocks) look the same drawn twice side by side; the
+// vertical half blocks become a full block and a blank; any other symbol
+// (the stars) is drawn once, with a blank beside it.
+constexpr std::uint8_t kEvenFills[] = {0x00, 0x20, 0xFF, 0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF};
+constexpr std::uint8_t kLeftHalf = 0xDD, kRightHalf = 0xDE, kFullBlock = 0xDB;
+
+std::pair<std::uint8_t, std::uint8_t> WideHalves(std::uint8_t Glyph) {
+  if (std::find(std::begin(kEvenFills), std::end(kEvenFills), Glyph) != std::end(kEvenFills)) return {Glyph, Glyph};
+  if (Glyph == kLeftHalf) return {kFullBlock, kBlankGlyph};
+  if (Glyph == kRightHalf) return {kBlankGlyph, kFullBlock};
+  return {Glyph, kBlankGlyph};
+}
 
 // Attribute colours put blue in bit 0, ANSI colours red.
 constexpr int AnsiIndex(int A) { return (A & 8) | ((A & 1) << 2) | (A & 2) | ((A & 4) >> 2); }
@@ -92,8 +108,13 @@ TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate)
     Make(FBack[C], Back[C], "");
   }
   for (int A = 0; A < 256; ++A) Make(FBoth[A], Fore[A & kAttrColorMask], Back[A >> kAttrBackShift]);
-  for (int G = 0; G < 256; ++G)
-    FGlyphs[G].Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(G)), FGlyphs[G].Text));
+  auto MakeGlyph = [](TGlyph& Out, std::uint8_t G) { Out.Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(G), Out.Text)); };
+  for (int G = 0; G < 256; ++G) {
+    const auto [Left, Right] = WideHalves(static_cast<std::uint8_t>(G));
+    MakeGlyph(FSingle[G][0], static_cast<std::uint8_t>(G));
+    MakeGlyph(FWide[G][0], Left);
+    MakeGlyph(FWide[G][1], Right);
+  }
 }
 
 void TTermEncoder::Resize(int Columns, int Rows, int CellWidth) {
@@ -169,8 +190,9 @@ std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
       const int From = std::max(0, FLeft + X * W), To = std::min(FColumns, FLeft + (X + 1) * W);
       if (CursorX != From) Out = MoveTo(Out, From, FTop + Y, CursorX);
       Out = SetColors(Out, static_cast<std::uint8_t>(Row[X].Attributes & kByteMask));
-      const TGlyph& Glyph = FGlyphs[Row[X].Char & kByteMask];
+      const TGlyph* Parts = W == 1 ? FSingle[Row[X].Char & kByteMask] : FWide[Row[X].Char & kByteMask];
       for (int C = From; C < To; ++C) {
+        const TGlyph& Glyph = Parts[C - (FLeft + X * W)];
         std::memcpy(Out, Glyph.Text, sizeof Glyph.Text);
         Out += Glyph.Length;
       }

@@ -50,7 +50,9 @@ private:
   TCode FFore[16];   // complete SGR sequences: foreground alone,
   TCode FBack[16];   // background alone,
   TCode FBoth[256];  // both, by attribute
-  TGlyph FGlyphs[256];
+  // By glyph and terminal cell of the cell: one wide, then two wide.
+  TGlyph FSingle[256][1];
+  TGlyph FWide[256][kMaxCellWidth];
   static_assert(kCodeBytes >= sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m");
   bool FSync;
   int FColumns = kConsoleWidth;

@@ -66,10 +66,13 @@ void ExpectEndsCleanly(TFakeTerminal& T) {
 }
 
 struct TLook {
-  int Pairs = 0, SplitPairs = 0;  // doubled cells seen, and pairs of cells that differ
-  int Rgb = 0, Indexed = 0;       // foreground colours as 24-bit and as one of 16
+  int OddSymbols = 0;        // symbols other than even fills (the stars) at an odd column: never when doubled
+  int Rgb = 0, Indexed = 0;  // foreground colours as 24-bit and as one of 16
 };
 
+bool EvenFill(char32_t C) { return C == U'\u2591' || C == U'\u2592' || C == U'\u2593' || C == U'\u2588' || C == U'\u2584' || C == U'\u2580'; }
+
+// The screen of a terminal Columns wide whose picture starts at column 0.
 TLook Look(const TFakeTerminal& T, int Columns, int Rows) {
   TVtermScreen S(Columns, Rows);
   S.Feed(T.Output());
@@ -78,9 +81,7 @@ TLook Look(const TFakeTerminal& T, int Columns, int Rows) {
     for (int X = 0; X < Columns; ++X) {
       const TVtermScreen::TCell C = S.At(X, Y);
       if (C.Fore != TVtermScreen::kDefaultFore) ++(C.Indexed ? L.Indexed : L.Rgb);
-      if (X % 2 == 1 || X + 1 >= Columns || C.Code == U' ') continue;
-      const TVtermScreen::TCell Next = S.At(X + 1, Y);
-      ++(Next.Code == C.Code && Next.Fore == C.Fore && Next.Back == C.Back ? L.Pairs : L.SplitPairs);
+      if (X % 2 == 1 && C.Code != U' ' && !EvenFill(C.Code)) ++L.OddSymbols;
     }
   return L;
 }
@@ -105,12 +106,10 @@ TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
     TFakeTerminal T(C.Run);
     ExpectShowRunning(T);
     const TLook L = Look(T, C.Run.Columns, C.Run.Rows);
-    if (C.Square) {
-      EXPECT_GT(L.Pairs, 20);
-      EXPECT_EQ(L.SplitPairs, 0);
-    } else {
-      EXPECT_GT(L.SplitPairs, 0);
-    }
+    if (C.Square)
+      EXPECT_EQ(L.OddSymbols, 0);
+    else
+      EXPECT_GT(L.OddSymbols, 0);
     EXPECT_GT(C.TrueColor ? L.Rgb : L.Indexed, 0);
     EXPECT_EQ(C.TrueColor ? L.Indexed : L.Rgb, 0);
     EXPECT_EQ(ShowOutput(T).find(kSyncBegin) != std::string::npos, C.Sync);
@@ -171,16 +170,14 @@ TEST(Probe, ResizeRecentresAndASignalWithoutANewSizeRedrawsNothing) {
   T.Resize(200, 60);
   ASSERT_TRUE(shelltest::WaitFor([&] { return Count(T.Output(), kFullRedraw) > Before; }));
   std::this_thread::sleep_for(300ms);
-  const TLook L = Look(T, 200, 60);
-  EXPECT_GT(L.Pairs, 20);
-  EXPECT_EQ(L.SplitPairs, 0);
+  EXPECT_EQ(Look(T, 200, 60).OddSymbols, 0);  // (200 - 160) / 2 is even
   TVtermScreen S(200, 60);
   S.Feed(T.Output());
   for (const auto& [X, Y] : {std::pair{19, 30}, {180, 30}, {100, 4}, {100, 55}}) EXPECT_EQ(S.At(X, Y).Back, 0) << "outside at " << X << "," << Y;
 
   T.Resize(120, 50);  // too narrow for doubled cells
   std::this_thread::sleep_for(300ms);
-  EXPECT_GT(Look(T, 120, 50).SplitPairs, 0);
+  EXPECT_GT(Look(T, 120, 50).OddSymbols, 0);
   T.Type("\x1b");
   ExpectEndsCleanly(T);
 }
