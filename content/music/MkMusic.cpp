@@ -75,15 +75,24 @@ bool Spectrogram(const std::string& Wav, const std::string& Png) {
   return waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
+void PrintRow(const char* Name, const TLevels& L) {
+  std::printf("%-12s peak %6.2f  rms %6.2f  lufs %6.2f  side/mid %6.1f  centroid %5.0f Hz\n", Name, L.PeakDb, L.RmsDb,
+              L.Lufs, L.SideToMidDb, L.CentroidHz);
+}
+
 void PrintLevels(const std::vector<float>& Stereo) {
   const std::size_t Frames = Stereo.size() / 2;
   const TLevels All = MeasureLevels(Stereo.data(), Frames, kRate);
   std::printf("length %.2f s  peak %.2f dBFS  rms %.2f dBFS  loudness %.2f LUFS  longest silence %.2f s\n",
               static_cast<double>(Frames) / kRate, All.PeakDb, All.RmsDb, All.Lufs, All.LongestSilence);
   for (std::size_t Start = 0, Order = 0; Start < Frames; Start += kFramesPerOrder, ++Order) {
-    const std::size_t N = std::min(kFramesPerOrder, Frames - Start);
-    const TLevels L = MeasureLevels(Stereo.data() + 2 * Start, N, kRate);
-    std::printf("order %2zu  peak %6.2f  rms %6.2f  lufs %6.2f\n", Order, L.PeakDb, L.RmsDb, L.Lufs);
+    const std::string Name = "order " + std::to_string(Order);
+    PrintRow(Name.c_str(), MeasureLevels(Stereo.data() + 2 * Start, std::min(kFramesPerOrder, Frames - Start), kRate));
+  }
+  for (const TMusicSection& S : kMusicSections) {
+    const std::size_t First = static_cast<std::size_t>(S.First) * kFramesPerOrder;
+    const std::size_t End = std::min(Frames, static_cast<std::size_t>(S.Last + 1) * kFramesPerOrder);
+    if (First < End) PrintRow(S.Name, MeasureLevels(Stereo.data() + 2 * First, End - First, kRate));
   }
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/TermInfo.h"
-#include "shell/Consoles.h"
+#include "platform/ConsoleCells.h"
 
 namespace {
 

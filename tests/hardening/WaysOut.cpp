@@ -187,11 +187,22 @@ TEST(WaysOut, CrashesRestoreTheTerminalThenDieByTheirSignal) {
   }
 }
 
+// A copy of the program in a scratch directory of its own, which is also the
+// working directory: no archive there, none of a build tree or an
+// installation beside the program, so the first loading step fails.
+struct TNoArchive {
+  TNoArchive() {
+    fs::create_directories(Program.parent_path());
+    fs::copy_file(kDemo, Program);
+  }
+  const TScratchDir Dir;
+  const fs::path Program = Dir.Path() / "bin" / "quil9inv";
+};
+
 TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
-  // No archive in the working directory: the first loading step fails.
-  const TScratchDir Empty;
+  const TNoArchive Empty;
   TTmuxPane P;
-  ASSERT_TRUE(P.Start({.Program = kDemo, .WorkDir = Empty.Path()}));
+  ASSERT_TRUE(P.Start({.Program = Empty.Program, .WorkDir = Empty.Dir.Path()}));
   ASSERT_TRUE(WaitFor([&] { return P.ScreenHas(kPrompt); }));
   EXPECT_TRUE(P.ScreenHas("Failed to load ASCII conversion tables."));
   EXPECT_EQ(P.Format("alternate_on"), "0");
@@ -203,11 +214,11 @@ TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
 }
 
 TEST(WaysOut, LoadingFailureWithStandardInputClosedOrAtItsEndDoesNotWait) {
-  const TScratchDir Empty;
+  const TNoArchive Empty;
   for (const char* Input : {"<&-", "</dev/null"}) {
     SCOPED_TRACE(Input);
     TTmuxPane P;
-    ASSERT_TRUE(P.Start({.Program = kDemo, .Arguments = Input, .WorkDir = Empty.Path()}));
+    ASSERT_TRUE(P.Start({.Program = Empty.Program, .Arguments = Input, .WorkDir = Empty.Dir.Path()}));
     ASSERT_NO_FATAL_FAILURE(ExpectRestored(P, 0));
     EXPECT_TRUE(P.ScreenHas(kPrompt));
   }

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/Cp437.h"
-#include "shell/Consoles.h"
+#include "platform/ConsoleCells.h"
 
 namespace placed {
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/Consoles.h"
+#include "platform/ConsoleCells.h"
 
 class TVtermScreen {
 public:
