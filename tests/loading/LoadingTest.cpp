@@ -36,8 +36,9 @@ constexpr auto kPatience = 30s;
 constexpr const char* kPrompt = "Press return key to exit.";
 constexpr char kEscape = 0x1B;
 constexpr const char* kFrameStart = "\x1b[?2026h";
-constexpr const char* kSyncQuery = "\x1b[?2026$p";
-constexpr char kSyncAnswer[] = "\x1b[?2026;2$y\x1b[?62c";
+// A VT220 that knows synchronized update: asked for its attributes, then the mode.
+constexpr std::string_view kAttributesQuery = "\x1b[c", kAttributesAnswer = "\x1b[?62c";
+constexpr std::string_view kSyncQuery = "\x1b[?2026$p", kSyncAnswer = "\x1b[?2026;2$y";
 // Acquiring the terminal shows one blank frame.
 constexpr int kAcquireFrames = 1;
 
@@ -122,7 +123,8 @@ TRun RunProgram(const fs::path& Dir) {
     _exit(127);
   }
   if (Child < 0) return Run;
-  bool Answered = false, Escaped = false, Probed = false;
+  bool Answered = false, Escaped = false;
+  std::size_t Probed = 0;  // the output answered up to here
   const auto Deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < Deadline) {
     pollfd P{Master, POLLIN, 0};
@@ -133,8 +135,12 @@ TRun RunProgram(const fs::path& Dir) {
       Run.Output.append(Buffer, static_cast<std::size_t>(N));
     }
     // A terminal that knows synchronized update, so that it marks every frame.
-    if (!Probed && Run.Output.find(kSyncQuery) != std::string::npos)
-      Probed = write(Master, kSyncAnswer, sizeof kSyncAnswer - 1) == static_cast<ssize_t>(sizeof kSyncAnswer - 1);
+    for (const auto& [Query, Reply] : {std::pair{kSyncQuery, kSyncAnswer}, std::pair{kAttributesQuery, kAttributesAnswer}}) {
+      const std::size_t At = Run.Output.find(Query, Probed);
+      if (At == std::string::npos) continue;
+      Probed = At + Query.size();
+      if (write(Master, Reply.data(), Reply.size()) != static_cast<ssize_t>(Reply.size())) break;
+    }
     if (!Answered && WithoutReturns(Run.Output).find(std::string(kPrompt) + "\n") != std::string::npos) {
       termios Mode{};
       Run.CookedAtPrompt = tcgetattr(Master, &Mode) == 0 && (Mode.c_lflag & ECHO) && (Mode.c_lflag & ICANON);
