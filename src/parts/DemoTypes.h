@@ -19,6 +19,8 @@ extern TEmuSurface* DisplaySurface;
 // An owning list of surfaces that nothing fills; kept for extensions.
 extern TEmuSurfaces* Surfaces;
 extern std::atomic<std::int32_t> DemoClock;
+// The clock back at the show's start.
+inline void ResetDemoClock() { DemoClock.store(0); }
 // The audio library's handle of the playing module, 0 when none.
 extern std::uint32_t MusicHandle;
 

@@ -77,3 +77,9 @@ void UnloadBassLibrary() {
 }
 
 bool BassLibraryLoaded() { return Library != nullptr; }
+
+std::string BassErrorText() {
+  TQ9Audio_ErrorText* ErrorText = nullptr;
+  if (!Library || !Resolve(Library, "Q9Audio_ErrorText", ErrorText)) return {};
+  return ErrorText();
+}

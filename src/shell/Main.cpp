@@ -4,13 +4,11 @@
 #include <string>
 
 #include "archive/KestrixDb.h"
-#include "display/AsciiDraw.h"
 #include "display/Consoles.h"
+#include "parts/DemoFrame.h"
 #include "parts/DemoParts.h"
 #include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
-#include "raster/EmuSurface.h"
-#include "raster/EmuTypeDef.h"
 #include "shell/ArchiveSearch.h"
 #include "shell/EmuTimers.h"
 
@@ -58,10 +56,7 @@ TDemoMain::~TDemoMain() {
 }
 
 void TDemoMain::FrameEvent(TEmuTimer& Sender) {
-  Console->Clear();
-  DisplaySurface->Clear(kOpaqueBlack);
-  Parts->Render();
-  AsciiDevice->Convert();
+  DrawFrame();
   Console->Flush();
   Sender.Process(1.0);
 }
@@ -86,7 +81,6 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
     return 0;
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
-  DisplaySurface = &AsciiDevice->Surface();
   // The failing step has said why; the show's shutdown does not apply.
   if (!DemoMain->LoadContent()) return 0;
   DemoMain->CreateParts();

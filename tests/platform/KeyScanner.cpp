@@ -103,7 +103,7 @@ TEST(KeyScanner, RandomFloodsWithoutALoneEscapeAreNoEscape) {
       const std::size_t N = std::min<std::size_t>(1 + Rng() % 600, Flood.size() - At);
       Feed(S, Flood.substr(At, N), Now);
       At += N;
-      Now += Rng() % kWait;
+      Now += static_cast<std::uint32_t>(Rng() % kWait);
       Pressed |= S.TakeEscape(Now, Rng() % 2 == 0);
     }
     EXPECT_FALSE(Pressed || S.TakeEscape(Now + kWait, true)) << "seed " << Seed;

@@ -115,7 +115,6 @@ TEST(ProgramEntry, EveryFrameBlanksTheConsoleAndTicksAdvanceTheClock) {
   auto Log = std::make_shared<TDeviceLog>();
   Console->SetDeviceOpener(FakeOpener(Log));
   ASSERT_TRUE(Console->Acquire());
-  DisplaySurface = &AsciiDevice->Surface();
   DisplaySurface->Clear(0xFFFFFFFF);  // the frame must clear it, or Convert paints this
   Console->SetCell(5, 5, 0xDB, 0x4F);
   DemoMain->Timer().Execute();

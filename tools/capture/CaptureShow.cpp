@@ -12,10 +12,10 @@
 #include "archive/KestrixDb.h"
 #include "common/PngWriter.h"
 #include "display/AsciiDraw.h"
+#include "parts/DemoFrame.h"
 #include "parts/DemoParts.h"
 #include "parts/DemoTypes.h"
 #include "platform/Cp437.h"
-#include "raster/EmuSurface.h"
 #include "shell/MainContent.h"
 
 namespace {
@@ -44,7 +44,6 @@ void Put(std::ofstream& Out, T Value) {
 bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
   TKXDb& Archive = DemoMain->Archive();
   Archive.SetFileName(ArchivePath);
-  DisplaySurface = &AsciiDevice->Surface();
   if (!DemoMain->LoadTables()) {
     Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0]) + "; " + RecordProblem(Archive, kTableKeys[1]);
     return false;
@@ -60,10 +59,7 @@ bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
 
 const TCharInfo* TShowCapture::Render(std::int32_t Tick) {
   DemoClock.store(Tick);
-  Console->Clear();
-  DisplaySurface->Clear(kOpaqueBlack);
-  Parts->Render();
-  AsciiDevice->Convert();
+  DrawFrame();
   return Console->Cells();
 }
 
