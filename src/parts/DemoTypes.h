@@ -13,6 +13,9 @@ class TEmuSurfaces;
 
 constexpr int kTicksPerRow = 4;
 constexpr int kTicksPerOrder = 256;
+// The show's length: 35 orders. The last part ends here and the music's
+// short tail then jumps back to the start.
+constexpr std::int32_t kShowTicks = 35 * kTicksPerOrder;
 
 // The 80 x 50 surface every part draws into; not owned (the ASCII device's).
 extern TEmuSurface* DisplaySurface;

@@ -117,11 +117,11 @@ TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate)
   }
 }
 
-void TTermEncoder::Resize(int Columns, int Rows, int CellWidth) {
+bool TTermEncoder::Resize(int Columns, int Rows, int CellWidth) {
   Columns = std::max(Columns, 0);
   Rows = std::max(Rows, 0);
   CellWidth = std::clamp(CellWidth, 1, kMaxCellWidth);
-  if (Columns == FColumns && Rows == FRows && CellWidth == FCellWidth) return;
+  if (Columns == FColumns && Rows == FRows && CellWidth == FCellWidth) return false;
   FColumns = Columns;
   FRows = Rows;
   FCellWidth = CellWidth;
@@ -129,6 +129,7 @@ void TTermEncoder::Resize(int Columns, int Rows, int CellWidth) {
   FLeft = (Columns - kConsoleWidth * CellWidth) / 2;
   FTop = (Rows - kConsoleHeight) / 2;
   FFull = true;
+  return true;
 }
 
 // Within a row a forward move is shorter than an absolute one.

@@ -17,8 +17,8 @@ public:
   explicit TTermEncoder(TColorMode Mode, bool SyncUpdate = true);
 
   // The terminal's size and how many of its cells show one of ours; a change
-  // makes the next frame a full redraw.
-  void Resize(int Columns, int Rows, int CellWidth = 1);
+  // makes the next frame a full redraw, and true is returned.
+  bool Resize(int Columns, int Rows, int CellWidth = 1);
   // The screen may no longer show what was sent; the next frame redraws all.
   void Invalidate() { FFull = true; }
 

@@ -78,11 +78,11 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
   WriteBanner(Out, kOpeningLines);
   if (!Console->Acquire()) {
     Out << "quil9inv: failed acquiring Win32 console." << std::endl;
-    return 0;
+    return kExitFailed;
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
   // The failing step has said why; the show's shutdown does not apply.
-  if (!DemoMain->LoadContent()) return 0;
+  if (!DemoMain->LoadContent()) return kExitFailed;
   DemoMain->CreateParts();
 
   do {
@@ -96,5 +96,5 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
   Console->Release();
   WriteBanner(Out, kClosingLines);
   Out << std::endl;
-  return 0;
+  return kExitShown;
 }
