@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "display/EmuSurface.h"
-#include "scene3d/FluxTriangles.h"
 
 namespace {
 constexpr float kNearZ = 1.0f;
@@ -23,7 +23,9 @@ TFluxScene::TFluxScene()
       FUsed(std::make_unique<bool[]>(kMaxVertices)),
       FFaceCentres(std::make_unique<TVector4[]>(kMaxFaces)),
       FSortList(std::make_unique<TSortEntry[]>(kMaxFaces)),
-      FFaces(std::make_unique<TSceneFace[]>(kMaxFaces)) {}
+      FSortSpare(std::make_unique<TSortEntry[]>(kMaxFaces)),
+      FFaces(std::make_unique<TSceneFace[]>(kMaxFaces)),
+      FFixedVertices(std::make_unique<TFixedVertex[]>(kMaxVertices)) {}
 
 void TFluxScene::Clear() {
   FVertexCount = 0;
@@ -115,9 +117,10 @@ void TFluxScene::ComputeLighting() {
   }
 }
 
+// Projected first: the sort looks at the pixel boxes of faces of equal depth.
 void TFluxScene::Render(TEmuSurface& Dest) {
-  SortFaces();
   Project(Point2(Dest.Width() * 0.5, Dest.Height() * 0.5));
+  SortFaces();
   const TRect clip{std::max(ClipRect.Left, 0), std::max(ClipRect.Top, 0), std::min(ClipRect.Right, Dest.Width()),
                    std::min(ClipRect.Bottom, Dest.Height())};
   SetTriangleTarget(Dest.Bits(), Dest.Pitch(), clip);
@@ -125,13 +128,96 @@ void TFluxScene::Render(TEmuSurface& Dest) {
 }
 
 // Only faces that survived culling are sorted: the others would be skipped
-// when drawing, and leaving them out halves the sort.
+// when drawing, and leaving them out halves the sort. Distinct keys have one
+// ascending order, which a radix sort finds in a few passes; only among equal
+// keys does the quicksort's own order decide, and it is asked for only when
+// two faces of equal key could write a common pixel (or a key is no number).
 void TFluxScene::SortFaces() {
+  bool ordered = true;
   FSortCount = 0;
   for (std::int32_t k = 0; k < FFaceCount; ++k)
-    if (FFaces[static_cast<std::size_t>(k)].Visible)
-      FSortList[static_cast<std::size_t>(FSortCount++)] = TSortEntry{k, FFaceCentres[static_cast<std::size_t>(k)].Z};
-  if (FSortCount > 1) QuickSort(0, FSortCount - 1);
+    if (FFaces[static_cast<std::size_t>(k)].Visible) {
+      const float key = FFaceCentres[static_cast<std::size_t>(k)].Z;
+      ordered = ordered && !std::isnan(key);
+      FSortList[static_cast<std::size_t>(FSortCount++)] = TSortEntry{k, key};
+    }
+  if (FSortCount < 2) return;
+  if (ordered) {
+    RadixSort();
+    if (!EqualKeysMayOverlap()) return;
+    // The radix sort moved the entries: put them back as the quicksort
+    // expects them.
+    std::int32_t n = 0;
+    for (std::int32_t k = 0; k < FFaceCount; ++k)
+      if (FFaces[static_cast<std::size_t>(k)].Visible)
+        FSortList[static_cast<std::size_t>(n++)] = TSortEntry{k, FFaceCentres[static_cast<std::size_t>(k)].Z};
+  }
+  QuickSort(0, FSortCount - 1);
+}
+
+namespace {
+constexpr int kRadixBits = 8;
+constexpr int kRadixPasses = 32 / kRadixBits;
+constexpr std::uint32_t kRadixMask = (1u << kRadixBits) - 1;
+constexpr std::uint32_t kSignBit = 0x80000000u;
+
+// A float's bits turned so that unsigned order is the float order (-0
+// just before +0): negatives flipped whole, positives by the sign.
+std::uint32_t SortableBits(float Key) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &Key, sizeof bits);
+  return (bits & kSignBit) ? ~bits : bits | kSignBit;
+}
+}  // namespace
+
+// Least significant digit first, stable; a digit that all keys share is
+// skipped.
+void TFluxScene::RadixSort() {
+  const auto n = static_cast<std::size_t>(FSortCount);
+  std::uint32_t counts[kRadixPasses][1u << kRadixBits] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t bits = SortableBits(FSortList[i].Key);
+    for (int pass = 0; pass < kRadixPasses; ++pass) ++counts[pass][(bits >> (pass * kRadixBits)) & kRadixMask];
+  }
+  for (int pass = 0; pass < kRadixPasses; ++pass) {
+    const int shift = pass * kRadixBits;
+    std::uint32_t(&count)[1u << kRadixBits] = counts[pass];
+    if (count[(SortableBits(FSortList[0].Key) >> shift) & kRadixMask] == n) continue;
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TSortEntry entry = FSortList[i];
+      FSortSpare[count[(SortableBits(entry.Key) >> shift) & kRadixMask]++] = entry;
+    }
+    std::swap(FSortList, FSortSpare);
+  }
+}
+
+// Faces of equal key in the sorted list whose pixel boxes meet; a long run of
+// equal keys counts as meeting rather than being compared pair by pair.
+bool TFluxScene::EqualKeysMayOverlap() const {
+  constexpr std::int32_t kLongestRun = 8;
+  const auto bounds = [&](std::int32_t At) {
+    const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(At)].FaceIndex)];
+    const auto vertex = [&](int i) -> const TFixedVertex& {
+      return FFixedVertices[static_cast<std::size_t>(face.V[i])];
+    };
+    return ShadedTriangleBounds(vertex(2), vertex(1), vertex(0));
+  };
+  const auto meet = [](const TRect& A, const TRect& B) {
+    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+  };
+  for (std::int32_t first = 0, next = 1; next <= FSortCount; ++next) {
+    if (next < FSortCount &&
+        FSortList[static_cast<std::size_t>(next)].Key == FSortList[static_cast<std::size_t>(first)].Key)
+      continue;
+    if (next - first > kLongestRun) return true;
+    for (std::int32_t a = first; a < next; ++a)
+      for (std::int32_t b = a + 1; b < next; ++b)
+        if (meet(bounds(a), bounds(b))) return true;
+    first = next;
+  }
+  return false;
 }
 
 // Ascending by depth, middle pivot; equal keys end in no particular order. The
@@ -168,10 +254,13 @@ void TFluxScene::Project(const TPoint2& Centre) {
   const double sx = static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X);
   const double sy = static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y);
   for (std::int32_t i = 0; i < FVertexCount; ++i) {
-    TVector4& v = FViewVertices[static_cast<std::size_t>(i)];
+    const std::size_t at = static_cast<std::size_t>(i);
+    TVector4& v = FViewVertices[at];
     if (!(v.Z >= kNearZ)) continue;
     v.X = Round32(static_cast<TExtended>(sx) * v.X / v.Z + Centre.X);
     v.Y = Round32(static_cast<TExtended>(sy) * v.Y / v.Z + Centre.Y);
+    // Each vertex is shared by several faces: converted for the filler once.
+    if (FUsed[at]) FFixedVertices[at] = FixVertex(v.X, v.Y, FColors[at]);
   }
 }
 
@@ -180,8 +269,9 @@ void TFluxScene::Project(const TPoint2& Centre) {
 void TFluxScene::DrawFaces() {
   for (std::int32_t k = FSortCount - 1; k >= 0; --k) {
     const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(k)].FaceIndex)];
-    const auto vertex = [&](int i) -> const TVector4& { return FViewVertices[static_cast<std::size_t>(face.V[i])]; };
-    const auto color = [&](int i) { return FColors[static_cast<std::size_t>(face.V[i])]; };
-    DrawShadedTriangle(XYZ(vertex(2)), color(2), XYZ(vertex(1)), color(1), XYZ(vertex(0)), color(0));
+    const auto vertex = [&](int i) -> const TFixedVertex& {
+      return FFixedVertices[static_cast<std::size_t>(face.V[i])];
+    };
+    DrawShadedTriangle(vertex(2), vertex(1), vertex(0));
   }
 }
