@@ -1,6 +1,7 @@
 #include "scene3d/FluxLights.h"
 
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -12,6 +13,12 @@ constexpr TExtended kHighlightScale = 0.01L;
 constexpr double kHighlightFloor = 0.0001;
 constexpr double kFullScale = 255.0;
 constexpr double kIntensityLimit = 1e9;  // far beyond any factor the steps leave
+// Beyond this the intensity limit could cut into the steps and spoil their order.
+constexpr double kStepsAmbientLimit = 2.0;
+
+// Two bytes to a 32-bit word, each in 16 bits: products of bytes stay apart.
+constexpr std::uint32_t kEvenBytes = 0x00FF00FF;
+constexpr std::uint32_t kCarries = 0x01000100;  // a lane's sum above 255
 
 // round(Factor x 255), ties to even; a factor that is no number adds nothing.
 std::int32_t Intensity(double Factor) {
@@ -19,17 +26,119 @@ std::int32_t Intensity(double Factor) {
   return std::fabs(v) < kIntensityLimit ? static_cast<std::int32_t>(RoundToInt(v)) : 0;
 }
 
+bool Fades(float Dist, float Range) { return Dist > Range * 0.5L; }
+
 // Linear fade over the outer half of the range.
 double Faded(double Factor, float Dist, float Range) {
-  if (Dist > Range * 0.5L)
-    return static_cast<double>((Extend(Range) - Dist) / (Range * 0.5L) * Factor);
+  if (Fades(Dist, Range)) return static_cast<double>((Extend(Range) - Dist) / (Range * 0.5L) * Factor);
   return Factor;
+}
+
+// Floats from -1 to 1 as consecutive unsigned numbers, in their order.
+constexpr std::uint32_t kSignBit = 0x80000000u;
+std::uint32_t Ordered(float V) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &V, sizeof bits);
+  return (bits & kSignBit) ? ~bits : bits | kSignBit;
+}
+float FromOrdered(std::uint32_t U) {
+  const std::uint32_t bits = (U & kSignBit) ? U & ~kSignBit : ~U;
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+TLightIntensity UnfadedAt(std::uint32_t OrderedCosine, double Ambient) {
+  return LightIntensities(Acos32(FromOrdered(OrderedCosine)), 0.0f, 1.0f, Ambient);
 }
 }  // namespace
 
+TLightIntensity LightIntensities(float Angle, float Dist, float Range, double Ambient) {
+  double diffuse = static_cast<double>(1 - Angle / kHalfPi);
+  if (diffuse < 0) diffuse = 0;
+  diffuse = Faded(diffuse, Dist, Range);
+  diffuse = diffuse + Ambient;
+  if (diffuse > 1) diffuse = 1;
+  TLightIntensity out{Intensity(diffuse), 0};
+
+  // Below the floor the highlight adds nothing, as intensity 0 does.
+  const TExtended ratio = Angle / kHalfPi;
+  double highlight = Angle == 0.0f ? 1.0 : static_cast<double>(kHighlightScale / (ratio * ratio));
+  if (highlight > kHighlightFloor) {
+    if (highlight > 1) highlight = 1;
+    out.Highlight = Intensity(Faded(highlight, Dist, Range));
+  }
+  return out;
+}
+
+// The arccos and every step after it are monotone, so both intensities only
+// grow with the cosine: where they agree at the ends of an interval they hold
+// all across it, and the interval needs no more looking at.
+bool TCosineSteps::Build(double Ambient) {
+  FAmbient = std::numeric_limits<double>::quiet_NaN();
+  if (!(std::fabs(Ambient) <= kStepsAmbientLimit)) return false;
+  int count = 0;
+  bool fits = true;
+  const auto find = [&](auto& Self, std::uint32_t Lo, std::uint32_t Hi, const TLightIntensity& AtLo,
+                        const TLightIntensity& AtHi) -> void {
+    if (AtLo == AtHi || !fits) return;
+    if (Hi - Lo == 1) {
+      if (count == kBreaks - 1) {
+        fits = false;
+        return;
+      }
+      FBreaks[count] = FromOrdered(Hi);
+      FValues[++count] = AtHi;
+      return;
+    }
+    const std::uint32_t mid = Lo + (Hi - Lo) / 2;
+    const TLightIntensity atMid = UnfadedAt(mid, Ambient);
+    Self(Self, Lo, mid, AtLo, atMid);
+    Self(Self, mid, Hi, atMid, AtHi);
+  };
+  const std::uint32_t lo = Ordered(-1.0f), hi = Ordered(1.0f);
+  FValues[0] = UnfadedAt(lo, Ambient);
+  find(find, lo, hi, FValues[0], UnfadedAt(hi, Ambient));
+  if (!fits) return false;
+  for (int i = count; i < kBreaks; ++i) FBreaks[i] = std::numeric_limits<float>::infinity();
+  FAmbient = Ambient;
+  return true;
+}
+
+TLightIntensity TCosineSteps::At(float Cosine) const {
+  int n = 0;  // breaks at or below the cosine
+  for (int step = kBreaks / 2; step > 0; step /= 2) n += FBreaks[n + step - 1] <= Cosine ? step : 0;
+  return FValues[n];
+}
+
 std::int32_t TFluxLights::Add(const TFluxLight& Light) {
   FLights.push_back(Light);
+  FStepsOf.push_back(-1);
+  Prepare();
   return Count() - 1;
+}
+
+void TFluxLights::Prepare() {
+  for (std::size_t i = 0; i < FLights.size(); ++i) {
+    const double ambient = FLights[i].Ambient;
+    std::int32_t& at = FStepsOf[i];
+    if (at >= 0 && FSteps[static_cast<std::size_t>(at)].BuiltFor(ambient)) continue;
+    at = -1;
+    for (std::size_t k = 0; k < FSteps.size() && at < 0; ++k)
+      if (FSteps[k].BuiltFor(ambient)) at = static_cast<std::int32_t>(k);
+    if (at >= 0) continue;
+    TCosineSteps steps;
+    if (!steps.Build(ambient)) continue;
+    FSteps.push_back(steps);
+    at = static_cast<std::int32_t>(FSteps.size() - 1);
+  }
+}
+
+const TCosineSteps* TFluxLights::StepsFor(std::int32_t Index) const {
+  const std::int32_t at = FStepsOf[static_cast<std::size_t>(Index)];
+  if (at < 0) return nullptr;
+  const TCosineSteps& steps = FSteps[static_cast<std::size_t>(at)];
+  return steps.BuiltFor(FLights[static_cast<std::size_t>(Index)].Ambient) ? &steps : nullptr;
 }
 
 std::uint32_t ModulateColor(std::uint32_t A, std::uint32_t B) {
@@ -39,18 +148,22 @@ std::uint32_t ModulateColor(std::uint32_t A, std::uint32_t B) {
   return out;
 }
 
+// Bytes 0 and 2, then 1 and 3, side by side in 16-bit lanes: a byte times k
+// and a byte plus a scaled byte both fit a lane, and a lane above 255 is
+// filled to 255.
 std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
   const std::uint32_t k = static_cast<std::uint32_t>(Intensity) & kByteMask;
-  std::uint32_t out = 0;
-  for (int shift = 0; shift < 32; shift += kByteShift) {
-    const std::uint32_t sum = ((Dest >> shift) & kByteMask) + ((((Src >> shift) & kByteMask) * k) >> kByteShift);
-    out |= (sum < kByteMask ? sum : kByteMask) << shift;
-  }
-  return out;
+  const auto lanes = [&](int Shift) {
+    const std::uint32_t scaled = ((((Src >> Shift) & kEvenBytes) * k) >> kByteShift) & kEvenBytes;
+    const std::uint32_t sum = ((Dest >> Shift) & kEvenBytes) + scaled;
+    const std::uint32_t over = (sum & kCarries) >> kByteShift;
+    return ((sum | (over * kByteMask)) & kEvenBytes) << Shift;
+  };
+  return lanes(0) | lanes(kByteShift);
 }
 
-std::uint32_t ShadeVertex(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal,
-                          std::uint32_t Base) {
+namespace {
+std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal, std::uint32_t Base) {
   std::uint32_t color = 0;
   const float normalLength = Vec4Length(Normal);
   if (normalLength == 0.0f) return color;
@@ -62,22 +175,25 @@ std::uint32_t ShadeVertex(const TFluxLights& Lights, const TVector4& Position, c
     // At distance 0 the direction, and so the angle, is undefined.
     if (dist >= light.Range || dist == 0.0f) continue;
     // toLight has W = 1, so its own XYZ is its divided form.
-    const float angle = Vec4AngleOf(XYZ(toLight), normal3, dist, normalLength);
-
-    double diffuse = static_cast<double>(1 - angle / kHalfPi);
-    if (diffuse < 0) diffuse = 0;
-    diffuse = Faded(diffuse, dist, light.Range);
-    diffuse = diffuse + light.Ambient;
-    if (diffuse > 1) diffuse = 1;
-    color = AddScaledColor(color, ModulateColor(Base, light.Color), Intensity(diffuse));
-
-    const TExtended ratio = angle / kHalfPi;
-    double highlight = angle == 0.0f ? 1.0 : static_cast<double>(kHighlightScale / (ratio * ratio));
-    if (highlight > kHighlightFloor) {
-      if (highlight > 1) highlight = 1;
-      highlight = Faded(highlight, dist, light.Range);
-      color = AddScaledColor(color, light.HighlightColor, Intensity(highlight));
-    }
+    const float cosine = Vec4CosineOf(XYZ(toLight), normal3, dist, normalLength);
+    const TCosineSteps* steps = Lights.StepsFor(i);
+    const TLightIntensity k = steps && !Fades(dist, light.Range)
+                                  ? steps->At(cosine)
+                                  : LightIntensities(Acos32(cosine), dist, light.Range, light.Ambient);
+    color = AddScaledColor(color, ModulateColor(Base, light.Color), k.Diffuse);
+    color = AddScaledColor(color, light.HighlightColor, k.Highlight);
   }
   return color;
+}
+}  // namespace
+
+std::uint32_t ShadeVertex(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal,
+                          std::uint32_t Base) {
+  return Shade(Lights, Position, Normal, Base);
+}
+
+void ShadeVertices(const TFluxLights& Lights, const TVector4* Positions, const TVector4* Normals, const bool* Used,
+                   std::uint32_t* Colors, std::int32_t Count) {
+  for (std::int32_t i = 0; i < Count; ++i)
+    if (Used[i]) Colors[i] = Shade(Lights, Positions[i], Normals[i], Colors[i]);
 }

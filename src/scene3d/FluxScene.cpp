@@ -111,10 +111,8 @@ void TFluxScene::MarkUsedVertices() {
 // vertices of visible faces are lit; the others keep their material colour.
 void TFluxScene::ComputeLighting() {
   MarkUsedVertices();
-  for (std::int32_t i = 0; i < FVertexCount; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    if (FUsed[at]) FColors[at] = ShadeVertex(Lights, FWorldVertices[at], FNormals[at], FColors[at]);
-  }
+  Lights.Prepare();
+  ShadeVertices(Lights, FWorldVertices.get(), FNormals.get(), FUsed.get(), FColors.get(), FVertexCount);
 }
 
 // Projected first: the sort looks at the pixel boxes of faces of equal depth.

@@ -42,6 +42,10 @@ float Vec4Angle(const TVector4& A, const TVector4& B);
 // The same from the parts a caller already has: Vec4ToVec3 of both vectors
 // and the lengths of their XYZ parts (not divided by W).
 float Vec4AngleOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB);
+// Its two halves: the cosine, clamped to -1 .. 1 (-1 for no number), and the
+// extended arccos rounded once to 32 bits.
+float Vec4CosineOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB);
+float Acos32(float C);
 
 class TVectors4 : public TVectorList<TVector4> {
 public:
