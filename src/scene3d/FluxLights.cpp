@@ -4,6 +4,10 @@
 #include <cstring>
 #include <numbers>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr int kByteShift = 8;
 constexpr std::uint32_t kByteMask = 0xFF;
@@ -46,6 +50,20 @@ float FromOrdered(std::uint32_t U) {
   float v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
+}
+
+// Bytes 0 and 2, then 1 and 3, side by side in 16-bit lanes: a byte times k
+// and a byte plus a scaled byte both fit a lane, and a lane above 255 is
+// filled to 255.
+inline std::uint32_t AddScaled(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
+  const std::uint32_t k = static_cast<std::uint32_t>(Intensity) & kByteMask;
+  const auto lanes = [&](int Shift) {
+    const std::uint32_t scaled = ((((Src >> Shift) & kEvenBytes) * k) >> kByteShift) & kEvenBytes;
+    const std::uint32_t sum = ((Dest >> Shift) & kEvenBytes) + scaled;
+    const std::uint32_t over = (sum & kCarries) >> kByteShift;
+    return ((sum | (over * kByteMask)) & kEvenBytes) << Shift;
+  };
+  return lanes(0) | lanes(kByteShift);
 }
 
 TLightIntensity UnfadedAt(std::uint32_t OrderedCosine, double Ambient) {
@@ -101,14 +119,35 @@ bool TCosineSteps::Build(double Ambient) {
   find(find, lo, hi, FValues[0], UnfadedAt(hi, Ambient));
   if (!fits) return false;
   for (int i = count; i < kBreaks; ++i) FBreaks[i] = std::numeric_limits<float>::infinity();
+  for (int b = 0; b < kBlocks; ++b) FBlockEnds[b] = FBreaks[b * kBlock + kBlock - 1];
   FAmbient = Ambient;
   return true;
 }
 
-TLightIntensity TCosineSteps::At(float Cosine) const {
+TLightIntensity TCosineSteps::AtBySearch(float Cosine) const {
   int n = 0;  // breaks at or below the cosine
   for (int step = kBreaks / 2; step > 0; step /= 2) n += FBreaks[n + step - 1] <= Cosine ? step : 0;
   return FValues[n];
+}
+
+// The breaks at or below the cosine, counted: first the blocks that lie
+// wholly below it, by their last break, then within the next block.
+TLightIntensity TCosineSteps::At(float Cosine) const {
+#if defined(__SSE2__)
+  const __m128 c = _mm_set1_ps(Cosine);
+  const auto count = [&](const float* Breaks, int N) {
+    __m128i sum = _mm_setzero_si128();  // a true compare is -1
+    for (int i = 0; i < N; i += 4)
+      sum = _mm_sub_epi32(sum, _mm_castps_si128(_mm_cmple_ps(_mm_load_ps(Breaks + i), c)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum);
+  };
+  const int block = count(FBlockEnds, kBlocks);
+  return FValues[block * kBlock + count(FBreaks + block * kBlock, kBlock)];
+#else
+  return AtBySearch(Cosine);
+#endif
 }
 
 std::int32_t TFluxLights::Add(const TFluxLight& Light) {
@@ -148,18 +187,8 @@ std::uint32_t ModulateColor(std::uint32_t A, std::uint32_t B) {
   return out;
 }
 
-// Bytes 0 and 2, then 1 and 3, side by side in 16-bit lanes: a byte times k
-// and a byte plus a scaled byte both fit a lane, and a lane above 255 is
-// filled to 255.
 std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
-  const std::uint32_t k = static_cast<std::uint32_t>(Intensity) & kByteMask;
-  const auto lanes = [&](int Shift) {
-    const std::uint32_t scaled = ((((Src >> Shift) & kEvenBytes) * k) >> kByteShift) & kEvenBytes;
-    const std::uint32_t sum = ((Dest >> Shift) & kEvenBytes) + scaled;
-    const std::uint32_t over = (sum & kCarries) >> kByteShift;
-    return ((sum | (over * kByteMask)) & kEvenBytes) << Shift;
-  };
-  return lanes(0) | lanes(kByteShift);
+  return AddScaled(Dest, Src, Intensity);
 }
 
 namespace {
@@ -180,8 +209,8 @@ std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, const T
     const TLightIntensity k = steps && !Fades(dist, light.Range)
                                   ? steps->At(cosine)
                                   : LightIntensities(Acos32(cosine), dist, light.Range, light.Ambient);
-    color = AddScaledColor(color, ModulateColor(Base, light.Color), k.Diffuse);
-    color = AddScaledColor(color, light.HighlightColor, k.Highlight);
+    color = AddScaled(color, ModulateColor(Base, light.Color), k.Diffuse);
+    color = AddScaled(color, light.HighlightColor, k.Highlight);
   }
   return color;
 }

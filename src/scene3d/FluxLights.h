@@ -37,14 +37,20 @@ public:
   // False (and unusable) for an ambient value whose steps are not monotone.
   bool Build(double Ambient);
   bool BuiltFor(double Ambient) const { return FAmbient == Ambient; }
+  // Four compares at a time where SSE2 is there, else AtBySearch.
   TLightIntensity At(float Cosine) const;
+  // The portable form: a branch-free binary search over the breaks.
+  TLightIntensity AtBySearch(float Cosine) const;
 
 private:
   // Diffuse and highlight take at most 256 values each over -1 .. 1.
   static constexpr int kSearchBits = 9;
   static constexpr int kBreaks = 1 << kSearchBits;
+  static constexpr int kBlock = 16;
+  static constexpr int kBlocks = kBreaks / kBlock;
   double FAmbient = std::numeric_limits<double>::quiet_NaN();
-  float FBreaks[kBreaks] = {};  // ascending; unused ones +infinity
+  alignas(16) float FBreaks[kBreaks] = {};  // ascending; unused ones +infinity
+  alignas(16) float FBlockEnds[kBlocks] = {};  // the last break of each block
   TLightIntensity FValues[kBreaks] = {};  // FValues[n]: from the n-th break on
 };
 

@@ -85,6 +85,11 @@ struct TChannel {
   std::int32_t DCdx = 0, DCdy = 0, Start = 0, Lo = 0, Hi = 0;
 };
 
+// A channel's value at the start of the box's row ty (24.8, from P1).
+std::uint32_t RowValue(const TChannel& C, std::int32_t Ty) {
+  return static_cast<std::uint32_t>(Wrap(std::int64_t{C.Start} + FixMul(C.DCdy, Ty)));
+}
+
 struct TBox {
   std::int32_t MinX, MinY, Width, Height;
 };
@@ -106,6 +111,13 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
   std::uint32_t cy1 = static_cast<std::uint32_t>(E[0].Start) - kBias,
                 cy2 = static_cast<std::uint32_t>(E[1].Start) - kBias,
                 cy3 = static_cast<std::uint32_t>(E[2].Start) - kBias;
+  // Row values step by dC/dy exactly (the product's truncation moves with
+  // it) as long as the rows' offset from P1 does not wrap.
+  const std::int32_t ty0 = Sub(Mul(Box.MinY, kOne), Y1);
+  const bool stepRows = std::int64_t{Box.MinY} * kOne - Y1 == ty0 &&
+                        std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
+  std::uint32_t rowValue[kChannels];
+  for (int k = 0; k < kChannels; ++k) rowValue[k] = RowValue(Ch[k], ty0);
   for (std::int32_t y = Box.MinY; y < Box.MinY + Box.Height; ++y, row += Target.Pitch) {
     std::uint32_t cx1 = cy1, cx2 = cy2, cx3 = cy3;
     cy1 += dx1;
@@ -128,11 +140,13 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
     while (true) {
       for (; i < Box.Width && !covered(); ++i) step();
       if (i >= Box.Width) break;
-      const std::int32_t ty = Sub(Mul(y, kOne), Y1);
+      if (!stepRows) {
+        const std::int32_t ty = Sub(Mul(y, kOne), Y1);
+        for (int k = 0; k < kChannels; ++k) rowValue[k] = RowValue(Ch[k], ty);
+      }
       std::uint32_t v[kChannels];
       for (int k = 0; k < kChannels; ++k)
-        v[k] = static_cast<std::uint32_t>(Wrap(std::int64_t{Ch[k].Start} + FixMul(Ch[k].DCdy, ty))) +
-               static_cast<std::uint32_t>(Ch[k].DCdx) * static_cast<std::uint32_t>(i);
+        v[k] = rowValue[k] + static_cast<std::uint32_t>(Ch[k].DCdx) * static_cast<std::uint32_t>(i);
       do {
         std::uint32_t word = kOpaque;
         for (int k = 0; k < kChannels; ++k) {
@@ -147,6 +161,8 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
       } while (i < Box.Width && covered());
       if constexpr (kNoWrap) break;
     }
+    if (stepRows)
+      for (int k = 0; k < kChannels; ++k) rowValue[k] += static_cast<std::uint32_t>(Ch[k].DCdy);
   }
 }
 }  // namespace

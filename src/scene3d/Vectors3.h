@@ -42,8 +42,13 @@ constexpr TVector3 ZeroVector3{0.0f, 0.0f, 0.0f};
 
 inline TVector3 Vector3(float X, float Y, float Z) { return TVector3{X, Y, Z}; }
 
+// A single sum of two floats taken at extended precision and rounded to 32
+// bits is the correctly rounded 32-bit sum (64 >= 2 x 24 + 2 bits make the
+// double rounding harmless), which is what 32-bit arithmetic gives directly.
+inline float Sub32(float A, float B) { return A - B; }
+
 inline TVector3 Vec3Sub(const TVector3& A, const TVector3& B) {
-  return TVector3{Round32(Extend(A.X) - B.X), Round32(Extend(A.Y) - B.Y), Round32(Extend(A.Z) - B.Z)};
+  return TVector3{Sub32(A.X, B.X), Sub32(A.Y, B.Y), Sub32(A.Z, B.Z)};
 }
 
 inline float Vec3Length(const TVector3& V) {
