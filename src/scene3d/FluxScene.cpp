@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 
 namespace {
 constexpr float kNearZ = 1.0f;

@@ -5,19 +5,19 @@
 
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
+#include "display/Consoles.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
+#include "platform/ProgramPath.h"
+#include "raster/EmuSurface.h"
 #include "raster/EmuTypeDef.h"
-#include "shell/Consoles.h"
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
+#include "shell/ArchiveSearch.h"
 #include "shell/EmuTimers.h"
 
 TDemoMain* DemoMain = nullptr;
 
 namespace {
 
-// Relative: the archive is looked for in the current directory.
-constexpr const char* kArchiveName = "quil9inv";
 constexpr const char* kRule = "--------------------------------------------------";
 constexpr const char* kBanner[] = {
     "Quilmark Contest 9   -   Invitation Demo",
@@ -42,7 +42,7 @@ void WriteBanner(std::ostream& Out, int Lines) {
 }  // namespace
 
 TDemoMain::TDemoMain() : FArchive(std::make_unique<TKXDb>()), FTimer(std::make_unique<TEmuTimer>()) {
-  FArchive->SetFileName(kArchiveName);
+  FArchive->SetFileName(FindArchive(ProgramPath()));
   FArchive->OpenMode = opReadOnly;
   FTimer->SetSpeed(kTickRate);
   FTimer->SetMaxFPS(kMaxFPS);

@@ -5,20 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "support/ShellCommands.h"
+#include "support/TmuxPane.h"
 
 namespace {
 
@@ -99,96 +94,14 @@ TParseEnd ParseEnd(const std::string& Bytes) {
   return End;
 }
 
-// One program started in its own tmux server by a shell that records the
-// terminal settings before and after; between them a second shell runs the
-// program and records its exit status. That one outlives a Ctrl-C or a
-// hangup meant for the program; the first shell, like a login shell, is
-// hung up when the pane closes, and the hangup reaches the program as when
-// a user closes the window. Everything the pane receives is copied to a
-// file from the first byte on.
-class TPane {
-public:
-  TPane(const std::string& Command, const fs::path& WorkDir) {
-    const auto* Info = ::testing::UnitTest::GetInstance()->current_test_info();
-    FSocket = "q9-hard-" + std::string(Info->name()) + "-" + std::to_string(getpid()) + "-" + std::to_string(++Serial);
-    FDir = fs::temp_directory_path() / FSocket;
-    fs::create_directories(FDir);
-    std::ofstream Script(FDir / "run.sh");
-    Script << "trap : INT\n"
-           << "stty -g > " << Path("before") << "\n"
-           << "while [ ! -e " << Path("go") << " ]; do sleep 0.02; done\n"
-           << "cd " << Quote(WorkDir.string()) << "\n"
-           << "SDL_AUDIODRIVER=dummy sh -c 'trap : INT HUP; echo $$ > " << Path("recorder") << "; \"$0\" \"$@\"; echo $? > "
-           << Path("status") << "' " << Command << "\n"
-           << "echo \"rc=$(cat " << Path("status") << ")\"\n"
-           << "stty -g > " << Path("after") << "\n"
-           << "exec sleep 600\n";
-    Script.close();
-    Tmux("-f /dev/null new-session -d -x 80 -y 50 -s demo " + Quote("sh " + (FDir / "run.sh").string()));
-    Tmux("pipe-pane -t demo " + Quote("cat > " + Path("raw")));
-    std::ofstream(FDir / "go").close();
-  }
-  ~TPane() {
-    Tmux("kill-server");
-    fs::remove_all(FDir);
-  }
-  TPane(const TPane&) = delete;
-  TPane& operator=(const TPane&) = delete;
-
-  std::string Tmux(const std::string& Arguments) const {
-    return Capture("env -u TMUX tmux -L " + FSocket + " " + Arguments + " 2>/dev/null");
-  }
-  std::string Format(const std::string& Name) const {
-    std::string V = Tmux("display-message -p -t demo " + Quote("#{" + Name + "}"));
-    while (!V.empty() && V.back() == '\n') V.pop_back();
-    return V;
-  }
-  bool ScreenHas(const std::string& Line) const {
-    std::istringstream In(Tmux("capture-pane -p -t demo"));
-    for (std::string L; std::getline(In, L);)
-      if (L.rfind(Line, 0) == 0) return true;
-    return false;
-  }
-  std::string File(const char* Name) const { return ReadFile(FDir / Name); }
-  // The program: the recording shell's one child.
-  pid_t Pid() const {
-    const pid_t Recorder = static_cast<pid_t>(std::atoi(File("recorder").c_str()));
-    for (const auto& Entry : fs::directory_iterator("/proc")) {
-      // /proc/PID/stat: pid (comm) state ppid ...; comm may hold spaces.
-      const std::string Stat = ReadFile(Entry.path() / "stat");
-      const std::size_t Close = Stat.rfind(')');
-      if (Close == std::string::npos) continue;
-      std::istringstream Rest(Stat.substr(Close + 1));
-      std::string State;
-      pid_t Parent = 0;
-      if (Rest >> State >> Parent && Parent == Recorder) return static_cast<pid_t>(std::atoi(Stat.c_str()));
-    }
-    return 0;
-  }
-  bool Ended() const { return !File("after").empty(); }
-  bool Exited() const { return !File("status").empty(); }
-  int Status() const { return std::atoi(File("status").c_str()); }
-  // What the program sent: the pane's bytes up to the shell's status line.
-  std::string ProgramOutput() const {
-    const std::string Raw = File("raw");
-    return Raw.substr(0, Raw.find("rc="));
-  }
-
-private:
-  std::string Path(const char* Name) const { return Quote((FDir / Name).string()); }
-
-  static inline int Serial = 0;
-  std::string FSocket;
-  fs::path FDir;
-};
-
-void ExpectShowRunning(const TPane& P) {
+void StartShow(TTmuxPane& P) {
+  ASSERT_TRUE(P.Start({.Program = kDemo, .WorkDir = Q9_BINARY_DIR}));
   ASSERT_TRUE(WaitFor([&] { return P.Format("alternate_on") == "1" && P.Format("cursor_flag") == "0"; }))
       << "the show never took the screen";
 }
 
 // The terminal as it was found, and the status the shell saw.
-void ExpectRestored(const TPane& P, int Status) {
+void ExpectRestored(const TTmuxPane& P, int Status) {
   ASSERT_TRUE(WaitFor([&] { return P.Ended(); })) << "the program did not end";
   EXPECT_EQ(P.Status(), Status);
   EXPECT_EQ(P.File("before"), P.File("after")) << "stty settings changed";
@@ -222,31 +135,32 @@ TEST(ParseEnd, FindsWhatIsLeftOpen) {
 TEST(WaysOut, EscapeCtrlCAndSigtermEndTheShowCleanly) {
   struct TCase {
     const char* Name;
-    std::function<void(const TPane&)> Send;
+    std::function<::testing::AssertionResult(const TTmuxPane&)> Send;
+  };
+  const auto Press = [](const char* Keys) {
+    return [Keys](const TTmuxPane& P) {
+      P.SendKeys(Keys);
+      return ::testing::AssertionSuccess();
+    };
   };
   const TCase Cases[] = {
-      {"Escape", [](const TPane& P) { P.Tmux("send-keys -t demo Escape"); }},
-      {"Ctrl-C", [](const TPane& P) { P.Tmux("send-keys -t demo C-c"); }},
-      {"SIGTERM",
-       [](const TPane& P) {
-         const pid_t Pid = P.Pid();
-         ASSERT_GT(Pid, 0);  // kill(0) would hit the test itself
-         kill(Pid, SIGTERM);
-       }},
+      {"Escape", Press("Escape")},
+      {"Ctrl-C", Press("C-c")},
+      {"SIGTERM", [](const TTmuxPane& P) { return P.Signal(SIGTERM); }},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TPane P(Quote(kDemo), Q9_BINARY_DIR);
-    ExpectShowRunning(P);
-    C.Send(P);
-    ExpectRestored(P, 0);
+    TTmuxPane P;
+    ASSERT_NO_FATAL_FAILURE(StartShow(P));
+    ASSERT_TRUE(C.Send(P));
+    ASSERT_NO_FATAL_FAILURE(ExpectRestored(P, 0));
     EXPECT_TRUE(P.ScreenHas("Quilmark Contest 9")) << "closing banner";
   }
 }
 
 TEST(WaysOut, ClosingThePaneHangsUpAndTheProgramEndsWithStatusZero) {
-  TPane P(Quote(kDemo), Q9_BINARY_DIR);
-  ExpectShowRunning(P);
+  TTmuxPane P;
+  ASSERT_NO_FATAL_FAILURE(StartShow(P));
   const pid_t Pid = P.Pid();
   ASSERT_GT(Pid, 0);
   P.Tmux("kill-pane -t demo");
@@ -254,7 +168,7 @@ TEST(WaysOut, ClosingThePaneHangsUpAndTheProgramEndsWithStatusZero) {
   // spin or hang on the vanished terminal.
   ASSERT_TRUE(WaitFor([&] { return P.Exited(); })) << "still running after the hangup";
   EXPECT_EQ(P.Status(), 0);
-  EXPECT_NE(kill(Pid, 0), 0);
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(Pid))) << "the program outlived its shell";
 }
 
 TEST(WaysOut, CrashesRestoreTheTerminalThenDieByTheirSignal) {
@@ -266,37 +180,48 @@ TEST(WaysOut, CrashesRestoreTheTerminalThenDieByTheirSignal) {
   const TCase Cases[] = {{"segv", "csi", SIGSEGV}, {"segv", "utf8", SIGSEGV}, {"abrt", "osc", SIGABRT}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Signal) + " after a cut " + C.Cut);
-    TPane P(Quote(kProbe) + " " + C.Signal + " " + C.Cut, fs::temp_directory_path());
-    ExpectRestored(P, 128 + C.Number);
+    TTmuxPane P;
+    ASSERT_TRUE(P.Start({.Program = kProbe, .Arguments = std::string(C.Signal) + " " + C.Cut,
+                         .WorkDir = fs::temp_directory_path()}));
+    ASSERT_NO_FATAL_FAILURE(ExpectRestored(P, 128 + C.Number));
   }
 }
 
+// A copy of the program in a scratch directory of its own, which is also the
+// working directory: no archive there, none of a build tree or an
+// installation beside the program, so the first loading step fails.
+struct TNoArchive {
+  TNoArchive() {
+    fs::create_directories(Program.parent_path());
+    fs::copy_file(kDemo, Program);
+  }
+  const TScratchDir Dir;
+  const fs::path Program = Dir.Path() / "bin" / "quil9inv";
+};
+
 TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
-  // No archive in the working directory: the first loading step fails.
-  const fs::path Empty = fs::temp_directory_path() / ("q9-noarchive-" + std::to_string(getpid()));
-  fs::create_directories(Empty);
-  TPane P(Quote(kDemo), Empty);
+  const TNoArchive Empty;
+  TTmuxPane P;
+  ASSERT_TRUE(P.Start({.Program = Empty.Program, .WorkDir = Empty.Dir.Path()}));
   ASSERT_TRUE(WaitFor([&] { return P.ScreenHas(kPrompt); }));
   EXPECT_TRUE(P.ScreenHas("Failed to load ASCII conversion tables."));
   EXPECT_EQ(P.Format("alternate_on"), "0");
   EXPECT_EQ(P.Format("cursor_flag"), "1");
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(P.Exited()) << "did not wait for Enter";
-  P.Tmux("send-keys -t demo Enter");
+  P.SendKeys("Enter");
   ExpectRestored(P, 0);
-  fs::remove_all(Empty);
 }
 
 TEST(WaysOut, LoadingFailureWithStandardInputClosedOrAtItsEndDoesNotWait) {
-  const fs::path Empty = fs::temp_directory_path() / ("q9-noarchive-" + std::to_string(getpid()));
-  fs::create_directories(Empty);
+  const TNoArchive Empty;
   for (const char* Input : {"<&-", "</dev/null"}) {
     SCOPED_TRACE(Input);
-    TPane P(Quote(kDemo) + " " + Input, Empty);
-    ExpectRestored(P, 0);
+    TTmuxPane P;
+    ASSERT_TRUE(P.Start({.Program = Empty.Program, .Arguments = Input, .WorkDir = Empty.Dir.Path()}));
+    ASSERT_NO_FATAL_FAILURE(ExpectRestored(P, 0));
     EXPECT_TRUE(P.ScreenHas(kPrompt));
   }
-  fs::remove_all(Empty);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Globals.h"
 #include "shell/MainContent.h"
 

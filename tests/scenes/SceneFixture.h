@@ -13,9 +13,9 @@
 
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
+#include "parts/DemoTypes.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxMeshes4.h"
-#include "shell/DemoTypes.h"
 #include "shell/Globals.h"
 #include "shell/MainContent.h"
 

@@ -7,14 +7,14 @@
 #include <iostream>
 #include <sstream>
 
-#include "FakeDevice.h"
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
+#include "raster/EmuSurface.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/EmuTimers.h"
 #include "shell/Globals.h"
+#include "support/FakeDevice.h"
 
 namespace {
 
@@ -140,7 +140,8 @@ TEST(ProgramEntry, GlobalsLiveExactlyAsLongAsTheirOwner) {
     EXPECT_EQ(DemoMain->Timer().MaxFPS(), 80);
     EXPECT_EQ(DemoMain->Timer().Speed(), 50.0);
     EXPECT_TRUE(DemoMain->Timer().Enabled());
-    EXPECT_EQ(DemoMain->Archive().FileName(), "quil9inv");
+    // Run from the build tree with no archive in the working directory.
+    EXPECT_EQ(DemoMain->Archive().FileName(), Q9_BINARY_DIR "/quil9inv");
     EXPECT_EQ(DemoMain->Archive().OpenMode, opReadOnly);
   }
   EXPECT_EQ(Console, nullptr);

@@ -43,9 +43,9 @@ inline std::string Capture(const std::string& Command) {
   return Out;
 }
 
-// Polls Done until it holds or kPatience has passed; the last answer counts.
-inline bool WaitFor(const std::function<bool()>& Done) {
-  const auto Deadline = std::chrono::steady_clock::now() + kPatience;
+// Polls Done until it holds or Patience has passed; the last answer counts.
+inline bool WaitFor(const std::function<bool()>& Done, std::chrono::milliseconds Patience = kPatience) {
+  const auto Deadline = std::chrono::steady_clock::now() + Patience;
   while (std::chrono::steady_clock::now() < Deadline) {
     if (Done()) return true;
     std::this_thread::sleep_for(20ms);

@@ -8,6 +8,7 @@
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureShow.h"
 #include "platform/ProgramPath.h"
+#include "shell/ArchiveSearch.h"
 
 namespace {
 
@@ -18,12 +19,8 @@ int Fail(const std::string& Message) {
   return 1;
 }
 
-std::string FindArchive(const TCaptureOptions& O) {
-  if (!O.Archive.empty()) return O.Archive;
-  const std::filesystem::path Here = "quil9inv";
-  if (std::filesystem::is_regular_file(Here)) return Here.string();
-  // The build layout: bin/capture below the archive.
-  return (std::filesystem::path(ProgramPath()).parent_path() / ".." / "quil9inv").lexically_normal().string();
+std::string ChosenArchive(const TCaptureOptions& O) {
+  return O.Archive.empty() ? FindArchive(ProgramPath()) : O.Archive;
 }
 
 std::string Numbered(const std::string& Dir, const char* Stem, long long N) {
@@ -40,7 +37,7 @@ bool MakeDir(const std::string& Dir, std::string& Error) {
 }
 
 int Run(const TCaptureOptions& O) {
-  const std::string ArchivePath = FindArchive(O);
+  const std::string ArchivePath = ChosenArchive(O);
   std::string Error;
   TCellFont Font;
   if (!LoadSquareCellFont(Font, Error)) return Fail(Error);

@@ -12,7 +12,7 @@ const char* const kCaptureUsage =
     "                                every frame in sequence, as DIR/frame_000000.png ...\n"
     "  --wav FILE [--from T] [--to T] the music over the same span (44.1 kHz stereo)\n"
     "Ticks are demo ticks: 4 per row, 256 per order, 50 per second.\n"
-    "The archive defaults to ./quil9inv, then ../quil9inv beside the program.\n";
+    "The archive is the demo's: ./quil9inv, else the build tree's, else the installed one.\n";
 
 namespace {
 

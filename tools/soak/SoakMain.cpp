@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "capture/CaptureShow.h"
 #include "platform/ProgramPath.h"
+#include "shell/ArchiveSearch.h"
 
 namespace {
 
@@ -25,17 +25,12 @@ long long ResidentBytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-std::string DefaultArchive() {
-  if (std::filesystem::is_regular_file("quil9inv")) return "quil9inv";
-  return (std::filesystem::path(ProgramPath()).parent_path() / ".." / "quil9inv").lexically_normal().string();
-}
-
 constexpr const char* kUsage =
     "usage: soak [--loops N] [--archive FILE]\n"
     "Renders the show N times over (default 2), every frame at 50 fps, and prints\n"
     "the resident memory after each loop; exit status 1 when a later loop ends\n"
-    "1 MB or more away from the first. The archive defaults to ./quil9inv, then\n"
-    "../quil9inv beside the program.\n";
+    "1 MB or more away from the first. The archive is the demo's: ./quil9inv, else\n"
+    "the build tree's, else the installed one.\n";
 
 int Usage() {
   std::fputs(kUsage, stderr);
@@ -46,7 +41,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int loops = 2;
-  std::string archive = DefaultArchive();
+  std::string archive = FindArchive(ProgramPath());
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
