@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "capture/CaptureShow.h"
+#include "parts/DemoParts.h"
 #include "scenes/EpiloguePart.h"
 #include "scenes/IndustryPart.h"
 #include "scenes/IntroPart.h"
 #include "scenes/PhoenixPart.h"
 #include "scenes/ProloguePart.h"
 #include "scenes/TechnoPart.h"
-#include "shell/DemoParts.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "archive/KestrixMD5.h"
 #include "capture/CaptureShow.h"
 #include "display/AsciiDraw.h"
-#include "shell/DemoParts.h"
+#include "parts/DemoParts.h"
 
 namespace {
 
