@@ -10,6 +10,32 @@
 namespace {
 constexpr float kNearZ = 1.0f;
 
+// Whether Vec4Dot(P2, Vec4Cross(Vec4Sub(P2, P0), Vec4Sub(P2, P1))) > 0. In
+// double the cross product lies within 2^-52 of the exact one, the rounded
+// one within 2^-24 (or 2^-149 where it underflows), and the dot adds a few
+// more 2^-53: a double dot beyond that bound, clear of underflow, has the
+// sign of the extended one. The rest, and cross products that would overflow
+// a float, take the extended route.
+bool FacesAway(const TVector4& P0, const TVector4& P1, const TVector4& P2) {
+  constexpr double kErrorShare = 0x1p-22;
+  constexpr double kUnderflow = 0x1p-140, kRoundedUnderflow = 0x1p-149;
+  constexpr double kFloatLimit = 0x1p127;
+  const TVector4 a = Vec4Sub(P2, P0), b = Vec4Sub(P2, P1);
+  const double nx = static_cast<double>(a.Y) * b.Z - static_cast<double>(a.Z) * b.Y;
+  const double ny = static_cast<double>(a.Z) * b.X - static_cast<double>(a.X) * b.Z;
+  const double nz = static_cast<double>(a.X) * b.Y - static_cast<double>(a.Y) * b.X;
+  if (std::fabs(nx) < kFloatLimit && std::fabs(ny) < kFloatLimit && std::fabs(nz) < kFloatLimit) {
+    const double tx = P2.X * nx, ty = P2.Y * ny, tz = P2.Z * nz;
+    const double dot = tx + ty + tz;
+    const double bound =
+        kErrorShare * (std::fabs(tx) + std::fabs(ty) + std::fabs(tz)) +
+        kRoundedUnderflow * (std::fabs(static_cast<double>(P2.X)) + std::fabs(P2.Y) + std::fabs(P2.Z)) + kUnderflow;
+    if (dot > bound) return true;
+    if (dot < -bound) return false;
+  }
+  return Vec4Dot(P2, Vec4Cross(a, b)) > 0.0f;
+}
+
 // Room for Count elements plus the spare one an odd count makes the pairwise
 // transform write.
 std::int64_t Footprint(std::int32_t Count) { return std::int64_t{Count} + (Count & 1); }
@@ -77,11 +103,9 @@ void TFluxScene::Transform(const TMatrix4& View) {
 void TFluxScene::CullBackFaces() {
   for (std::int32_t k = 0; k < FFaceCount; ++k) {
     TSceneFace& face = FFaces[static_cast<std::size_t>(k)];
-    const TVector4& p0 = FViewVertices[static_cast<std::size_t>(face.V[0])];
-    const TVector4& p1 = FViewVertices[static_cast<std::size_t>(face.V[1])];
-    const TVector4& p2 = FViewVertices[static_cast<std::size_t>(face.V[2])];
-    const TVector4 normal = Vec4Cross(Vec4Sub(p2, p0), Vec4Sub(p2, p1));
-    face.Visible = !(Vec4Dot(p2, normal) > 0.0f);
+    face.Visible = !FacesAway(FViewVertices[static_cast<std::size_t>(face.V[0])],
+                              FViewVertices[static_cast<std::size_t>(face.V[1])],
+                              FViewVertices[static_cast<std::size_t>(face.V[2])]);
   }
 }
 
