@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // All stored quantities are int32 with two's-complement wrap-around: the
 // arithmetic goes through int64 (or uint32 in the pixel loop) and is cut back,
 // so an absurd triangle yields garbage coverage inside the clip box, never
@@ -100,8 +104,24 @@ struct TBox {
 // runs are sought along the whole row. The channels are stepped only across
 // covered pixels; jumping to column i by one product gives the same value as
 // i additions, modulo 2^32.
+// The channels at the start of the box's first row. Row values step by dC/dy
+// exactly (the product's truncation moves with it) as long as the rows'
+// offset from P1 does not wrap.
+struct TFirstRow {
+  std::uint32_t Value[kChannels];
+  bool Steps;
+};
+TFirstRow FirstRow(const TBox& Box, const TChannel (&Ch)[kChannels], std::int32_t Y1) {
+  const std::int32_t ty0 = Sub(Mul(Box.MinY, kOne), Y1);
+  TFirstRow first{{}, std::int64_t{Box.MinY} * kOne - Y1 == ty0 &&
+                          std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX};
+  for (int k = 0; k < kChannels; ++k) first.Value[k] = RowValue(Ch[k], ty0);
+  return first;
+}
+
 template <bool kNoWrap>
-void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], std::int32_t Y1) {
+void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], std::int32_t Y1,
+             const TFirstRow& First) {
   constexpr std::uint32_t kBias = kNoWrap ? 1 : 0;
   std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
   const std::uint32_t dx1 = static_cast<std::uint32_t>(E[0].DX), dx2 = static_cast<std::uint32_t>(E[1].DX),
@@ -111,13 +131,8 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
   std::uint32_t cy1 = static_cast<std::uint32_t>(E[0].Start) - kBias,
                 cy2 = static_cast<std::uint32_t>(E[1].Start) - kBias,
                 cy3 = static_cast<std::uint32_t>(E[2].Start) - kBias;
-  // Row values step by dC/dy exactly (the product's truncation moves with
-  // it) as long as the rows' offset from P1 does not wrap.
-  const std::int32_t ty0 = Sub(Mul(Box.MinY, kOne), Y1);
-  const bool stepRows = std::int64_t{Box.MinY} * kOne - Y1 == ty0 &&
-                        std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
-  std::uint32_t rowValue[kChannels];
-  for (int k = 0; k < kChannels; ++k) rowValue[k] = RowValue(Ch[k], ty0);
+  const bool stepRows = First.Steps;
+  std::uint32_t rowValue[kChannels] = {First.Value[0], First.Value[1], First.Value[2]};
   for (std::int32_t y = Box.MinY; y < Box.MinY + Box.Height; ++y, row += Target.Pitch) {
     std::uint32_t cx1 = cy1, cx2 = cy2, cx3 = cy3;
     cy1 += dx1;
@@ -165,6 +180,73 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
       for (int k = 0; k < kChannels; ++k) rowValue[k] += static_cast<std::uint32_t>(Ch[k].DCdy);
   }
 }
+
+#if defined(__SSE2__)
+__m128i ClampLanes(__m128i V, __m128i Lo, __m128i Hi) {
+  const __m128i below = _mm_cmplt_epi32(V, Lo);
+  V = _mm_or_si128(_mm_and_si128(below, Lo), _mm_andnot_si128(below, V));
+  const __m128i above = _mm_cmpgt_epi32(V, Hi);
+  return _mm_or_si128(_mm_and_si128(above, Hi), _mm_andnot_si128(above, V));
+}
+
+// 0, D, 2D, 3D (wrapping): what four neighbouring pixels add to a value.
+__m128i FourSteps(std::int32_t D) {
+  const auto d = static_cast<std::uint32_t>(D);
+  return _mm_set_epi32(static_cast<int>(3 * d), static_cast<int>(2 * d), static_cast<int>(d), 0);
+}
+
+// FillBox<true> four pixels at a time: the edge values, channels and
+// coverage of four neighbours in a register each, and every group written
+// back whole, its uncovered pixels unchanged. The groups must lie inside the
+// clip rectangle and the row values must step.
+void FillBoxFour(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], const TFirstRow& First) {
+  constexpr int kLanes = 4;
+  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+  const __m128i byteMask = _mm_set1_epi32(static_cast<int>(kByteMask << kSubBits));
+  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+  __m128i edgeRow[3], edgeStep[3], edgeDown[3];
+  for (int e = 0; e < 3; ++e) {
+    edgeRow[e] = _mm_sub_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(E[e].Start) - 1)),
+                               FourSteps(E[e].DY));
+    edgeStep[e] = _mm_set1_epi32(static_cast<int>(kLanes * static_cast<std::uint32_t>(E[e].DY)));
+    edgeDown[e] = _mm_set1_epi32(E[e].DX);
+  }
+  __m128i valueRow[kChannels], valueStep[kChannels], valueDown[kChannels], lo[kChannels], hi[kChannels];
+  for (int k = 0; k < kChannels; ++k) {
+    valueRow[k] = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(First.Value[k])), FourSteps(Ch[k].DCdx));
+    valueStep[k] = _mm_set1_epi32(static_cast<int>(kLanes * static_cast<std::uint32_t>(Ch[k].DCdx)));
+    valueDown[k] = _mm_set1_epi32(Ch[k].DCdy);
+    lo[k] = _mm_set1_epi32(Ch[k].Lo);
+    hi[k] = _mm_set1_epi32(Ch[k].Hi);
+  }
+  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
+  for (std::int32_t y = 0; y < Box.Height; ++y, row += Target.Pitch) {
+    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]};
+    __m128i value[kChannels] = {valueRow[0], valueRow[1], valueRow[2]};
+    auto* pixel = reinterpret_cast<std::uint32_t*>(row);
+    for (std::int32_t i = 0; i < Box.Width; i += kLanes) {
+      const __m128i inBox = _mm_cmpgt_epi32(_mm_set1_epi32(Box.Width - i), lane);
+      const __m128i covered =
+          _mm_andnot_si128(_mm_srai_epi32(_mm_or_si128(_mm_or_si128(edge[0], edge[1]), edge[2]), 31), inBox);
+      if (_mm_movemask_epi8(covered) != 0) {
+        const __m128i b = ClampLanes(value[0], lo[0], hi[0]);
+        const __m128i g = ClampLanes(value[1], lo[1], hi[1]);
+        const __m128i r = ClampLanes(value[2], lo[2], hi[2]);
+        const __m128i word = _mm_or_si128(
+            _mm_or_si128(opaque, _mm_srli_epi32(b, kSubBits)),
+            _mm_or_si128(_mm_and_si128(g, byteMask), _mm_slli_epi32(_mm_and_si128(r, byteMask), kSubBits)));
+        auto* at = reinterpret_cast<__m128i*>(pixel + i);
+        const __m128i old = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(covered, word), _mm_andnot_si128(covered, old)));
+      }
+      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], edgeStep[e]);
+      for (int k = 0; k < kChannels; ++k) value[k] = _mm_add_epi32(value[k], valueStep[k]);
+    }
+    for (int e = 0; e < 3; ++e) edgeRow[e] = _mm_add_epi32(edgeRow[e], edgeDown[e]);
+    for (int k = 0; k < kChannels; ++k) valueRow[k] = _mm_add_epi32(valueRow[k], valueDown[k]);
+  }
+}
+#endif
 }  // namespace
 
 void SetTriangleTarget(std::uint32_t* Bits, std::int32_t Pitch, const TRect& Clip) {
@@ -230,8 +312,12 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
   const bool noWrap = (Target.SafeClip && Safe(x1) && Safe(y1) && Safe(x2) && Safe(y2) && Safe(x3) && Safe(y3)) ||
                       (NoWrapInBox(e[0], box.Width, box.Height) && NoWrapInBox(e[1], box.Width, box.Height) &&
                        NoWrapInBox(e[2], box.Width, box.Height));
-  if (noWrap)
-    FillBox<true>(box, e, ch, y1);
-  else
-    FillBox<false>(box, e, ch, y1);
+  const TFirstRow first = FirstRow(box, ch, y1);
+  if (!noWrap) return FillBox<false>(box, e, ch, y1, first);
+#if defined(__SSE2__)
+  constexpr std::int32_t kGroup = 4;
+  if (first.Steps && minX + (box.Width + kGroup - 1) / kGroup * kGroup <= Target.Clip.Right)
+    return FillBoxFour(box, e, ch, first);
+#endif
+  FillBox<true>(box, e, ch, y1, first);
 }
