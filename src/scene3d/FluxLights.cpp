@@ -30,7 +30,8 @@ std::int32_t Intensity(double Factor) {
   return std::fabs(v) < kIntensityLimit ? static_cast<std::int32_t>(RoundToInt(v)) : 0;
 }
 
-bool Fades(float Dist, float Range) { return Dist > Range * 0.5L; }
+// Half a float is exact in double, and so is the comparison.
+bool Fades(float Dist, float Range) { return Dist > static_cast<double>(Range) * 0.5; }
 
 // Linear fade over the outer half of the range.
 double Faded(double Factor, float Dist, float Range) {
@@ -192,7 +193,32 @@ std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t
 }
 
 namespace {
-std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal, std::uint32_t Base) {
+// Base times each light's colour, kept while consecutive vertices share
+// their material colour (an instance's vertices all do).
+class TModulated {
+public:
+  explicit TModulated(const TFluxLights& Lights) : FLights(Lights) {}
+  std::uint32_t Of(std::uint32_t Base, std::int32_t Light) {
+    if (Light >= kCached) return ModulateColor(Base, FLights.Items(Light)->Color);
+    if (Base != FBase || !FFilled) {
+      for (std::int32_t i = 0; i < kCached && i < FLights.Count(); ++i)
+        FColors[i] = ModulateColor(Base, FLights.Items(i)->Color);
+      FBase = Base;
+      FFilled = true;
+    }
+    return FColors[Light];
+  }
+
+private:
+  static constexpr std::int32_t kCached = 8;
+  const TFluxLights& FLights;
+  std::uint32_t FBase = 0;
+  bool FFilled = false;
+  std::uint32_t FColors[kCached] = {};
+};
+
+std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal, std::uint32_t Base,
+                    TModulated& Modulated) {
   std::uint32_t color = 0;
   const float normalLength = Vec4Length(Normal);
   if (normalLength == 0.0f) return color;
@@ -209,7 +235,7 @@ std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, const T
     const TLightIntensity k = steps && !Fades(dist, light.Range)
                                   ? steps->At(cosine)
                                   : LightIntensities(Acos32(cosine), dist, light.Range, light.Ambient);
-    color = AddScaled(color, ModulateColor(Base, light.Color), k.Diffuse);
+    color = AddScaled(color, Modulated.Of(Base, i), k.Diffuse);
     color = AddScaled(color, light.HighlightColor, k.Highlight);
   }
   return color;
@@ -218,11 +244,13 @@ std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, const T
 
 std::uint32_t ShadeVertex(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal,
                           std::uint32_t Base) {
-  return Shade(Lights, Position, Normal, Base);
+  TModulated modulated(Lights);
+  return Shade(Lights, Position, Normal, Base, modulated);
 }
 
 void ShadeVertices(const TFluxLights& Lights, const TVector4* Positions, const TVector4* Normals, const bool* Used,
                    std::uint32_t* Colors, std::int32_t Count) {
+  TModulated modulated(Lights);
   for (std::int32_t i = 0; i < Count; ++i)
-    if (Used[i]) Colors[i] = Shade(Lights, Positions[i], Normals[i], Colors[i]);
+    if (Used[i]) Colors[i] = Shade(Lights, Positions[i], Normals[i], Colors[i], modulated);
 }

@@ -181,6 +181,12 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
   }
 }
 
+// The pixels a triangle of valid vertices may cover, before clipping.
+TRect Bounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
+  return TRect{FixCeil(std::min({V1.X, V2.X, V3.X})), FixCeil(std::min({V1.Y, V2.Y, V3.Y})),
+               FixCeil(std::max({V1.X, V2.X, V3.X})), FixCeil(std::max({V1.Y, V2.Y, V3.Y}))};
+}
+
 #if defined(__SSE2__)
 __m128i ClampLanes(__m128i V, __m128i Lo, __m128i Hi) {
   const __m128i below = _mm_cmplt_epi32(V, Lo);
@@ -272,15 +278,14 @@ void DrawShadedTriangle(const TVector3& P1, std::uint32_t Color1, const TVector3
 
 TRect ShadedTriangleBounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
   if (!V1.Valid || !V2.Valid || !V3.Valid) return TRect{};
-  return TRect{FixCeil(std::min({V1.X, V2.X, V3.X})), FixCeil(std::min({V1.Y, V2.Y, V3.Y})),
-               FixCeil(std::max({V1.X, V2.X, V3.X})), FixCeil(std::max({V1.Y, V2.Y, V3.Y}))};
+  return Bounds(V1, V2, V3);
 }
 
 void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
   if (!Target.Bits || !V1.Valid || !V2.Valid || !V3.Valid) return;
   const std::int32_t x1 = V1.X, y1 = V1.Y, x2 = V2.X, y2 = V2.Y, x3 = V3.X, y3 = V3.Y;
 
-  const TRect bounds = ShadedTriangleBounds(V1, V2, V3);
+  const TRect bounds = Bounds(V1, V2, V3);
   const std::int32_t minX = std::max(bounds.Left, Target.Clip.Left);
   const std::int32_t maxX = std::min(bounds.Right, Target.Clip.Right);
   const std::int32_t minY = std::max(bounds.Top, Target.Clip.Top);

@@ -98,6 +98,8 @@ TEST(Vectors, ShortcutsRoundExactlyAsTheExtendedForms) {
     const TVector3 b{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
     ASSERT_TRUE(same(Vec3Sub(a, b).Y, straight::Sub(a, b).Y)) << std::hexfloat << a.Y << " " << b.Y;
     ASSERT_TRUE(same(Vec3Length(a), straight::Length(a))) << std::hexfloat << a.X << " " << a.Y << " " << a.Z;
+    ASSERT_TRUE(same(Vec3Dot(a, b), straight::Dot(a, b)))
+        << std::hexfloat << a.X << " " << a.Y << " " << a.Z << " / " << b.X << " " << b.Y << " " << b.Z;
     const float la = Vec3Length(a), lb = Vec3Length(b);
     ASSERT_TRUE(same(Vec4CosineOf(a, b, la, lb), straight::Cosine(a, b, la, lb)))
         << std::hexfloat << a.X << " " << a.Y << " " << a.Z << " / " << b.X << " " << b.Y << " " << b.Z;
