@@ -20,9 +20,11 @@ constexpr double kIntensityLimit = 1e9;  // far beyond any factor the steps leav
 // Beyond this the intensity limit could cut into the steps and spoil their order.
 constexpr double kStepsAmbientLimit = 2.0;
 
+#if !defined(__SSE2__)
 // Two bytes to a 32-bit word, each in 16 bits: products of bytes stay apart.
 constexpr std::uint32_t kEvenBytes = 0x00FF00FF;
 constexpr std::uint32_t kCarries = 0x01000100;  // a lane's sum above 255
+#endif
 
 // round(Factor x 255), ties to even; a factor that is no number adds nothing.
 std::int32_t Intensity(double Factor) {
@@ -53,11 +55,18 @@ float FromOrdered(std::uint32_t U) {
   return v;
 }
 
-// Bytes 0 and 2, then 1 and 3, side by side in 16-bit lanes: a byte times k
-// and a byte plus a scaled byte both fit a lane, and a lane above 255 is
-// filled to 255.
+// Each byte times k fits a 16-bit lane. SSE2 adds with saturation per byte;
+// the portable form takes bytes 0 and 2, then 1 and 3, side by side in the
+// lanes of a word, where a byte plus a scaled byte fits too and a lane above
+// 255 is filled to 255.
 inline std::uint32_t AddScaled(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
   const std::uint32_t k = static_cast<std::uint32_t>(Intensity) & kByteMask;
+#if defined(__SSE2__)
+  const __m128i src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Src)), _mm_setzero_si128());
+  const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(src, _mm_set1_epi16(static_cast<short>(k))), kByteShift);
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(Dest)), _mm_packus_epi16(scaled, scaled))));
+#else
   const auto lanes = [&](int Shift) {
     const std::uint32_t scaled = ((((Src >> Shift) & kEvenBytes) * k) >> kByteShift) & kEvenBytes;
     const std::uint32_t sum = ((Dest >> Shift) & kEvenBytes) + scaled;
@@ -65,6 +74,7 @@ inline std::uint32_t AddScaled(std::uint32_t Dest, std::uint32_t Src, std::int32
     return ((sum | (over * kByteMask)) & kEvenBytes) << Shift;
   };
   return lanes(0) | lanes(kByteShift);
+#endif
 }
 
 TLightIntensity UnfadedAt(std::uint32_t OrderedCosine, double Ambient) {

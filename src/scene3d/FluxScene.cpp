@@ -36,6 +36,17 @@ bool FacesAway(const TVector4& P0, const TVector4& P1, const TVector4& P2) {
   return Vec4Dot(P2, Vec4Cross(a, b)) > 0.0f;
 }
 
+// Scale x V / Z + Centre at extended precision, rounded to 32 bits. In double
+// the product and the quotient err by an ulp each and the sum by half of one
+// more; while the quotient is at most twice the result that stays within six
+// ulps of the result, and RoundsLikeExact decides.
+float ProjectAxis(double Scale, float V, float Z, float Centre) {
+  const double quotient = Scale * V / Z;
+  const double sum = quotient + Centre;
+  if (std::fabs(quotient) <= 2 * std::fabs(sum) && RoundsLikeExact(sum)) return static_cast<float>(sum);
+  return Round32(static_cast<TExtended>(Scale) * V / Z + Centre);
+}
+
 // Room for Count elements plus the spare one an odd count makes the pairwise
 // transform write.
 std::int64_t Footprint(std::int32_t Count) { return std::int64_t{Count} + (Count & 1); }
@@ -279,8 +290,8 @@ void TFluxScene::Project(const TPoint2& Centre) {
     const std::size_t at = static_cast<std::size_t>(i);
     TVector4& v = FViewVertices[at];
     if (!(v.Z >= kNearZ)) continue;
-    v.X = Round32(static_cast<TExtended>(sx) * v.X / v.Z + Centre.X);
-    v.Y = Round32(static_cast<TExtended>(sy) * v.Y / v.Z + Centre.Y);
+    v.X = ProjectAxis(sx, v.X, v.Z, Centre.X);
+    v.Y = ProjectAxis(sy, v.Y, v.Z, Centre.Y);
     // Each vertex is shared by several faces: converted for the filler once.
     if (FUsed[at]) FFixedVertices[at] = FixVertex(v.X, v.Y, FColors[at]);
   }

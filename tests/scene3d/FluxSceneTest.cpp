@@ -325,6 +325,33 @@ TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
   EXPECT_LT(away, 19000);
 }
 
+TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
+  // Points all over the view, the left edge of the screen included, where
+  // the sum cancels.
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> depth(1, 300), spread(-1.2f, 1.2f);
+  std::vector<TVector3> vertices;
+  std::vector<TFaceIndices> faces;
+  for (int k = 0; k < 30000; ++k) {
+    const float z = depth(rng);
+    vertices.push_back({spread(rng) * z * 0.56f, spread(rng) * z * 0.56f, z});
+    if (k % 3 == 2) faces.push_back({k - 2, k - 1, k});
+  }
+  const auto cloud = MakeMesh(vertices, faces);
+  Scene.Clear();
+  Scene.AddMesh(*cloud, IdentityMatrix, 0);
+  Scene.Transform(IdentityMatrix);
+  Scene.Render(Canvas);
+  const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
+  const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
+  for (int i = 0; i < Scene.VertexCount(); ++i) {
+    const TVector3& v = vertices[static_cast<std::size_t>(i)];
+    const TVector4& p = Scene.ViewVertex(i);
+    ASSERT_EQ(p.X, Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f)) << i;
+    ASSERT_EQ(p.Y, Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f)) << i;
+  }
+}
+
 TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> unit(-1, 1);
