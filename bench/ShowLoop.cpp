@@ -4,7 +4,8 @@
 // the loop and per scene, the loop's total, and the ticks of the worst
 // frames. With --loops N each tick keeps its least time of the N loops: a
 // busy machine only ever adds time. --stride K draws every K-th tick only
-// (for instruction counts under a simulator). Needs the built archive.
+// (for instruction counts under a simulator), --from and --to a span of the
+// loop (to profile the worst frames). Needs the built archive.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -30,10 +31,11 @@ constexpr int kWorstShown = 8;
 constexpr double kNsPerMs = 1e6;
 
 constexpr const char* kUsage =
-    "usage: bench_ShowLoop [--loops N] [--stride K] [--archive FILE]\n"
+    "usage: bench_ShowLoop [--loops N] [--stride K] [--from T] [--to T] [--archive FILE]\n"
     "Draws and converts every K-th tick (default every tick) of one loop of the\n"
-    "show, N times over (default 3), and prints the CPU time per frame: median,\n"
-    "99th percentile and worst, overall and per scene, and the worst ticks.\n";
+    "show, or of ticks T to T, N times over (default 3), and prints the CPU time\n"
+    "per frame: median, 99th percentile and worst, overall and per scene, and\n"
+    "the worst ticks.\n";
 
 std::int64_t ThreadNs() {
   timespec T{};
@@ -107,6 +109,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   int Loops = 3, Stride = 1;
+  std::int32_t From = 0, To = kLoopTicks - 1;
   std::string Archive = Q9_BINARY_DIR "/quil9inv";
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];
@@ -119,13 +122,17 @@ int main(int argc, char** argv) {
       Loops = std::atoi(argv[++I]);
     } else if (Arg == "--stride") {
       Stride = std::atoi(argv[++I]);
+    } else if (Arg == "--from") {
+      From = std::atoi(argv[++I]);
+    } else if (Arg == "--to") {
+      To = std::atoi(argv[++I]);
     } else if (Arg == "--archive") {
       Archive = argv[++I];
     } else {
       return Usage();
     }
   }
-  if (Loops < 1 || Stride < 1) return Usage();
+  if (Loops < 1 || Stride < 1 || From < 0 || To >= kLoopTicks || To < From) return Usage();
 
   TShowCapture Show;
   std::string Error;
@@ -134,7 +141,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<TFrame> Frames;
-  for (std::int32_t Tick = 0; Tick < kLoopTicks; Tick += Stride) Frames.push_back({Tick, INT64_MAX});
+  for (std::int32_t Tick = From; Tick <= To; Tick += Stride) Frames.push_back({Tick, INT64_MAX});
   for (int Loop = 0; Loop < Loops; ++Loop)
     for (TFrame& F : Frames) {
       const std::int64_t Start = ThreadNs();
