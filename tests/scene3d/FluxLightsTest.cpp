@@ -87,7 +87,7 @@ TEST(FluxLights, LightsAddInListOrderWithSaturation) {
 TEST(FluxLights, AddScaledColorIsThePlainPerByteSum) {
   std::mt19937 rng(1);
   for (int n = 0; n < 1000000; ++n) {
-    const std::uint32_t dest = rng(), src = rng();
+    const auto dest = static_cast<std::uint32_t>(rng()), src = static_cast<std::uint32_t>(rng());
     const auto k = static_cast<std::int32_t>(rng() % 1024) - 512;
     ASSERT_EQ(AddScaledColor(dest, src, k), straight::AddScaled(dest, src, k)) << std::hex << dest << " " << src;
   }
@@ -99,7 +99,7 @@ float RandomCosine(std::mt19937& Rng) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   float c = unit(Rng);
   if (Rng() % 2) c = 1.0f - std::ldexp(std::fabs(c), -static_cast<int>(Rng() % 30));
-  for (unsigned steps = Rng() % 3; steps-- > 0;) c = std::nextafter(c, Rng() % 2 ? 2.0f : -2.0f);
+  for (auto steps = Rng() % 3; steps-- > 0;) c = std::nextafter(c, Rng() % 2 ? 2.0f : -2.0f);
   return std::clamp(c, -1.0f, 1.0f);
 }
 

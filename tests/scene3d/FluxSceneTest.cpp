@@ -269,7 +269,9 @@ std::unique_ptr<TFluxMesh4> MakeGrid(int Cells, float Size) {
   std::vector<TVector3> vertices;
   std::vector<TFaceIndices> faces;
   for (int j = 0; j <= Cells; ++j)
-    for (int i = 0; i <= Cells; ++i) vertices.push_back({Size * i / Cells - Size / 2, Size * j / Cells - Size / 2, 0});
+    for (int i = 0; i <= Cells; ++i)
+      vertices.push_back({Size * static_cast<float>(i) / static_cast<float>(Cells) - Size / 2,
+                          Size * static_cast<float>(j) / static_cast<float>(Cells) - Size / 2, 0});
   const auto at = [&](int i, int j) { return j * (Cells + 1) + i; };
   for (int j = 0; j < Cells; ++j)
     for (int i = 0; i < Cells; ++i) {

@@ -79,7 +79,7 @@ TEST(Vectors4, AngleIsTheExtendedArccosRoundedOnce) {
 // Any float at all, a fifth of them from a narrow band of exponents so that
 // sums cancel and roots sit near halfway points; now and then a special one.
 float RandomFloat(std::mt19937& Rng) {
-  const std::uint32_t bits = Rng();
+  const auto bits = static_cast<std::uint32_t>(Rng());
   switch (Rng() % 10) {
     case 0: return std::bit_cast<float>(bits);
     case 1: return std::array{0.0f, -0.0f, 1.0f, 1e-40f, 3e38f, INFINITY}[Rng() % 6];
