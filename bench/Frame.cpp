@@ -14,8 +14,8 @@
 #include <string>
 
 #include "archive/KestrixDb.h"
-#include "display/AsciiDraw.h"
-#include "parts/DemoParts.h"
+#include "display/Consoles.h"
+#include "parts/DemoFrame.h"
 #include "parts/DemoTypes.h"
 #include "platform/TermEncoder.h"
 #include "shell/Globals.h"
@@ -32,7 +32,6 @@ constexpr const char* kFrameStart = "\x1b[?2026h";
 
 void BM_PrologueFrame(benchmark::State& State) {
   TGlobals Globals;
-  DisplaySurface = &AsciiDevice->Surface();
   DemoMain->Archive().SetFileName(kArchive);
   std::string FailedKey;
   if (!DemoMain->LoadTables() || !LoadFontsAndMeshes(*DemoMain, FailedKey)) {
@@ -48,10 +47,7 @@ void BM_PrologueFrame(benchmark::State& State) {
   for (auto _ : State) {
     // Two neighbouring ticks in turn, so every flush has changes to send.
     DemoClock.store(Tick + (Step ^= 1));
-    Console->Clear();
-    DisplaySurface->Clear(kOpaqueBlack);
-    Parts->Render();
-    AsciiDevice->Convert();
+    DrawFrame();
     Bytes += Encoder.Encode(Console->Cells()).size();
   }
   State.counters["bytes/frame"] = benchmark::Counter(double(Bytes) / double(State.iterations()));

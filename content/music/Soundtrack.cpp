@@ -520,7 +520,7 @@ void Phoenix(TComposer& C) {
   // Orders 26-30: the lift to B minor, the theme at its biggest over a
   // counter-line of its own.
   constexpr std::string_view kLiftArp[] = {"0123210301232103", "0123210301232103", "0.1232103.123210",
-                                           "0123210301232103", "0.1232103.123210"};
+                                           "0.12.3.210.12.3.", "0.1232103.123210"};
   for (int O = 26; O <= 30; ++O) {
     C.Pads(O, "Bm G D A", 56);
     C.Arp(O, "Bm G D A", kLiftArp[O - 26], 28);
@@ -533,8 +533,11 @@ void Phoenix(TComposer& C) {
   C.Drums(chPerc, 26, 30, kTechnoOpen, kOpenHat);
   C.Phrase(chLead, 26, std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
                            std::string(kThemeB2) + " " + std::string(kAnswer4), kLeadLift);
-  C.Phrase(chDrone, 26, std::string(kCounterA) + " " + std::string(kCounterB) + " " + std::string(kCounterA) + " " +
-                            std::string(kCounterB) + " " + std::string(kCounterA), {insLead, kItNoteC5, 56, kLift});
+  // The counter-line climbs an octave for its last answer.
+  const TVoice Counter{insLead, kItNoteC5, 56, kLift};
+  C.Phrase(chDrone, 26, std::string(kCounterA) + " " + std::string(kCounterB) + " " + std::string(kCounterA), Counter);
+  C.Phrase(chDrone, 29, kCounterB, {insLead, kItNoteC5, 48, kLift + 12});
+  C.Phrase(chDrone, 30, kCounterA, Counter);
   for (int O = 26; O <= 30; ++O)
     for (int Bar = 1; Bar < 4; Bar += 2) S.Beat(chCrash, O, Bar * kBarRows, "o", kCrash);
   C.Hit(26, 0, true);

@@ -118,11 +118,10 @@ bool TEmuSurface::LoadFromStream(TStreamEx& Stream) {
   // Rows of no pixels hold nothing to read, however many are declared.
   for (int y = 0; FWidth > 0 && y < FHeight; ++y) {
     if (direct) {
-      Stream.Read(ScanLine(y), rowBytes);
+      Stream.ReadBuffer(ScanLine(y), rowBytes);
     } else {
-      // Only whole pixels that arrived are converted; the rest stays 0.
-      const std::size_t got = Stream.Read(row.data(), rowBytes);
-      ConvertPixels(row.data(), ScanLine(y), static_cast<int>(got / bytesPerPixel), f);
+      Stream.ReadBuffer(row.data(), rowBytes);
+      ConvertPixels(row.data(), ScanLine(y), w, f);
     }
   }
   if (f == pfX8R8G8B8) MakeOpaque();

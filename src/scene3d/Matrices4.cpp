@@ -11,9 +11,6 @@
 TCPUFeatures CPUFeatures;
 
 namespace {
-// Detect as soon as the library is loaded; an earlier caller just gets the
-// scalar path.
-[[maybe_unused]] const bool kFeaturesDetected = (DetectCPUFeatures(), true);
 
 TMatrix4 RotationMatrix(double Angle, int A, int B) {
   const float c = Round32(std::cos(static_cast<TExtended>(Angle)));

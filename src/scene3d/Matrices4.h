@@ -31,7 +31,8 @@ TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M);
 struct TCPUFeatures {
   bool HasSSE = false;
 };
-// Filled once at start-up, before any 3D work; read-only afterwards.
+// Filled at start-up by the globals' owner (shell/Globals.h), before any 3D
+// work; read-only afterwards. Until then the scalar path runs.
 extern TCPUFeatures CPUFeatures;
 void DetectCPUFeatures();
 

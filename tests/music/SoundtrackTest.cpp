@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -155,16 +154,15 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
   EXPECT_LT(MeasureLevels(Audio->data() + 2 * LastRow, kFramesPerRow, kRate).RmsDb, -35.0);
 }
 
-// The hardest section is not mono: its side carries more than a hundredth
-// of the mid's power.
-TEST_F(Soundtrack, TheHardestSectionIsWide) {
-  double Mid = 0, Side = 0;
-  for (std::size_t F = RowIndex(17, 0) * kFramesPerRow; F < RowIndex(22, 0) * kFramesPerRow; ++F) {
-    const double L = (*Audio)[2 * F], R = (*Audio)[2 * F + 1];
-    Mid += (L + R) * (L + R);
-    Side += (L - R) * (L - R);
-  }
-  EXPECT_GT(10.0 * std::log10(Side / Mid), -20.0);
+// The hardest section is not mono (its side carries more than a hundredth of
+// the mid's power), and the gears sound like metal, not like the bass.
+TEST_F(Soundtrack, TechnoIsWideAndTheGearsAreBright) {
+  auto Section = [&](int First, int Last) {
+    const std::size_t A = RowIndex(First, 0) * kFramesPerRow, B = RowIndex(Last + 1, 0) * kFramesPerRow;
+    return MeasureLevels(Audio->data() + 2 * A, B - A, kRate);
+  };
+  EXPECT_GT(Section(17, 21).SideToMidDb, -20.0);
+  EXPECT_GE(Section(8, 11).CentroidHz, 800.0);
 }
 
 // The accents the picture is cut to: (order, row, channel, sample).

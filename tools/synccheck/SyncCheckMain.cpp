@@ -1,4 +1,4 @@
-// synccheck [seconds]: plays the archive's music (quil9inv in the current
+// synccheck [SECONDS]: plays the archive's music (quil9inv in the current
 // directory) through the program's own loading path and reports the largest
 // difference between the demo clock and the row being heard, and the rows
 // heard against the rows real time made due. Exit code 1 when the difference
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "SyncCheck.h"
+#include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
@@ -17,20 +18,29 @@
 namespace {
 constexpr double kDefaultSeconds = 20.0;
 constexpr double kRowsTolerance = 0.02;
+constexpr double kMinSeconds = 0.1, kMaxSeconds = 3600.0;
+constexpr const char* kUsage =
+    "usage: synccheck [SECONDS]\n"
+    "Plays the music of ./quil9inv through the program's own loading path for SECONDS\n"
+    "(0.1 to 3600, default 20) and reports the largest difference in ticks between the\n"
+    "demo clock and the row being heard, and the rows heard against the rows real\n"
+    "time made due. The show is 179.2 seconds long; a run longer than that includes\n"
+    "the music's jump back to the start.\n"
+    "Exit status: 0 within one row (4 ticks) and 2 % of the rows due, 1 beyond either\n"
+    "or when the music cannot be played, 2 a usage error.\n";
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--help") {
-    std::printf("usage: synccheck [seconds]\n"
-                "  plays the music of ./quil9inv for that long (default 20) and reports the largest\n"
-                "  difference in ticks between the demo clock and the row being heard, and the rows\n"
-                "  heard against the rows due in that time; fails beyond 4 ticks or 2 %% of the rows\n");
+    std::fputs(kUsage, stdout);
     return 0;
   }
-  const double Seconds = argc > 1 ? std::atof(argv[1]) : kDefaultSeconds;
-  if (Seconds <= 0.0) {
-    std::fprintf(stderr, "usage: synccheck [seconds]\n");
-    return 2;
+  if (argc > 2) return UsageError("synccheck", "at most one argument, the seconds");
+  double Seconds = kDefaultSeconds;
+  if (argc > 1) {
+    const auto Parsed = ParseDecimal(argv[1], kMinSeconds, kMaxSeconds);
+    if (!Parsed) return UsageError("synccheck", DecimalReason("SECONDS", kMinSeconds, kMaxSeconds, argv[1]));
+    Seconds = *Parsed;
   }
   // A failure has said why (and with no sound device, how to play silently).
   TDemoMain Main;
