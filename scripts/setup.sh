@@ -24,7 +24,7 @@ run_packages=(
 # drive the program in.
 test_packages=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libxmp-dev xmp openmpt123 sox tmux
+  libxmp-dev xmp openmpt123 sox tmux libvterm-dev
 )
 
 progress() { printf '%s\n' "$*"; }

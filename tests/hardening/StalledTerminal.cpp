@@ -13,6 +13,7 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "support/PtyProgram.h"
 
@@ -21,21 +22,21 @@ namespace {
 using namespace shelltest;
 
 const std::string kDemo = Q9_BINARY_DIR "/bin/quil9inv";
-constexpr const char* kFrameStart = "\x1b[?2026h";
-constexpr int kFramesSeen = 3;
+// The show's frames follow its title; a terminal that answers no query gets
+// them unwrapped, so they are counted in bytes: several frames' worth.
+constexpr std::string_view kShowTitle = "\x1b]0;QUIL9 - ";
+constexpr std::size_t kShowBytes = 20000;
 
-int Frames(const std::string& Output) {
-  int N = 0;
-  for (std::size_t At = Output.find(kFrameStart); At != std::string::npos; At = Output.find(kFrameStart, At + 1)) ++N;
-  return N;
+bool ShowDrawing(const std::string& Output) {
+  const std::size_t At = Output.find(kShowTitle);
+  return At != std::string::npos && Output.size() - At > kShowBytes;
 }
 
 bool Running(const TPtyProgram& P) { return P.Signal(0); }
 
 void StartShow(TPtyProgram& P, bool BlockHangup = false) {
   ASSERT_TRUE(P.Start({.Program = kDemo, .WorkDir = Q9_BINARY_DIR, .BlockHangup = BlockHangup}));
-  ASSERT_TRUE(P.DrainUntil([&] { return Frames(P.Output()) >= kFramesSeen; })) << "the show never drew:\n"
-                                                                                << P.Output();
+  ASSERT_TRUE(P.DrainUntil([&] { return ShowDrawing(P.Output()); })) << "the show never drew:\n" << P.Output();
 }
 
 TEST(StalledTerminal, QuitRequestsAndCrashesEndTheShowWhileTheTerminalTakesNothing) {

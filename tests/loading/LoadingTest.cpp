@@ -18,6 +18,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,9 @@ constexpr auto kPatience = 30s;
 constexpr const char* kPrompt = "Press return key to exit.";
 constexpr char kEscape = 0x1B;
 constexpr const char* kFrameStart = "\x1b[?2026h";
+// A VT220 that knows synchronized update: asked for its attributes, then the mode.
+constexpr std::string_view kAttributesQuery = "\x1b[c", kAttributesAnswer = "\x1b[?62c";
+constexpr std::string_view kSyncQuery = "\x1b[?2026$p", kSyncAnswer = "\x1b[?2026;2$y";
 // Acquiring the terminal shows one blank frame.
 constexpr int kAcquireFrames = 1;
 
@@ -124,6 +128,7 @@ TRun RunProgram(const fs::path& Dir, const std::string& Program = kProgram, cons
   }
   if (Child < 0) return Run;
   bool Answered = false, Escaped = false;
+  std::size_t Probed = 0;  // the output answered up to here
   const auto Deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < Deadline) {
     pollfd P{Master, POLLIN, 0};
@@ -132,6 +137,13 @@ TRun RunProgram(const fs::path& Dir, const std::string& Program = kProgram, cons
       const ssize_t N = read(Master, Buffer, sizeof Buffer);
       if (N <= 0) break;  // the program has gone: EIO on the master
       Run.Output.append(Buffer, static_cast<std::size_t>(N));
+    }
+    // A terminal that knows synchronized update, so that it marks every frame.
+    for (const auto& [Query, Reply] : {std::pair{kSyncQuery, kSyncAnswer}, std::pair{kAttributesQuery, kAttributesAnswer}}) {
+      const std::size_t At = Run.Output.find(Query, Probed);
+      if (At == std::string::npos) continue;
+      Probed = At + Query.size();
+      if (write(Master, Reply.data(), Reply.size()) != static_cast<ssize_t>(Reply.size())) break;
     }
     if (!Answered && WithoutReturns(Run.Output).find(std::string(kPrompt) + "\n") != std::string::npos) {
       termios Mode{};
