@@ -87,7 +87,7 @@ case "$action" in
     install_packages "${run_packages[@]}"; build_all OFF
     if no_sound_device; then
       progress "No sound device found: playing silently (QUIL9_AUDIO=silent)."
-      export QUIL9_AUDIO=silent SDL_AUDIODRIVER=dummy
+      export QUIL9_AUDIO=silent
     fi
     # The archive in the build's top directory is found from there.
     cd "$build" && exec bin/quil9inv ;;
