@@ -1,7 +1,7 @@
 #include "shell/Globals.h"
 
+#include "platform/CpuFeatures.h"
 #include "raster/EmuTexMap.h"
-#include "scene3d/Matrices4.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 #include "AudioFixture.h"
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include <iterator>
 
 #include "archive/KestrixData.h"
+#include "platform/SharedLibrary.h"
 
 extern char** environ;
 
@@ -191,8 +191,8 @@ void TStall::Proc(BassHandle, BassDword, BassDword, void* User) {
 
 void TAudioLibraryTest::SetUp() {
   TScratchTest::SetUp();
-  FHandle = dlopen(RealLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(FHandle, nullptr) << dlerror();
+  FHandle = OpenSharedLibrary(RealLibrary());
+  ASSERT_NE(FHandle, nullptr) << SharedLibraryError();
   Bind(GetVersion, "BASS_GetVersion");
   Bind(Init, "BASS_Init");
   Bind(MusicLoad, "BASS_MusicLoad");
@@ -206,13 +206,13 @@ void TAudioLibraryTest::SetUp() {
 
 void TAudioLibraryTest::TearDown() {
   if (Free) Free();
-  if (FHandle) dlclose(FHandle);
+  if (FHandle) CloseSharedLibrary(FHandle);
   TScratchTest::TearDown();
 }
 
 template <typename T>
 void TAudioLibraryTest::Bind(T*& Entry, const char* Name) {
-  Entry = reinterpret_cast<T*>(dlsym(FHandle, Name));
+  Entry = reinterpret_cast<T*>(LibraryEntry(FHandle, Name));
   ASSERT_NE(Entry, nullptr) << Name;
 }
 

@@ -1,7 +1,6 @@
 // The program's music calls: the row notification, every failure of the
 // start-up with its message, its wait for Enter and the library's state
 // after, FreeMusic, and the clock following a playing module.
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "SyncCheck.h"
 #include "archive/KestrixDb.h"
 #include "parts/DemoTypes.h"
+#include "platform/SharedLibrary.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 
@@ -151,9 +151,9 @@ TEST_F(MusicStartUp, LoadMusicReportsEachFailureAndUnloadsTheLibrary) {
 }
 
 TEST(FreeMusic, CallsTheLibraryOnlyForALoadedModule) {
-  void* Fake = dlopen(FakeLibrary("noplay").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* Fake = OpenSharedLibrary(FakeLibrary("noplay"));
   ASSERT_NE(Fake, nullptr);
-  auto* MusicFrees = reinterpret_cast<int (*)(BassHandle*)>(dlsym(Fake, "FakeBass_MusicFrees"));
+  auto* MusicFrees = reinterpret_cast<int (*)(BassHandle*)>(LibraryEntry(Fake, "FakeBass_MusicFrees"));
   ASSERT_NE(MusicFrees, nullptr);
   ASSERT_TRUE(LoadBassLibrary(FakeLibrary("noplay")));
   TDemoMain Main;
@@ -168,7 +168,7 @@ TEST(FreeMusic, CallsTheLibraryOnlyForALoadedModule) {
   Main.FreeMusic();
   EXPECT_EQ(MusicFrees(&Last), 1);
   UnloadBassLibrary();
-  dlclose(Fake);
+  CloseSharedLibrary(Fake);
 }
 
 // The silent output keeps to the clock on the wall, so real time says which

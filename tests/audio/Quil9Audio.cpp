@@ -1,7 +1,6 @@
 // The audio library on its own: what it refuses, that it stays off standard
 // error, that its row syncs follow the module (jump back included) on the
 // audio thread, and that what it plays is the module.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 

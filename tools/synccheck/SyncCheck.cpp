@@ -1,12 +1,11 @@
 #include "SyncCheck.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdlib>
 
 #include "audio/BassApi.h"
 #include "parts/DemoTypes.h"
+#include "platform/SharedLibrary.h"
 #include "shell/EmuTimers.h"
 #include "shell/Main.h"
 
@@ -46,11 +45,11 @@ double RowsDue(double Seconds) { return Seconds * TDemoMain::kTickRate / kTicksP
 
 bool MeasureSync(double Seconds, TSyncReport& Report) {
   // The library the program loaded, by its soname; nothing new is loaded.
-  void* Library = dlopen(kAudioLibrary, RTLD_NOW | RTLD_NOLOAD);
+  TLibraryHandle Library = FindLoadedLibrary(kAudioLibrary);
   if (!Library) return false;
-  auto* GetPosition = reinterpret_cast<TBASS_ChannelGetPosition*>(dlsym(Library, "BASS_ChannelGetPosition"));
+  auto* GetPosition = reinterpret_cast<TBASS_ChannelGetPosition*>(LibraryEntry(Library, "BASS_ChannelGetPosition"));
   if (!GetPosition) {
-    dlclose(Library);
+    CloseSharedLibrary(Library);
     return false;
   }
 
@@ -83,7 +82,7 @@ bool MeasureSync(double Seconds, TSyncReport& Report) {
 
   const auto End = TSteadyClock::now() + std::chrono::duration<double>(Seconds);
   while (!Failed && TSteadyClock::now() < End) Timer.Execute();
-  dlclose(Library);
+  CloseSharedLibrary(Library);
   if (Report.Frames > 1) {
     const TSyncSample& First = Report.Samples.front();
     const TSyncSample& Last = Report.Samples.back();
