@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kAudioLibrary = "libquil9audio.so";
 constexpr const char* kMusicKey = "quil9inv.it";
 constexpr BassDword kOutputRate = 44100;
 constexpr BassBool kFromMemory = 1;
@@ -38,7 +37,7 @@ bool FailMusic(const char* Text) {
 }  // namespace
 
 bool TDemoMain::InitAudio() {
-  if (!LoadBassLibrary(kAudioLibrary)) {
+  if (!LoadBassLibrary(kBassLibraryFile)) {
     FatalMessage(kNoLibrary);
     return false;
   }

@@ -1,0 +1,60 @@
+#include <string>
+#include <string_view>
+
+#include "platform/ConsoleDevice.h"
+#include "platform/TermEncoder.h"
+#include "platform/web/Yield.h"
+
+// The page's terminal (xterm.js): bytes as a terminal takes them; and true
+// once the user has clicked or pressed a key in the page.
+extern "C" void q9web_write(const char* Bytes, std::size_t Length);
+extern "C" bool q9web_started();
+
+namespace {
+
+constexpr char kStartLine[] = "\r\nclick or press a key to start";
+// The page's palette is the console's, so 16-colour codes are exact. Alternate
+// screen, no autowrap (a cell in the last column must never scroll).
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
+constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kHideCursor[] = "\x1b[?25l";
+constexpr char kShowCursor[] = "\x1b[?25h";
+constexpr int kStartPollMs = 20;
+
+void Write(std::string_view Bytes) { q9web_write(Bytes.data(), Bytes.size()); }
+
+class TPageTerminal final : public TConsoleDevice {
+public:
+  TPageTerminal() : FEncoder(TColorMode::Ansi16) { Write(kEnter); }
+  ~TPageTerminal() override { Write(kLeave); }
+
+  bool Present(const TCharInfo* Cells) override {
+    Write(FEncoder.Encode(Cells));
+    return true;
+  }
+
+  void SetTitle(const std::string& Text) override {
+    std::string Title = "\x1b]0;";
+    for (char C : Text)
+      if (static_cast<unsigned char>(C) >= 0x20 && C != 0x7F) Title += C;
+    Title += '\a';
+    Write(Title);
+  }
+
+  void SetCursorVisible(bool Visible) override { Write(Visible ? kShowCursor : kHideCursor); }
+
+private:
+  TTermEncoder FEncoder;
+};
+
+}  // namespace
+
+// The browser plays sound only after a gesture: the terminal becomes the
+// show's when the user starts it, under the banner written so far.
+std::unique_ptr<TConsoleDevice> OpenTerminalDevice() {
+  if (!q9web_started()) {
+    Write(kStartLine);
+    while (!q9web_started()) YieldToPage(kStartPollMs);
+  }
+  return std::make_unique<TPageTerminal>();
+}
