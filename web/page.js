@@ -34,20 +34,24 @@ function cellSize() {
   return { width: screen.offsetWidth / kColumns, height: screen.offsetHeight / kRows };
 }
 
-// The largest whole font size whose cells, squeezed to squares, fit the room
-// under the title; the squeeze is a vertical scale of the whole terminal.
+// Cells drawn square: the whole terminal scaled to a whole number of pixels
+// a cell each way, so that rows and columns meet without seams; the largest
+// whole font size whose squares fit the room under the title.
+function squareFor(size) {
+  term.options.fontSize = size;
+  return Math.round(cellSize().width);
+}
+
 function fit() {
-  const roomWidth = frame.clientWidth;
+  const roomWidth = window.innerWidth;
   const roomHeight = window.innerHeight - frame.getBoundingClientRect().top;
-  for (let size = kMaxFontSize; size >= kMinFontSize; --size) {
-    term.options.fontSize = size;
-    const cell = cellSize();
-    if (cell.width * kColumns <= roomWidth && cell.width * kRows <= roomHeight) break;
-  }
+  let size = kMaxFontSize;
+  while (size > kMinFontSize && (squareFor(size) * kColumns > roomWidth || squareFor(size) * kRows > roomHeight)) --size;
+  const square = squareFor(size);
   const cell = cellSize();
-  host.style.transform = `scaleY(${cell.width / cell.height})`;
-  host.style.width = `${cell.width * kColumns}px`;
-  frame.style.height = `${cell.width * kRows}px`;
+  host.style.transform = `scale(${square / cell.width}, ${square / cell.height})`;
+  frame.style.width = `${square * kColumns}px`;
+  frame.style.height = `${square * kRows}px`;
 }
 window.addEventListener('resize', fit);
 

@@ -23,7 +23,7 @@ const kClockSpanMs = 10000;
 // Moments to compare and to photograph: the title over the wreath, the
 // gears, the twin knots; the phoenix only photographed, since its trail
 // grows once per drawn frame and no single tick's picture has it.
-const kMoments = [['title', 700, true], ['gears', 2400, true], ['techno', 5000, true], ['phoenix', 6850, false]];
+const kMoments = [['title', 700, true], ['gears', 2850, true], ['techno', 5000, true], ['phoenix', 6850, false]];
 const kClockSampleMs = 20;
 const kBannerTitle = 'Quilmark Contest 9   -   Invitation Demo';
 const kStartLine = 'click or press a key to start';
