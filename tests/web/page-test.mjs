@@ -25,6 +25,9 @@ const kClockSpanMs = 10000;
 // grows once per drawn frame and no single tick's picture has it.
 const kMoments = [['title', 700, true], ['gears', 2850, true], ['techno', 5000, true], ['phoenix', 6850, false]];
 const kClockSampleMs = 20;
+// Ticks the row the player has rendered may lead the clock: the output
+// latency and a row's own four ticks.
+const kMaxMusicLead = 8;
 const kBannerTitle = 'Quilmark Contest 9   -   Invitation Demo';
 const kStartLine = 'click or press a key to start';
 const kMime = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.css': 'text/css',
@@ -144,22 +147,26 @@ try {
       // The clock against the page's own monotonic clock over 10 s of the
       // show: the slope of a line through samples every 20 ms, so that the
       // clock's steps at the ends do not weigh.
-      const rate = await page.evaluate((span, every) => new Promise((resolve) => {
+      const { rate, lag } = await page.evaluate((span, every) => new Promise((resolve) => {
         const samples = [];
         const t0 = performance.now();
         const timer = setInterval(() => {
           const t = performance.now() - t0;
-          samples.push([t / 1000, window.quil9.tick()]);
+          const heard = window.quil9.page.audio.heard;
+          samples.push([t / 1000, window.quil9.tick(), (heard & 0xFFFF) * 256 + (heard >>> 16) * 4]);
           if (t < span) return;
           clearInterval(timer);
           const n = samples.length;
           const mt = samples.reduce((a, s) => a + s[0], 0) / n, mc = samples.reduce((a, s) => a + s[1], 0) / n;
           let stc = 0, stt = 0;
           for (const [ts, c] of samples) { stc += (ts - mt) * (c - mc); stt += (ts - mt) ** 2; }
-          resolve(stc / stt);
+          const lags = samples.map(([, c, r]) => r - c).sort((a, b) => a - b);
+          resolve({ rate: stc / stt, lag: lags[n >> 1] });
         }, every);
       }), kClockSpanMs, kClockSampleMs);
       check(Math.abs(rate / kTickRate - 1) <= kRateTolerance, `demo clock ${rate.toFixed(2)} ticks/s (50 within 2 %)`);
+      // The music leads the clock by the output latency (2 ticks here).
+      check(Math.abs(lag) <= kMaxMusicLead, `the clock follows the music: the row rendered leads it by ${lag} ticks`);
       clockChecked = true;
     }
     await page.waitForFunction((t) => window.quil9.page.shownTick >= t, { timeout: 200000, polling: 5 }, tick);

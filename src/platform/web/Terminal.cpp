@@ -33,13 +33,7 @@ public:
     return true;
   }
 
-  void SetTitle(const std::string& Text) override {
-    std::string Title = "\x1b]0;";
-    for (char C : Text)
-      if (static_cast<unsigned char>(C) >= 0x20 && C != 0x7F) Title += C;
-    Title += '\a';
-    Write(Title);
-  }
+  void SetTitle(const std::string& Text) override { Write(TitleSequence(Text)); }
 
   void SetCursorVisible(bool Visible) override { Write(Visible ? kShowCursor : kHideCursor); }
 
