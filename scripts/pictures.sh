@@ -10,7 +10,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Effects that build up over frames need the frames before the picture: each
-# picture is the last of a short run of frames ending at its tick.
+# picture is the last of the frames from its scene's start (orders 0 and 22)
+# to its tick, as the show draws them.
 picture() {
   local name=$1 from=$2 to=$3
   "$build/bin/capture" --archive "$build/quil9inv" --frames "$work/$name" --from "$from" --to "$to" 2>/dev/null
@@ -18,5 +19,5 @@ picture() {
   echo "docs/$name.png: tick $to"
 }
 
-picture title 600 700
-picture phoenix 6650 6850
+picture title 0 700
+picture phoenix 5632 7000

@@ -24,7 +24,7 @@ run_packages=(
 # drive the program in.
 test_packages=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libxmp-dev xmp openmpt123 sox tmux
+  libxmp-dev xmp openmpt123 sox tmux libvterm-dev
 )
 
 progress() { printf '%s\n' "$*"; }
@@ -87,7 +87,7 @@ case "$action" in
     install_packages "${run_packages[@]}"; build_all OFF
     if no_sound_device; then
       progress "No sound device found: playing silently (QUIL9_AUDIO=silent)."
-      export QUIL9_AUDIO=silent SDL_AUDIODRIVER=dummy
+      export QUIL9_AUDIO=silent
     fi
     # The archive in the build's top directory is found from there.
     cd "$build" && exec bin/quil9inv ;;

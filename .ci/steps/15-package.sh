@@ -5,7 +5,7 @@
 # scripts/setup.sh run shows only its progress line before the banner.
 # Uses the build of the step before.
 set -euo pipefail
-apt-get install -y lintian >/dev/null
+apt-get install -y lintian groff-base >/dev/null
 
 warnings=$(groff -ww -man -z build/packaging/man/quil9inv.6 2>&1)
 [ -z "$warnings" ] || { echo "manual page: $warnings"; exit 1; }

@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "archive/StreamEx.h"
 #include "raster/EmuCore.h"
 #include "raster/EmuTexMap.h"
@@ -18,11 +16,6 @@ constexpr int kWeightShift = 8;  // 16-bit fraction to a 0 ... 255 weight
 constexpr std::uint32_t kColorMask = 0x00FFFFFFu;
 constexpr std::uint32_t kAlphaMask = 0xFF000000u;
 constexpr int kSkippedHeaderBytes = 12;
-
-std::uint32_t AddSaturated(std::uint32_t A, std::uint32_t B) {
-  return static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(A)), _mm_cvtsi32_si128(static_cast<int>(B)))));
-}
 
 // 16.16 step of Span source units over Steps destination pixels.
 std::int32_t FixStep(int Span, int Steps) {
@@ -118,11 +111,10 @@ bool TEmuSurface::LoadFromStream(TStreamEx& Stream) {
   // Rows of no pixels hold nothing to read, however many are declared.
   for (int y = 0; FWidth > 0 && y < FHeight; ++y) {
     if (direct) {
-      Stream.Read(ScanLine(y), rowBytes);
+      Stream.ReadBuffer(ScanLine(y), rowBytes);
     } else {
-      // Only whole pixels that arrived are converted; the rest stays 0.
-      const std::size_t got = Stream.Read(row.data(), rowBytes);
-      ConvertPixels(row.data(), ScanLine(y), static_cast<int>(got / bytesPerPixel), f);
+      Stream.ReadBuffer(row.data(), rowBytes);
+      ConvertPixels(row.data(), ScanLine(y), w, f);
     }
   }
   if (f == pfX8R8G8B8) MakeOpaque();

@@ -6,11 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "platform/CpuFeatures.h"
+#include "scene3d/VectorLists.h"
+
+#if Q9_SIMD_SSE2
 #include <emmintrin.h>
 #endif
-
-#include "scene3d/VectorLists.h"
 
 struct TVector3 {
   float X = 0.0f;
@@ -28,13 +29,16 @@ inline TExtended Extend(float V) { return static_cast<TExtended>(V); }
 inline float Round32(TExtended V) { return static_cast<float>(V); }
 
 // Rounds to the nearest integer, ties to even; the caller keeps V finite and
-// within +-2^62. SSE2's conversion rounds by the default mode without the
-// library's rounding-mode save and restore.
+// within +-2^62 and the rounding mode at its default.
+inline std::int64_t RoundToIntScalar(double V) { return static_cast<std::int64_t>(std::nearbyint(V)); }
+
+// The same; SSE2's conversion rounds by that mode without the library's
+// save and restore of it.
 inline std::int64_t RoundToInt(double V) {
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
   return _mm_cvtsd_si64(_mm_set_sd(V));
 #else
-  return static_cast<std::int64_t>(std::nearbyint(V));
+  return RoundToIntScalar(V);
 #endif
 }
 

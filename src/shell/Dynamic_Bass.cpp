@@ -1,7 +1,7 @@
 #include "shell/Dynamic_Bass.h"
 
-#include "platform/Library.h"
 #include "platform/ProgramPath.h"
+#include "platform/SharedLibrary.h"
 
 TBASS_GetVersion* BASS_GetVersion = nullptr;
 TBASS_Init* BASS_Init = nullptr;
@@ -45,10 +45,10 @@ std::string ProgramDirectory() {
 }
 
 void* Open(const std::string& FileName) {
-  if (FileName.find('/') != std::string::npos) return OpenLibrary(FileName);
+  if (FileName.find('/') != std::string::npos) return OpenSharedLibrary(FileName);
   const std::string Directory = ProgramDirectory();
-  void* Handle = Directory.empty() ? nullptr : OpenLibrary(Directory + FileName);
-  return Handle ? Handle : OpenLibrary(FileName);
+  void* Handle = Directory.empty() ? nullptr : OpenSharedLibrary(Directory + FileName);
+  return Handle ? Handle : OpenSharedLibrary(FileName);
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ bool LoadBassLibrary(const std::string& FileName) {
   if (!Handle) return false;
   if (!ResolveAll(Handle)) {
     ForgetAll();
-    CloseLibrary(Handle);
+    CloseSharedLibrary(Handle);
     return false;
   }
   Library = Handle;
@@ -70,8 +70,14 @@ void UnloadBassLibrary() {
   if (!Library) return;
   BASS_Free();
   ForgetAll();
-  CloseLibrary(Library);
+  CloseSharedLibrary(Library);
   Library = nullptr;
 }
 
 bool BassLibraryLoaded() { return Library != nullptr; }
+
+std::string BassErrorText() {
+  TQ9Audio_ErrorText* ErrorText = nullptr;
+  if (!Library || !Resolve(Library, "Q9Audio_ErrorText", ErrorText)) return {};
+  return ErrorText();
+}

@@ -4,13 +4,11 @@
 #include <string>
 
 #include "archive/KestrixDb.h"
-#include "display/AsciiDraw.h"
 #include "display/Consoles.h"
+#include "parts/DemoFrame.h"
 #include "parts/DemoParts.h"
 #include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
-#include "raster/EmuSurface.h"
-#include "raster/EmuTypeDef.h"
 #include "shell/ArchiveSearch.h"
 #include "shell/EmuTimers.h"
 
@@ -58,10 +56,7 @@ TDemoMain::~TDemoMain() {
 }
 
 void TDemoMain::FrameEvent(TEmuTimer& Sender) {
-  Console->Clear();
-  DisplaySurface->Clear(kOpaqueBlack);
-  Parts->Render();
-  AsciiDevice->Convert();
+  DrawFrame();
   Console->Flush();
   Sender.Process(1.0);
 }
@@ -83,12 +78,11 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
   WriteBanner(Out, kOpeningLines);
   if (!Console->Acquire()) {
     Out << "quil9inv: failed acquiring Win32 console." << std::endl;
-    return 0;
+    return kExitFailed;
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
-  DisplaySurface = &AsciiDevice->Surface();
   // The failing step has said why; the show's shutdown does not apply.
-  if (!DemoMain->LoadContent()) return 0;
+  if (!DemoMain->LoadContent()) return kExitFailed;
   DemoMain->CreateParts();
 
   do {
@@ -102,5 +96,5 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
   Console->Release();
   WriteBanner(Out, kClosingLines);
   Out << std::endl;
-  return 0;
+  return kExitShown;
 }

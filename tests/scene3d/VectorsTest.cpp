@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <random>
 #include <vector>
 
 #include "archive/StreamEx.h"
@@ -148,6 +149,23 @@ TEST(VectorLists, BadCountsFailBeforeReserving) {
     EXPECT_EQ(vectors.Capacity(), 0) << c.Name;
     EXPECT_EQ(points.Capacity(), 0) << c.Name;
     EXPECT_EQ(points.Count(), 0) << c.Name;
+  }
+}
+
+// Ties go to even on both paths; random values of every magnitude up to 2^62,
+// halves among them.
+TEST(RoundToInt, BothPathsGiveTheSameInteger) {
+  for (double v : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, -0.0, 4503599627370497.0})
+    EXPECT_EQ(RoundToInt(v), RoundToIntScalar(v)) << v;
+  EXPECT_EQ(RoundToIntScalar(2.5), 2);
+  EXPECT_EQ(RoundToIntScalar(-1.5), -2);
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-4, 62);
+  for (int n = 0; n < 1000000; ++n) {
+    const double v = std::ldexp(unit(rng), exponent(rng)), half = std::floor(v) + 0.5;
+    ASSERT_EQ(RoundToInt(v), RoundToIntScalar(v)) << v;
+    ASSERT_EQ(RoundToInt(half), RoundToIntScalar(half)) << half;
   }
 }
 

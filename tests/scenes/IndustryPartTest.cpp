@@ -42,7 +42,8 @@ TEST_F(IndustryPartTest, GearsSitWhereTheMachineTumblesThem) {
       double X = 0, Y = 0, Z = 0;
       for (std::int32_t I = First; I < First + N; ++I) {
         const TVector4& V = Part.Scene.ViewVertex(I);
-        X += V.X / N, Y += V.Y / N, Z += V.Z / N;
+        const auto n = static_cast<float>(N);
+        X += V.X / n, Y += V.Y / n, Z += V.Z / n;
       }
       const TVector3& P = C.Centres[G];
       const double Depth = P.Z + 450.0;

@@ -7,6 +7,7 @@
 
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureShow.h"
+#include "common/ToolArgs.h"
 #include "platform/ProgramPath.h"
 #include "shell/ArchiveSearch.h"
 
@@ -51,8 +52,9 @@ int Run(const TCaptureOptions& O) {
     const TCharInfo* Cells = Show.Render(Tick);
     if (!O.PngDir.empty() && !WriteCellsPng(Numbered(O.PngDir, "tick", Tick) + ".png", Font, Cells, O.Scale))
       return Fail("cannot write a picture in " + O.PngDir);
-    if (!O.AnsiDir.empty() && !WriteCellsAnsi(Numbered(O.AnsiDir, "tick", Tick) + ".ans", Cells))
-      return Fail("cannot write a text frame in " + O.AnsiDir);
+    if (const std::string Name = Numbered(O.AnsiDir, "tick", Tick) + ".ans";
+        !O.AnsiDir.empty() && !WriteCellsAnsi(Name, Cells, Error))
+      return Fail(Name + ": " + Error);
   }
 
   const std::int64_t Frames = FrameCount(O);
@@ -87,8 +89,7 @@ int main(int argc, char** argv) {
   try {
     Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const TUsageError& E) {
-    std::fprintf(stderr, "capture: %s\n%s", E.what(), kCaptureUsage);
-    return 2;
+    return UsageError("capture", E.what());
   }
   return Run(Options);
 }

@@ -1,4 +1,4 @@
-#include "platform/Library.h"
+#include "platform/SharedLibrary.h"
 
 #include <map>
 
@@ -12,6 +12,8 @@ std::map<std::string, TEntryLookup>& Registry() {
   return Libraries;
 }
 
+std::string LastError;
+
 // A library is found by its file name wherever the program looks for it.
 std::string FileNameOf(const std::string& Path) { return Path.substr(Path.rfind('/') + 1); }
 
@@ -19,11 +21,19 @@ std::string FileNameOf(const std::string& Path) { return Path.substr(Path.rfind(
 
 void RegisterBuiltinLibrary(const std::string& FileName, TEntryLookup Lookup) { Registry()[FileName] = Lookup; }
 
-void* OpenLibrary(const std::string& Path) {
+TLibraryHandle OpenSharedLibrary(const std::string& Path) {
   const auto Found = Registry().find(FileNameOf(Path));
-  return Found == Registry().end() ? nullptr : reinterpret_cast<void*>(Found->second);
+  if (Found != Registry().end()) return reinterpret_cast<TLibraryHandle>(Found->second);
+  LastError = Path + ": not linked into the page";
+  return nullptr;
 }
 
-void* LibraryEntry(void* Library, const char* Name) { return reinterpret_cast<TEntryLookup>(Library)(Name); }
+TLibraryHandle FindLoadedLibrary(const std::string& Name) { return OpenSharedLibrary(Name); }
 
-void CloseLibrary(void*) {}
+void CloseSharedLibrary(TLibraryHandle) {}
+
+void* LibraryEntry(TLibraryHandle Library, const char* Name) {
+  return Library ? reinterpret_cast<TEntryLookup>(Library)(Name) : nullptr;
+}
+
+std::string SharedLibraryError() { return LastError; }
