@@ -6,7 +6,7 @@
 
 #include "audio/web/WebAudio.h"
 #include "parts/DemoTypes.h"
-#include "platform/Keyboard.h"
+#include "platform/Terminal.h"
 #include "platform/web/BuiltinLibrary.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Globals.h"
