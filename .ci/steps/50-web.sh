@@ -4,7 +4,10 @@
 # capture's at three moments, the clock's rate, Escape). Uses the build of
 # the steps before; about 4 minutes on 2 cores, 2.5 of them the show.
 set -euo pipefail
-apt-get install -y emscripten chromium npm >/dev/null
+# npm only where node brings none of its own.
+packages=(emscripten chromium)
+command -v npm >/dev/null || packages+=(npm)
+apt-get install -y "${packages[@]}" >/dev/null
 started=$(date +%s)
 cmake -S . -B build >/dev/null
 cmake --build build --target web -j "$(nproc)"
