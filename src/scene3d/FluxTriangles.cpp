@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
+#include "platform/CpuFeatures.h"
+
+#if Q9_SIMD_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -187,7 +189,7 @@ TRect Bounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex&
                FixCeil(std::max({V1.X, V2.X, V3.X})), FixCeil(std::max({V1.Y, V2.Y, V3.Y}))};
 }
 
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
 __m128i ClampLanes(__m128i V, __m128i Lo, __m128i Hi) {
   const __m128i below = _mm_cmplt_epi32(V, Lo);
   V = _mm_or_si128(_mm_and_si128(below, Lo), _mm_andnot_si128(below, V));
@@ -319,9 +321,9 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
                        NoWrapInBox(e[2], box.Width, box.Height));
   const TFirstRow first = FirstRow(box, ch, y1);
   if (!noWrap) return FillBox<false>(box, e, ch, y1, first);
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
   constexpr std::int32_t kGroup = 4;
-  if (first.Steps && minX + (box.Width + kGroup - 1) / kGroup * kGroup <= Target.Clip.Right)
+  if (CPUFeatures.HasSSE2 && first.Steps && minX + (box.Width + kGroup - 1) / kGroup * kGroup <= Target.Clip.Right)
     return FillBoxFour(box, e, ch, first);
 #endif
   FillBox<true>(box, e, ch, y1, first);
