@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "display/Consoles.h"
 
@@ -21,8 +22,20 @@ constexpr std::uint8_t kStarAttrs[] = {8, 7, 15};
 constexpr int kGlyphSteps = 4;
 constexpr int kAttrSteps = 2;
 
-// Ties to even (the default rounding mode).
-double RoundEven(double V) { return std::nearbyint(V); }
+// Ties to even (the default rounding mode). A positive value below 2^(p-1),
+// p being the type's precision, plus that power lies where the spacing is 1,
+// so adding and taking it away rounds in just that way; the library's call,
+// which saves and restores the rounding state, takes the rest.
+template <class T>
+T RoundEven(T V) {
+  constexpr T kUnitSpacing = [] {
+    T power = 1;
+    for (int bit = 1; bit < std::numeric_limits<T>::digits; ++bit) power *= 2;
+    return power;
+  }();
+  if (V > 0 && V < kUnitSpacing) return (V + kUnitSpacing) - kUnitSpacing;
+  return std::nearbyint(V);
+}
 
 }  // namespace
 
@@ -74,7 +87,7 @@ void TStarScene::Render() {
     const double Y = RoundEven(V.Y);
     // Compared as doubles first: a wild coordinate never reaches an int.
     if (!(X >= 0 && X < kConsoleWidth && Y >= 0 && Y < kConsoleHeight)) continue;
-    const TExtended Depth = Span > 0 ? std::nearbyint((Extend(V.Z) - FNearest) * kDepthSteps / Span) : 0.0L;
+    const TExtended Depth = Span > 0 ? RoundEven((Extend(V.Z) - FNearest) * kDepthSteps / Span) : 0.0L;
     const int D = Depth >= 0 && Depth <= kDepthSteps ? static_cast<int>(Depth) : kDepthSteps;
     const auto Glyph = kStarGlyphs[kGlyphSteps - static_cast<int>(RoundEven(D * kGlyphSteps / double(kDepthSteps)))];
     const auto Attr = kStarAttrs[kAttrSteps - static_cast<int>(RoundEven(D * kAttrSteps / double(kDepthSteps)))];
