@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "SpscRing.h"
-#include "shell/BassApi.h"
+#include "audio/BassApi.h"
 
 struct openmpt_module;
 

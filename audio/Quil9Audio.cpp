@@ -13,7 +13,7 @@
 
 #include "AudioMixer.h"
 #include "QuietOutput.h"
-#include "shell/BassApi.h"
+#include "audio/BassApi.h"
 
 #define Q9_EXPORT __attribute__((visibility("default")))
 

@@ -15,9 +15,9 @@
 
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
 #include "platform/TermEncoder.h"
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
 #include "shell/Globals.h"
 #include "shell/MainContent.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "archive/StreamEx.h"
-#include "display/EmuSurface.h"
 #include "raster/EmuCore.h"
+#include "raster/EmuSurface.h"
 #include "raster/KestrixDef.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "../tests/scene3d/MeshFixtures.h"
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxScene.h"
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include "FontRecords.h"
 #include "archive/StreamEx.h"
-#include "display/EmuSurface.h"
-#include "text/CreditsScript.h"
+#include "raster/EmuSurface.h"
+#include "scripts/CreditsScript.h"
 #include "text/EmuFonts.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "archive/StreamEx.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
+#include "raster/EmuSurface.h"
 
 namespace {
 constexpr int kWidth = 80, kHeight = 50;

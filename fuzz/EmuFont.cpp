@@ -6,7 +6,7 @@
 #include <string>
 
 #include "archive/StreamEx.h"
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "text/ClassesEx.h"
 #include "text/EmuFonts.h"
 

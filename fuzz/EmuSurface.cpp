@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "archive/StreamEx.h"
-#include "display/EmuSurface.h"
 #include "raster/EmuCore.h"
+#include "raster/EmuSurface.h"
 #include "raster/EmuTypeDef.h"
 
 namespace {

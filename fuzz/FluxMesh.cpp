@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "archive/StreamEx.h"
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxMeshes.h"
 #include "scene3d/FluxMeshes4.h"
 #include "scene3d/FluxScene.h"

@@ -6,7 +6,7 @@
 // usage: meshsheet [--detail=N] [out.png]
 #include "MeshRecords.h"
 #include "common/PngWriter.h"
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxMeshes4.h"
 #include "scene3d/FluxScene.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "shell/Consoles.h"
 #include "display/AsciiDraw.h"
+#include "platform/ConsoleCells.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cassert>
 
 #include "archive/StreamEx.h"
+#include "display/Consoles.h"
 
 TAsciiDevice* AsciiDevice = nullptr;
 std::uint8_t BasicTable[kTableBytes];

@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "display/EmuSurface.h"
-#include "shell/Consoles.h"
+#include "platform/ConsoleCells.h"
+#include "raster/EmuSurface.h"
 
 class TStreamEx;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-#include "shell/Consoles.h"
+#include "platform/ConsoleCells.h"
 
 enum class TColorMode { Ansi16, TrueColor };
 

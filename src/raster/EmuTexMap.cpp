@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "display/EmuSurface.h"
 #include "raster/EmuCore.h"
+#include "raster/EmuSurface.h"
 
 std::vector<TEdgeRow> EdgeTable;
 

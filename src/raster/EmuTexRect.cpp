@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "display/EmuSurface.h"
 #include "raster/EmuCore.h"
+#include "raster/EmuSurface.h"
 
 namespace {
 constexpr double kFixOne = 65536.0;

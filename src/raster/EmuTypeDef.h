@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "scene3d/Vectors2.h"
+#include "raster/Vectors2.h"
 
 // Left, top, right, bottom; right and bottom exclusive.
 struct TRect {

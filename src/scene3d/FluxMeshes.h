@@ -5,7 +5,7 @@
 
 #include "archive/StreamEx.h"
 #include "scene3d/FluxMeshFaces.h"
-#include "scene3d/Vectors2.h"
+#include "scene3d/VectorLists.h"
 #include "scene3d/Vectors3.h"
 
 class TFluxMesh {

@@ -10,7 +10,7 @@
 
 #include "scene3d/FluxMeshFaces.h"
 #include "scene3d/FluxMeshes.h"
-#include "scene3d/Vectors2.h"
+#include "scene3d/VectorLists.h"
 #include "scene3d/Vectors4.h"
 
 class TFluxMesh4 {

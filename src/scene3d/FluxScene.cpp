@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxTriangles.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Growable element lists: capacity grows in steps of kListGrowStep and never
 // shrinks, so filling one by one reallocates once per step and an odd count
-// always leaves the spare element the pairwise transform touches.
+// always leaves the spare element the pairwise transform touches. TPoints2 is
+// the list of 2D points of a mesh record.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <new>
 
 #include "archive/StreamEx.h"
+#include "raster/Vectors2.h"
 
 constexpr std::int32_t kListGrowStep = 512;
 // The largest capacity the rule can reach without leaving int32.
@@ -65,4 +67,12 @@ private:
   std::unique_ptr<T[]> FItems;
   std::int32_t FCapacity = 0;
   std::int32_t FCount = 0;
+};
+
+class TPoints2 : public TVectorList<TPoint2> {
+public:
+  // Null when Index is outside 0 .. Count - 1.
+  TPoint2* Items(std::int32_t Index) const {
+    return Index >= 0 && Index < Count() ? Elements() + Index : nullptr;
+  }
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
 
 namespace {
 

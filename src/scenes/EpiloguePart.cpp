@@ -1,8 +1,8 @@
 #include "scenes/EpiloguePart.h"
 
+#include "parts/DemoTypes.h"
 #include "raster/EmuCore.h"
 #include "scenes/PartSteps.h"
-#include "shell/DemoTypes.h"
 
 namespace {
 

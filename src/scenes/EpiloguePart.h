@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "display/EmuSurface.h"
-#include "shell/DemoParts.h"
+#include "parts/DemoParts.h"
+#include "raster/EmuSurface.h"
 
 class TEpiloguePart : public TDemoPart3D {
 public:

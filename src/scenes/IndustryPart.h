@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
+#include "parts/DemoParts.h"
 #include "scene3d/Vectors3.h"
 #include "scenes/AsciiStars.h"
-#include "shell/DemoParts.h"
 
 class TIndustryPart : public TDemoPart3D {
 public:

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
+#include "parts/DemoParts.h"
 #include "scenes/AsciiStars.h"
-#include "shell/DemoParts.h"
 
 class TIntroPart : public TDemoPart3D {
 public:

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/EmuSurface.h"
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
+#include "raster/EmuSurface.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "parts/DemoTypes.h"
 #include "raster/EmuCore.h"
 #include "scenes/PartSteps.h"
-#include "shell/DemoTypes.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "parts/DemoTypes.h"
 #include "scenes/PartSteps.h"
-#include "shell/DemoTypes.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // music. Stateless: every frame is computed from its time and the clock.
 #pragma once
 
+#include "parts/DemoParts.h"
 #include "scenes/AsciiStars.h"
-#include "shell/DemoParts.h"
 
 class TProloguePart : public TDemoPart3D {
 public:

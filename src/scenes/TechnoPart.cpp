@@ -1,7 +1,7 @@
 #include "scenes/TechnoPart.h"
 
+#include "parts/DemoTypes.h"
 #include "scenes/PartSteps.h"
-#include "shell/DemoTypes.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "display/EmuSurface.h"
-#include "shell/DemoParts.h"
+#include "parts/DemoParts.h"
+#include "raster/EmuSurface.h"
 
 class TTechnoPart : public TDemoPart3D {
 public:

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/BassApi.h"
+#include "audio/BassApi.h"
 
 extern TBASS_GetVersion* BASS_GetVersion;
 extern TBASS_Init* BASS_Init;

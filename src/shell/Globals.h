@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
+#include "display/Consoles.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxMeshes4.h"
-#include "shell/Consoles.h"
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
 #include "shell/Main.h"
 #include "text/EmuFonts.h"
 

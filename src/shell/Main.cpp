@@ -5,11 +5,11 @@
 
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
+#include "display/Consoles.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
+#include "raster/EmuSurface.h"
 #include "raster/EmuTypeDef.h"
-#include "shell/Consoles.h"
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
 #include "shell/EmuTimers.h"
 
 TDemoMain* DemoMain = nullptr;

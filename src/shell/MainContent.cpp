@@ -7,6 +7,7 @@
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
 #include "display/AsciiDraw.h"
+#include "parts/DemoParts.h"
 #include "scene3d/FluxMeshes.h"
 #include "scene3d/FluxMeshes4.h"
 #include "scenes/EpiloguePart.h"
@@ -15,14 +16,13 @@
 #include "scenes/PhoenixPart.h"
 #include "scenes/ProloguePart.h"
 #include "scenes/TechnoPart.h"
-#include "shell/DemoParts.h"
+#include "scripts/CreditsScript.h"
+#include "scripts/EpilogueScript.h"
+#include "scripts/IntroScript.h"
+#include "scripts/NoJokeScript.h"
+#include "scripts/PrizeScript.h"
 #include "shell/Main.h"
-#include "text/CreditsScript.h"
 #include "text/EmuFonts.h"
-#include "text/EpilogueScript.h"
-#include "text/IntroScript.h"
-#include "text/NoJokeScript.h"
-#include "text/PrizeScript.h"
 
 const std::array<const char*, kMeshCount> MeshNames = {
     "sphere50.mesh", "hedra50.mesh",   "letterQ.mesh", "letterU.mesh",      "letterI.mesh",       "letterL.mesh",

@@ -5,7 +5,7 @@
 
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 

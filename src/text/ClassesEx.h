@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "scene3d/Vectors2.h"
+#include "raster/Vectors2.h"
 
 struct TPointEntry {
   std::int32_t X = 0;

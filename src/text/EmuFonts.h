@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "display/EmuSurface.h"
-#include "scene3d/Vectors2.h"
+#include "raster/EmuSurface.h"
+#include "raster/Vectors2.h"
 
 class TKXDb;
 class TPointList;

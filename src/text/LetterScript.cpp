@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "text/ClassesEx.h"
 #include "text/EmuFonts.h"
 

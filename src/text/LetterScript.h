@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "scene3d/Vectors2.h"
+#include "raster/Vectors2.h"
 
 class TEmuSurface;
 class TLetterScript;

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <string>
 
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 

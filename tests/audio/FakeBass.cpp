@@ -2,7 +2,7 @@
 // lacking an entry point (Q9_FAKE_NO_SYNC), one reporting another version
 // (Q9_FAKE_VERSION), one whose playback never starts. Each counts its
 // BASS_MusicFree and BASS_Free calls for the tests to read.
-#include "shell/BassApi.h"
+#include "audio/BassApi.h"
 
 #define Q9_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -10,7 +10,7 @@
 #include "AudioFixture.h"
 #include "SyncCheck.h"
 #include "archive/KestrixDb.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "AudioFixture.h"
-#include "shell/BassApi.h"
+#include "audio/BassApi.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Globals.h"
 #include "shell/MainContent.h"

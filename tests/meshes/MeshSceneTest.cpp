@@ -3,7 +3,7 @@
 // them through their normals.
 #include "MeshChecks.h"
 #include "MeshRecords.h"
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxMeshes4.h"
 #include "scene3d/FluxScene.h"

@@ -1,4 +1,4 @@
-#include "shell/DemoParts.h"
+#include "parts/DemoParts.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "display/AsciiDraw.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Globals.h"
 
 namespace {

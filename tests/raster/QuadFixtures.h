@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "archive/StreamEx.h"
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "raster/KestrixDef.h"
 
 // Texel (x, y) is 0xFF000000 | y << 8 | x, loaded through an image section so

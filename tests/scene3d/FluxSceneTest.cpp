@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "common/PngWriter.h"
-#include "display/EmuSurface.h"
-#include "scene3d/FluxScene.h"
 #include "MeshFixtures.h"
+#include "common/PngWriter.h"
+#include "raster/EmuSurface.h"
+#include "scene3d/FluxScene.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxTriangles.h"
 
 namespace {

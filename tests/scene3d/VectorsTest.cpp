@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "archive/StreamEx.h"
-#include "scene3d/Vectors2.h"
+#include "scene3d/VectorLists.h"
 #include "scene3d/Vectors3.h"
 #include "scene3d/Vectors4.h"
 

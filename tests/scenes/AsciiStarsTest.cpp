@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/AsciiDraw.h"
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
 #include "shell/Globals.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "scenes/EpiloguePart.h"
 
 #include "SceneFixture.h"
+#include "parts/DemoParts.h"
 #include "raster/EmuCore.h"
-#include "shell/DemoParts.h"
 
 namespace {
 

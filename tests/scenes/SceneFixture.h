@@ -18,11 +18,11 @@
 
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
+#include "display/Consoles.h"
+#include "parts/DemoTypes.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxMeshes4.h"
 #include "scene3d/FluxScene.h"
-#include "shell/Consoles.h"
-#include "shell/DemoTypes.h"
 #include "shell/Globals.h"
 #include "shell/MainContent.h"
 

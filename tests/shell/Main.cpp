@@ -7,14 +7,14 @@
 #include <iostream>
 #include <sstream>
 
-#include "FakeDevice.h"
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
+#include "raster/EmuSurface.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/EmuTimers.h"
 #include "shell/Globals.h"
+#include "support/FakeDevice.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "FontFixture.h"
 #include "archive/KestrixDb.h"
-#include "text/CreditsScript.h"
-#include "text/EpilogueScript.h"
-#include "text/IntroScript.h"
-#include "text/NoJokeScript.h"
-#include "text/PrizeScript.h"
-#include "text/ScriptTexts.h"
+#include "scripts/CreditsScript.h"
+#include "scripts/EpilogueScript.h"
+#include "scripts/IntroScript.h"
+#include "scripts/NoJokeScript.h"
+#include "scripts/PrizeScript.h"
+#include "scripts/ScriptTexts.h"
 
 namespace {
 

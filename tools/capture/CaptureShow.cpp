@@ -12,10 +12,10 @@
 #include "archive/KestrixDb.h"
 #include "common/PngWriter.h"
 #include "display/AsciiDraw.h"
-#include "display/EmuSurface.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
 #include "platform/Cp437.h"
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
+#include "raster/EmuSurface.h"
 #include "shell/MainContent.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/CellPainter.h"
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
 #include "shell/Globals.h"
 
 class TShowCapture {

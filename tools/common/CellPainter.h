@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Consoles.h"
+#include "platform/ConsoleCells.h"
 
 struct TPsfFont;
 

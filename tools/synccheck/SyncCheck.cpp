@@ -6,8 +6,8 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "shell/BassApi.h"
-#include "shell/DemoTypes.h"
+#include "audio/BassApi.h"
+#include "parts/DemoTypes.h"
 #include "shell/EmuTimers.h"
 #include "shell/Main.h"
 

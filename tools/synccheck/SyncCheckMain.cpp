@@ -7,7 +7,7 @@
 #include <string>
 
 #include "SyncCheck.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 

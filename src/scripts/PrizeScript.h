@@ -2,7 +2,7 @@
 // then ten prize lines and a closing note scroll past in two-colour pairs.
 #pragma once
 
-#include "text/ScriptTable.h"
+#include "scripts/ScriptTable.h"
 
 class TPrizeScript : public TColorPairScript {
 public:

@@ -1,9 +1,9 @@
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
 
 #include <gtest/gtest.h>
 
-#include "FakeDevice.h"
 #include "platform/ProgramPath.h"
+#include "support/FakeDevice.h"
 
 namespace {
 

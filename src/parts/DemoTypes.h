@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "scene3d/Vectors2.h"
+#include "raster/Vectors2.h"
 
 class TEmuSurface;
 class TEmuSurfaces;

@@ -1,4 +1,4 @@
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // starts with an invisible key at tick 0, so it stays hidden until its entry.
 #pragma once
 
-#include "text/ScriptTable.h"
+#include "scripts/ScriptTable.h"
 
 class TCreditsScript : public TColorPairScript {
 public:

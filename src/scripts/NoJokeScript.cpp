@@ -1,4 +1,4 @@
-#include "text/NoJokeScript.h"
+#include "scripts/NoJokeScript.h"
 
 using namespace ScriptColors;
 

@@ -1,6 +1,6 @@
-#include "text/CreditsScript.h"
+#include "scripts/CreditsScript.h"
 
-#include "text/ScriptTexts.h"
+#include "scripts/ScriptTexts.h"
 
 using namespace ScriptColors;
 

@@ -3,7 +3,7 @@
 // grows eightfold as it rises and fades.
 #pragma once
 
-#include "text/ScriptTable.h"
+#include "scripts/ScriptTable.h"
 
 class TEpilogueScript : public TColorPairScript {
 public:

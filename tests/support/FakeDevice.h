@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Consoles.h"
+#include "display/Consoles.h"
 
 struct TDeviceLog {
   std::vector<std::string> Calls;  // "present", "title:...", "cursor:on/off", "closed"

@@ -1,4 +1,4 @@
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 
 #include <algorithm>
 #include <cassert>

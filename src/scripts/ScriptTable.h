@@ -9,8 +9,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "shell/DemoParts.h"
-#include "shell/DemoTypes.h"
+#include "parts/DemoParts.h"
+#include "parts/DemoTypes.h"
 #include "text/LetterScript.h"
 
 namespace ScriptColors {

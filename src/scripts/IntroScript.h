@@ -2,7 +2,7 @@
 // the title sentence and the web line scroll past, the two dates come and go.
 #pragma once
 
-#include "text/ScriptTable.h"
+#include "scripts/ScriptTable.h"
 
 class TIntroScript : public TDemoScript {
 public:

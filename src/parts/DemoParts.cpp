@@ -1,7 +1,7 @@
-#include "shell/DemoParts.h"
+#include "parts/DemoParts.h"
 
+#include "parts/DemoTypes.h"
 #include "raster/EmuTypeDef.h"
-#include "shell/DemoTypes.h"
 
 TDemoParts* Parts = nullptr;
 

@@ -1,6 +1,6 @@
-#include "text/IntroScript.h"
+#include "scripts/IntroScript.h"
 
-#include "text/ScriptTexts.h"
+#include "scripts/ScriptTexts.h"
 
 using namespace ScriptColors;
 

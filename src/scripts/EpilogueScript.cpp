@@ -1,4 +1,4 @@
-#include "text/EpilogueScript.h"
+#include "scripts/EpilogueScript.h"
 
 using namespace ScriptColors;
 

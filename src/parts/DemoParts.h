@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "display/EmuSurface.h"
+#include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxScene.h"
 #include "text/LetterScript.h"

@@ -1,6 +1,6 @@
-#include "text/PrizeScript.h"
+#include "scripts/PrizeScript.h"
 
-#include "text/ScriptTexts.h"
+#include "scripts/ScriptTexts.h"
 
 using namespace ScriptColors;
 

@@ -1,4 +1,4 @@
-#include "shell/DemoTypes.h"
+#include "parts/DemoTypes.h"
 
 TEmuSurface* DisplaySurface = nullptr;
 TEmuSurfaces* Surfaces = nullptr;

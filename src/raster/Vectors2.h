@@ -1,11 +1,8 @@
 // 2D points shared by the rasterizer, the fonts and the scene: TPoint holds
 // integer pixels, TPoint2 32-bit floats (quad corners, projected vertices).
-// TPoints2 is a growable list of TPoint2 (the 2D points of a mesh record).
 #pragma once
 
 #include <cstdint>
-
-#include "scene3d/VectorLists.h"
 
 struct TPoint {
   std::int32_t X = 0;
@@ -24,11 +21,3 @@ inline TPoint2 Point2(float X, float Y) { return TPoint2{X, Y}; }
 inline TPoint2 Point2(double X, double Y) { return TPoint2{static_cast<float>(X), static_cast<float>(Y)}; }
 
 static_assert(sizeof(TPoint2) == 8, "a TPoint2 is stored as two 32-bit floats");
-
-class TPoints2 : public TVectorList<TPoint2> {
-public:
-  // Null when Index is outside 0 .. Count - 1.
-  TPoint2* Items(std::int32_t Index) const {
-    return Index >= 0 && Index < Count() ? Elements() + Index : nullptr;
-  }
-};

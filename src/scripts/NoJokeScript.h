@@ -2,7 +2,7 @@
 // "is not a", "joke compo!" appear letter by letter and fade out together.
 #pragma once
 
-#include "text/ScriptTable.h"
+#include "scripts/ScriptTable.h"
 
 class TNoJokeScript : public TColorPairScript {
 public:

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The layer check against small made-up trees: each case plants one include
+# and says whether the check must let it pass.
+set -euo pipefail
+check=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+# expect FILE INCLUDE pass|fail
+expect() {
+  local tree=$work/tree
+  rm -rf "$tree"
+  mkdir -p "$tree/src/platform" "$tree/content/tables" "$(dirname "$tree/$1")"
+  echo '#pragma once' >"$tree/src/platform/Clock.h"
+  printf '#include <cstdint>\n#include "%s"\n' "$2" >"$tree/$1"
+  local got=pass
+  bash "$check" "$tree" 2>/dev/null || got=fail
+  if [ "$got" != "$3" ]; then
+    echo "$1 including \"$2\": expected $3, got $got" >&2
+    failures=$((failures + 1))
+  fi
+}
+
+expect src/raster/EmuCore.cpp raster/EmuCore.h pass
+expect src/raster/EmuCore.cpp archive/StreamEx.h pass
+expect src/shell/Main.cpp audio/BassApi.h pass
+expect content/tables/AsciiTables.cpp display/AsciiDraw.h pass
+expect content/tables/AsciiTables.cpp tables/ColourModel.h pass
+expect src/raster/EmuCore.cpp scene3d/Vectors2.h fail
+expect src/platform/TermEncoder.h display/Consoles.h fail
+expect src/scenes/IntroPart.cpp scripts/IntroScript.h fail
+expect src/scripts/IntroScript.cpp scenes/IntroPart.h fail
+expect src/text/EmuFonts.cpp EmuSurface.h fail
+expect src/text/EmuFonts.cpp tools/common/Psf.h fail
+expect src/shell/Main.cpp audio/AudioMixer.h fail
+expect src/widgets/Button.cpp platform/Clock.h fail
+expect content/fonts/FontRecords.cpp parts/DemoParts.h fail
+expect content/meshes/MeshRecords.cpp shell/Main.h fail
+
+[ "$failures" -eq 0 ]
