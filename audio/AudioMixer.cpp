@@ -28,7 +28,7 @@ void TMusic::AddSync(std::unique_ptr<TSync> Sync) {
   FLastSync = Added;
 }
 
-TMixer::TMixer(int Rate, int LatencyFrames) : FRate(Rate), FLatency(LatencyFrames) {}
+TMixer::TMixer(int Rate) : FRate(Rate) {}
 
 TMixer::~TMixer() {
   TMixerCommand Left;

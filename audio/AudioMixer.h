@@ -81,13 +81,13 @@ public:
   // Rows are looked at after every sub-block: 64 frames are 1.45 ms at 44.1 kHz.
   static constexpr int kSubBlockFrames = 64;
 
-  // Rate in frames per second; LatencyFrames is how long after its callback
-  // a rendered frame is heard.
-  TMixer(int Rate, int LatencyFrames);
+  // Rate in frames per second.
+  explicit TMixer(int Rate);
   ~TMixer();
   TMixer(const TMixer&) = delete;
   TMixer& operator=(const TMixer&) = delete;
-  // Before the first Render only.
+  // How long after its Render a rendered frame is heard: the output's
+  // buffer. Before the first Render only.
   void SetLatency(int LatencyFrames) { FLatency = LatencyFrames; }
 
   // Main thread; false when the ring is full.
@@ -115,7 +115,7 @@ private:
   void Notice(TMusic& Music, int Offset, int Frames);
 
   int FRate;
-  int FLatency;
+  int FLatency = 0;
   TSpscRing<TMixerCommand, 64> FCommands;
   std::array<TMusic*, kMaxPlaying> FPlaying{};
   int FPlayingCount = 0;

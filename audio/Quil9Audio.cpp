@@ -1,6 +1,5 @@
 // The exported entry points. One mutex serialises the callers among
 // themselves; the audio callback never takes it.
-#include <SDL.h>
 #include <libopenmpt/libopenmpt.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "AudioMixer.h"
+#include "AudioOutput.h"
 #include "QuietOutput.h"
 #include "audio/BassApi.h"
 
@@ -36,20 +36,13 @@ namespace {
 constexpr BassBool kTrue = 1;
 constexpr BassBool kFalse = 0;
 constexpr BassQword kNoPosition = ~BassQword{0};
-// About 11.6 ms at 44.1 kHz: half of it bounds how far a row notification
-// strays from the moment the row is heard. SDL may pick another size; a
-// power of two, because SDL 2.26 corrupts its heap on close when asked for
-// another size that it may change (504 frames, dummy output).
-constexpr Uint16 kDeviceFrames = 512;
-constexpr int kChannels = TMixer::kChannels;
 // How long a free waits for the audio thread to let go of a module before
 // leaving it for the final free (a stalled device).
 constexpr auto kReleaseWait = std::chrono::seconds(1);
 
 struct TLibrary {
-  SDL_AudioDeviceID Device = 0;
-  int Rate = 0;
-  std::unique_ptr<TMixer> Mixer;
+  std::unique_ptr<TMixer> Mixer;  // made before the output that pulls from it
+  std::unique_ptr<TAudioOutput> Output;
   std::vector<std::unique_ptr<TMusic>> Musics;
   // Freed by the caller but maybe still held by a stalled audio thread.
   std::vector<std::unique_ptr<TMusic>> Orphans;
@@ -59,11 +52,6 @@ struct TLibrary {
 
 std::mutex ApiMutex;
 TLibrary Library;
-
-void SDLCALL AudioCallback(void* User, Uint8* Stream, int Length) {
-  const int Frames = Length / static_cast<int>(kChannels * sizeof(float));
-  static_cast<TMixer*>(User)->Render(reinterpret_cast<float*>(Stream), Frames);
-}
 
 TMusic* FindMusic(BassHandle Handle) {
   for (const auto& Music : Library.Musics)
@@ -76,15 +64,12 @@ BassBool Fail(const char* Text) {
   return kFalse;
 }
 
-void CloseDevice() {
-  SDL_CloseAudioDevice(Library.Device);  // returns once the audio thread has stopped
-  Library.Device = 0;
+void CloseOutput() {
+  Library.Output.reset();  // returns once the audio thread has stopped
   Library.Mixer->Drain();
   Library.Musics.clear();
   Library.Orphans.clear();
   Library.Mixer.reset();
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  RestoreOutput();
 }
 
 bool WaitRetired(const TMusic& Music) {
@@ -102,7 +87,7 @@ bool WaitRetired(const TMusic& Music) {
 struct TShutDown {
   ~TShutDown() {
     std::lock_guard Lock(ApiMutex);
-    if (Library.Device) CloseDevice();
+    if (Library.Output) CloseOutput();
   }
 };
 
@@ -115,40 +100,18 @@ BassDword BASS_GetVersion(void) { return kBassVersion; }
 BassBool BASS_Init(std::int32_t Device, BassDword Freq, BassDword, void*, const void*) {
   std::lock_guard Lock(ApiMutex);
   BeginErrorText();
-  if (Library.Device) return Fail("already initialised");
+  if (Library.Output) return Fail("already initialised");
   if (Device != kBassDefaultDevice) return Fail("only the default device (-1) is available");
   if (Freq == 0) return Fail("no sample rate");
-  SilenceOutput();
-  // The program keeps its own signal handlers (it restores the terminal).
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    NoteError(SDL_GetError());
-    RestoreOutput();
-    return kFalse;
-  }
-  auto Mixer = std::make_unique<TMixer>(static_cast<int>(Freq), kDeviceFrames);
-  SDL_AudioSpec Want{};
-  Want.freq = static_cast<int>(Freq);
-  Want.format = AUDIO_F32SYS;
-  Want.channels = kChannels;
-  Want.samples = kDeviceFrames;
-  Want.callback = AudioCallback;
-  Want.userdata = Mixer.get();
-  SDL_AudioSpec Have{};
-  const SDL_AudioDeviceID Opened = SDL_OpenAudioDevice(nullptr, 0, &Want, &Have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
-  if (Opened == 0) {
-    NoteError(SDL_GetError());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    RestoreOutput();
-    return kFalse;
-  }
-  // Opened paused: the latency is known before the first callback runs.
-  Mixer->SetLatency(Have.samples);
-  Library.Device = Opened;
-  Library.Rate = Have.freq;
+  auto Mixer = std::make_unique<TMixer>(static_cast<int>(Freq));
+  std::unique_ptr<TAudioOutput> Output = OpenAudioOutput(*Mixer, static_cast<int>(Freq));
+  if (!Output) return kFalse;
+  // Not pulling yet: the latency is known before the first render.
+  Mixer->SetLatency(Output->BufferFrames());
   Library.Mixer = std::move(Mixer);
+  Library.Output = std::move(Output);
   RegisterShutDown();
-  SDL_PauseAudioDevice(Opened, 0);
+  Library.Output->Start();
   return kTrue;
 }
 
@@ -156,11 +119,11 @@ BassHandle BASS_MusicLoad(BassBool Mem, const void* File, BassQword Offset, Bass
                           BassDword Freq) {
   std::lock_guard Lock(ApiMutex);
   BeginErrorText();
-  if (!Library.Device) return Fail("not initialised");
+  if (!Library.Output) return Fail("not initialised");
   if (!Mem) return Fail("modules load from memory only");
   if (!File || Length == 0) return Fail("no module data");
   // One output rate: the device's.
-  if (Freq != 0 && Freq != static_cast<BassDword>(Library.Rate)) return Fail("a module plays at the device's rate only");
+  if (Freq != 0 && Freq != static_cast<BassDword>(Library.Output->Rate())) return Fail("a module plays at the device's rate only");
   const char* Message = nullptr;
   openmpt_module* Module =
       openmpt_module_create_from_memory2(static_cast<const std::uint8_t*>(File) + Offset, Length, openmpt_log_func_silent,
@@ -236,8 +199,8 @@ BassBool BASS_MusicFree(BassHandle Handle) {
 BassBool BASS_Free(void) {
   std::lock_guard Lock(ApiMutex);
   // Keeps the text of the failure that usually leads here.
-  if (!Library.Device) return kFalse;
-  CloseDevice();
+  if (!Library.Output) return kFalse;
+  CloseOutput();
   return kTrue;
 }
 

@@ -2,24 +2,23 @@
 // clear, every part of the show, conversion, the terminal bytes of the flush), the start-up
 // from exec to the first frame of the show, and the content build.
 #include <benchmark/benchmark.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <thread>
 
 #include "archive/KestrixDb.h"
-#include "display/AsciiDraw.h"
-#include "parts/DemoParts.h"
+#include "display/Consoles.h"
+#include "parts/DemoFrame.h"
 #include "parts/DemoTypes.h"
 #include "platform/TermEncoder.h"
 #include "shell/Globals.h"
 #include "shell/MainContent.h"
+#include "support/FakeTerminal.h"
 
 namespace {
 
@@ -28,11 +27,11 @@ using TClock = std::chrono::steady_clock;
 
 const std::string kArchive = Q9_BINARY_DIR "/quil9inv";
 const std::string kProgram = Q9_BINARY_DIR "/bin/quil9inv";
-constexpr const char* kFrameStart = "\x1b[?2026h";
+constexpr std::string_view kShowTitle = "\x1b]0;QUIL9 - ";
+constexpr std::string_view kAcquireFrame = "\x1b[2J";  // acquiring shows one blank frame
 
 void BM_PrologueFrame(benchmark::State& State) {
   TGlobals Globals;
-  DisplaySurface = &AsciiDevice->Surface();
   DemoMain->Archive().SetFileName(kArchive);
   std::string FailedKey;
   if (!DemoMain->LoadTables() || !LoadFontsAndMeshes(*DemoMain, FailedKey)) {
@@ -48,10 +47,7 @@ void BM_PrologueFrame(benchmark::State& State) {
   for (auto _ : State) {
     // Two neighbouring ticks in turn, so every flush has changes to send.
     DemoClock.store(Tick + (Step ^= 1));
-    Console->Clear();
-    DisplaySurface->Clear(kOpaqueBlack);
-    Parts->Render();
-    AsciiDevice->Convert();
+    DrawFrame();
     Bytes += Encoder.Encode(Console->Cells()).size();
   }
   State.counters["bytes/frame"] = benchmark::Counter(double(Bytes) / double(State.iterations()));
@@ -59,43 +55,43 @@ void BM_PrologueFrame(benchmark::State& State) {
 }
 BENCHMARK(BM_PrologueFrame)->Arg(100)->Arg(300)->Arg(640)->Arg(1056)->Arg(1500)->Unit(benchmark::kMillisecond);
 
-// Exec in a pseudo-terminal of 80 x 50 until the first frame after the one
-// that acquiring the terminal shows; then Escape.
+// Exec in a pseudo-terminal of 80 x 50 until the terminal is acquired (the
+// start-up queries answered, or their time up) and until the show's first
+// frame after loading; then Escape. Arg 1: a terminal that answers every
+// query at once; 0: one that answers nothing.
 void BM_StartToFirstFrame(benchmark::State& State) {
+  faketerm::TSetup Setup;
+  Setup.Program = kProgram;
+  Setup.Directory = Q9_BINARY_DIR;
+  Setup.Environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "SDL_AUDIODRIVER=dummy", "TERM=xterm-256color"};
+  if (State.range(0)) Setup.Answers = faketerm::kAnswerAll;
+  double Acquired = 0;
   for (auto _ : State) {
-    winsize Size{50, 80, 0, 0};
-    int Master = -1;
-    const auto Start = TClock::now();
-    const pid_t Child = forkpty(&Master, nullptr, nullptr, &Size);
-    if (Child == 0) {
-      if (chdir(Q9_BINARY_DIR) != 0) _exit(127);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
+    faketerm::TFakeTerminal T(Setup);
+    std::size_t ShowAt = std::string::npos;  // the first byte after the show's title
+    const auto Deadline = TClock::now() + std::chrono::seconds(20);
+    while (TClock::now() < Deadline) {
+      const std::string Out = T.Output();
+      const std::size_t Title = Out.find(kShowTitle);
+      const std::size_t Bell = Title == std::string::npos ? Title : Out.find('\a', Title);
+      if (Bell != std::string::npos && Out.size() > Bell + 1) {
+        ShowAt = Bell + 2;
+        Acquired += T.SecondsUntilSize(Out.find(kAcquireFrame) + 1);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    std::string Output;
-    int Frames = 0;
-    while (Frames < 2 && TClock::now() - Start < std::chrono::seconds(20)) {
-      pollfd P{Master, POLLIN, 0};
-      if (poll(&P, 1, 5) <= 0) continue;
-      char Buffer[65536];
-      const ssize_t N = read(Master, Buffer, sizeof Buffer);
-      if (N <= 0) break;
-      Output.append(Buffer, static_cast<std::size_t>(N));
-      Frames = 0;
-      for (auto At = Output.find(kFrameStart); At != std::string::npos; At = Output.find(kFrameStart, At + 1)) ++Frames;
+    if (ShowAt == std::string::npos) {
+      State.SkipWithError("no frame of the show");
+      break;
     }
-    State.SetIterationTime(std::chrono::duration<double>(TClock::now() - Start).count());
-    if (Frames < 2) State.SkipWithError("no frame of the show");
-    const char Escape = 0x1B;
-    if (write(Master, &Escape, 1) != 1) kill(Child, SIGTERM);
-    for (char Buffer[4096]; read(Master, Buffer, sizeof Buffer) > 0;) {
-    }
-    waitpid(Child, nullptr, 0);
-    close(Master);
+    State.SetIterationTime(T.SecondsUntilSize(ShowAt));
+    T.Type("\x1b");
+    T.Wait();
   }
+  State.counters["acquired_ms"] = benchmark::Counter(1000 * Acquired / double(State.iterations()));
 }
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)->ArgName("answers")->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 void BM_ContentBuild(benchmark::State& State) {
   const fs::path Out = fs::temp_directory_path() / ("q9bench-" + std::to_string(getpid()));

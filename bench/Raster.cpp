@@ -17,7 +17,7 @@ constexpr int kSpan = 160;
 std::vector<std::uint32_t> RandomPixels(int Count, unsigned Seed) {
   std::mt19937 rng(Seed);
   std::vector<std::uint32_t> v(static_cast<std::size_t>(Count));
-  for (auto& p : v) p = rng();
+  for (auto& p : v) p = static_cast<std::uint32_t>(rng());
   return v;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "../tests/scene3d/MeshFixtures.h"
+#include "platform/CpuFeatures.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxScene.h"
 
@@ -13,8 +14,8 @@ namespace {
 constexpr int kVectors = 8192;
 
 void TransformBatch(benchmark::State& State, bool UseSSE) {
-  const TCPUFeatures saved = CPUFeatures;
-  CPUFeatures.HasSSE = UseSSE;
+  DetectCPUFeatures();
+  CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
   std::vector<TVector4> src(kVectors), dest(kVectors);
   for (int i = 0; i < kVectors; ++i) src[static_cast<std::size_t>(i)] = Vector4(static_cast<float>(i), 1, -2);
   TFluxMatrix m;
@@ -27,7 +28,6 @@ void TransformBatch(benchmark::State& State, bool UseSSE) {
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * kVectors);
-  CPUFeatures = saved;
 }
 BENCHMARK_CAPTURE(TransformBatch, FourWide, true);
 BENCHMARK_CAPTURE(TransformBatch, Scalar, false);

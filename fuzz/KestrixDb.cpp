@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,8 +52,10 @@ void ReadAll(TKXDb& db) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   {
-    TFileStreamEx file;
-    if (!file.Open(Scratch(), fmCreate) || file.Write(Data, Size) != Size) std::abort();
+    // A scratch file rewritten in place: no need for the whole-or-nothing
+    // writer's flush to disk on every run.
+    std::ofstream file(Scratch(), std::ios::binary | std::ios::trunc);
+    if (!file.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size))) std::abort();
   }
   TKXDb db;
   db.SetFileName(Scratch());

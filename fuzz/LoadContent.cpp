@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -61,8 +62,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   {
-    TFileStreamEx file;
-    if (!file.Open(ScratchPath, fmCreate) || file.Write(Data, Size) != Size) std::abort();
+    // A scratch file rewritten in place: no need for the whole-or-nothing
+    // writer's flush to disk on every run.
+    std::ofstream file(ScratchPath, std::ios::binary | std::ios::trunc);
+    if (!file.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size))) std::abort();
   }
   TGlobals globals;
   DemoMain->Archive().SetFileName(ScratchPath);

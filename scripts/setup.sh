@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build needs (Debian packages), builds, then runs the demo
-# or the tests.   usage: scripts/setup.sh run | test | build
+# Installs the Debian packages a task needs, builds, then runs the demo or the
+# tests.   usage: scripts/setup.sh run | test | build
+# run and build need only the build-and-run packages; test adds the test
+# packages. Package and build output go to a log; the screen gets one line.
 # Q9_BUILD_DIR (default build/) and Q9_JOBS (default: all cores) adjust it.
 set -euo pipefail
 
@@ -8,35 +10,88 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${Q9_BUILD_DIR:-$root/build}
 action=${1:-build}
 jobs=${Q9_JOBS:-$(nproc)}
+log=$build/setup.log
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  zlib1g-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libopenmpt-dev libsdl2-dev libfreetype-dev libpng-dev fonts-dejavu-core fonts-dejavu-extra
-  console-data libxmp-dev xmp openmpt123 sox tmux
+# Building and running: compilers, the libraries, and the fonts the content
+# is rasterised from.
+run_packages=(
+  build-essential cmake ninja-build pkg-config
+  zlib1g-dev libopenmpt-dev libsdl2-dev libfreetype-dev libpng-dev
+  fonts-dejavu-core fonts-dejavu-extra console-data
 )
+# The tests, benchmarks and fuzzing on top: test frameworks, clang with its
+# fuzzer runtime, independent module readers and players, a terminal to
+# drive the program in.
+test_packages=(
+  clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+  libxmp-dev xmp openmpt123 sox tmux libvterm-dev
+)
+
+progress() { printf '%s\n' "$*"; }
+
+# The command's output goes to the log; on failure its end is shown.
+logged() {
+  if ! "$@" >>"$log" 2>&1; then
+    echo "failed: $* (the end of $log follows)" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  fi
+}
 
 install_packages() {
   local missing=()
-  for p in "${packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+  progress "Installing ${#missing[@]} Debian packages (log: $log)..."
+  logged "${sudo[@]}" apt-get update
+  logged "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+}
+
+# Configures only when there is no build yet, or when the tests are wanted
+# and the build was configured without them.
+configure() {
+  local want=$1 cache=$build/CMakeCache.txt
+  if [ -f "$cache" ]; then
+    [ "$want" = OFF ] && return 0
+    grep -q '^Q9_TESTS:BOOL=ON' "$cache" && grep -q '^Q9_BENCH:BOOL=ON' "$cache" && return 0
+  fi
+  logged cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQ9_TESTS="$want" -DQ9_BENCH="$want"
 }
 
 build_all() {
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-  cmake --build "$build" -j "$jobs"
+  configure "$1"
+  progress "Building quil9inv (log: $log)..."
+  logged cmake --build "$build" -j "$jobs"
+}
+
+# No sound card and no sound server: the show plays silently, in real time.
+no_sound_device() {
+  local run=${XDG_RUNTIME_DIR:-/run/user/$(id -u)}
+  [ -z "${SDL_AUDIODRIVER:-}${QUIL9_AUDIO:-}${PULSE_SERVER:-}" ] && [ ! -e /dev/snd ] &&
+    [ ! -S "$run/pulse/native" ] && [ ! -S "$run/pipewire-0" ]
 }
 
 case "$action" in
-  build) install_packages; build_all ;;
-  # The demo reads its archive from the current directory: the build's top.
-  run)   install_packages; build_all; cd "$build" && exec bin/quil9inv ;;
-  test)  install_packages; build_all; ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
+  build | run | test) mkdir -p "$build"; : >"$log" ;;
   *) echo "usage: $0 run | test | build" >&2; exit 2 ;;
+esac
+
+case "$action" in
+  build)
+    install_packages "${run_packages[@]}"; build_all OFF ;;
+  run)
+    install_packages "${run_packages[@]}"; build_all OFF
+    if no_sound_device; then
+      progress "No sound device found: playing silently (QUIL9_AUDIO=silent)."
+      export QUIL9_AUDIO=silent
+    fi
+    # The archive in the build's top directory is found from there.
+    cd "$build" && exec bin/quil9inv ;;
+  test)
+    install_packages "${run_packages[@]}" "${test_packages[@]}"; build_all ON
+    ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
 esac

@@ -1,2 +1,3 @@
-# The README's test command: install, build, run every test.
-bash scripts/setup.sh test
+# The README's test command: install, build, run every test; warnings are
+# errors here.
+Q9_WERROR=ON bash scripts/setup.sh test

@@ -10,7 +10,7 @@ dpkg --add-architecture arm64
 apt-get update
 apt-get install -y --no-install-recommends g++-aarch64-linux-gnu qemu-user \
   libc6:arm64 libstdc++6:arm64 zlib1g-dev:arm64 libfreetype-dev:arm64 libpng-dev:arm64 \
-  libgtest-dev:arm64 libgmock-dev:arm64
+  libgtest-dev:arm64 libgmock-dev:arm64 libvterm-dev:arm64
 
 [ -f "$native/quil9inv" ] || { cmake -S . -B "$native" -G Ninja && cmake --build "$native" -j "$jobs" --target content; }
 

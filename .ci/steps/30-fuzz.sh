@@ -6,7 +6,7 @@ seconds=${Q9_FUZZ_SECONDS:-50}
 out=build-fuzz
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQ9_FUZZ=ON -DQ9_TESTS=OFF -DQ9_BENCH=OFF \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQ9_SANITIZE=address,undefined
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQ9_SANITIZE=address,undefined -DQ9_WERROR=ON
 targets=$(cmake --build "$out" --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p' | sort -u)
 if [ -z "$targets" ]; then
   echo "no fuzz harnesses"

@@ -18,6 +18,12 @@ constexpr int kGlyphs = kLastCode - kFirstCode + 1;
 constexpr int kFixShift = 6;  // FreeType's 26.6 pixel units
 constexpr long kFixHalf = 1 << (kFixShift - 1);
 constexpr std::size_t kSkippedImageBytes = 12;
+constexpr int kFullWidth = 100;
+constexpr FT_UInt kPointsPerInch = 72;
+constexpr int kSpace = ' ' - kFirstCode;
+// Clear columns left of the leftmost ink in every cell: a glyph that reaches
+// left of its pen (j) still keeps a pixel to spare in a line set at X 0.
+constexpr int kClearColumns = 1;
 
 struct TRendered {
   int Left = 0, Top = 0;  // bitmap origin relative to the pen on the baseline
@@ -45,7 +51,10 @@ struct TFace {
 std::vector<TRendered> RenderGlyphs(const TFontSource& Source) {
   TLibrary library;
   TFace face(library.Handle, Source.File);
-  if (FT_Set_Pixel_Sizes(face.Handle, 0, static_cast<FT_UInt>(Source.PixelSize)))
+  // At 72 dpi a point is a pixel, so the char size in 26.6 points is the
+  // pixel size; hinting then works on the narrowed grid.
+  const FT_F26Dot6 height = static_cast<FT_F26Dot6>(Source.PixelSize) << kFixShift;
+  if (FT_Set_Char_Size(face.Handle, height * Source.WidthPercent / kFullWidth, height, kPointsPerInch, kPointsPerInch))
     throw std::runtime_error("font " + Source.File + " has no size " + std::to_string(Source.PixelSize));
   std::vector<TRendered> glyphs(kGlyphs);
   for (int i = 0; i < kGlyphs; ++i) {
@@ -67,6 +76,7 @@ std::vector<TRendered> RenderGlyphs(const TFontSource& Source) {
       std::copy_n(bitmap.buffer + static_cast<std::ptrdiff_t>(y) * bitmap.pitch, g.Width,
                   g.Alpha.begin() + static_cast<std::ptrdiff_t>(y) * g.Width);
   }
+  glyphs[kSpace].Advance = Source.SpaceAdvance;
   return glyphs;
 }
 
@@ -81,7 +91,7 @@ TCellBox MeasureCell(const std::vector<TRendered>& Glyphs) {
   TCellBox box;
   for (const TRendered& g : Glyphs) {
     if (g.Width == 0 || g.Rows == 0) continue;
-    box.Left = std::min(box.Left, g.Left);
+    box.Left = std::min(box.Left, g.Left - kClearColumns);
     box.Right = std::max(box.Right, g.Left + g.Width);
     box.Top = std::max(box.Top, g.Top);
     box.Bottom = std::min(box.Bottom, g.Top - g.Rows);
@@ -117,13 +127,16 @@ void WriteSheet(TMemoryStreamEx& Out, const std::vector<TRendered>& Glyphs, cons
 }  // namespace
 
 std::vector<TFontSource> DemoFonts() {
-  // Sizes measured against the layout: the title font's widest word at rest
-  // ("joke compo!" from the left edge) fits 80 pixels only condensed; the
-  // dates fit from X 30; three scroller lines 15 pixels apart do not touch.
+  // Measured against the layout on the real texts: the title font's widest
+  // line at rest ("joke compo!" from the left edge) fits 80 pixels only
+  // condensed and narrowed; the dates ("11.11.06" from X 30) only condensed
+  // and narrowed; three scroller lines 15 pixels apart do not touch. The
+  // faces' own spaces (4-5 pixels, less the interleave) run words together;
+  // 6-7 pixels read as a space at this size.
   return {
-      {"title.font", kCondensedBold, 14},
-      {"dates.font", kSansBold, 12},
-      {"scroller.font", kSansBold, 14},
+      {"title.font", kCondensedBold, 14, 96, 7},
+      {"dates.font", kCondensedBold, 12, 93, 6},
+      {"scroller.font", kSansBold, 14, 100, 7},
   };
 }
 

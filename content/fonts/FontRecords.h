@@ -22,7 +22,9 @@ inline constexpr int kSheetColumns = 16;
 struct TFontSource {
   std::string Key;
   std::string File;
-  int PixelSize = 0;  // the em size handed to the rasteriser
+  int PixelSize = 0;       // the em size handed to the rasteriser
+  int WidthPercent = 100;  // horizontal em as a share of PixelSize: narrows the face, not its height
+  int SpaceAdvance = 0;    // pen step of ' ' in pixels, in place of the face's own
 };
 
 // Title (drawn with a shadow), dates, scroller: the archive order makes the

@@ -5,6 +5,7 @@
 // times larger, for a closer look at the geometry.
 // usage: meshsheet [--detail=N] [out.png]
 #include "MeshRecords.h"
+#include "common/ToolArgs.h"
 #include "common/PngWriter.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
@@ -235,14 +236,14 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (Arg.rfind("--detail=", 0) == 0) {
-      Detail = std::atoi(Arg.c_str() + 9);
-      if (Detail < 1 || Detail > kMaxDetail) {
-        std::fprintf(stderr, "meshsheet: detail must be 1 to %d\n", kMaxDetail);
-        return 2;
+      const std::string Value = Arg.substr(9);
+      const auto Parsed = ParseWholeNumber(Value, 1, kMaxDetail);
+      if (!Parsed) {
+        return UsageError("meshsheet", WholeNumberReason("--detail", 1, kMaxDetail, Value));
       }
+      Detail = static_cast<int>(*Parsed);
     } else if (Arg.rfind("-", 0) == 0) {
-      std::fprintf(stderr, "meshsheet: unknown option %s (see --help)\n", Arg.c_str());
-      return 2;
+      return UsageError("meshsheet", "unknown option " + Arg);
     } else {
       Out = argv[I];
     }

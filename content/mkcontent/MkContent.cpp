@@ -1,7 +1,7 @@
 // mkcontent: writes the content archive from the generators, records in load
 // order (tables, fonts, meshes, music), every stamp 0, so the same inputs
-// always give the same bytes. Writes a sibling temporary file and renames it,
-// so an interrupted build never leaves a half archive behind.
+// always give the same bytes. The archive is written whole or not at all, so
+// an interrupted or failed build never leaves a half archive behind.
 //   mkcontent OUT
 #include <cstdio>
 #include <exception>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "archive/KestrixData.h"
+#include "common/ToolArgs.h"
 #include "fonts/FontRecords.h"
 #include "meshes/MeshRecords.h"
 #include "music/Soundtrack.h"
@@ -46,24 +47,29 @@ constexpr TRecordGroup kGroups[] = {AddTables, AddFonts, AddMeshes, AddMusic};
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "usage: mkcontent OUT\n"
+    "Generates the show's content archive (colour tables, fonts, meshes, music) and\n"
+    "writes it to OUT, whole or not at all. The same inputs give the same bytes.\n"
+    "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mkcontent OUT\n");
-    return 2;
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
+  if (argc != 2) return UsageError("mkcontent", "expected one argument, the output file");
+  if (argv[1][0] == '-') return UsageError("mkcontent", std::string("unknown option ") + argv[1]);
   const std::string Out = argv[1];
-  const std::string Temp = Out + ".part";
   try {
     // Before the generators run: the archive must have somewhere to go.
     const auto Dir = std::filesystem::absolute(Out).parent_path();
     if (!std::filesystem::is_directory(Dir)) throw std::runtime_error("no directory " + Dir.string());
     TKXDataWriter Writer;
     for (TRecordGroup Group : kGroups) Group(Writer);
-    if (!Writer.SaveToFile(Temp)) throw std::runtime_error("cannot write " + Temp);
-    if (std::rename(Temp.c_str(), Out.c_str()) != 0) throw std::runtime_error("cannot rename " + Temp + " to " + Out);
+    if (std::string Error; !Writer.SaveToFile(Out, Error)) throw std::runtime_error(Out + ": " + Error);
     std::printf("mkcontent: %zu records in %s\n", Writer.Count(), Out.c_str());
   } catch (const std::exception& E) {
-    std::remove(Temp.c_str());
     std::fprintf(stderr, "mkcontent: %s\n", E.what());
     return 1;
   }

@@ -114,7 +114,7 @@ TItSample Finish(const char* Name, TWave W, int Rate, double ToneHz, bool OneSho
     }
   }
   const int Head = Frames(kFadeIn, Rate);
-  for (int I = 0; I < Head && I < static_cast<int>(W.size()); ++I) W[static_cast<std::size_t>(I)] *= static_cast<float>(I) / Head;
+  for (int I = 0; I < Head && I < static_cast<int>(W.size()); ++I) W[static_cast<std::size_t>(I)] *= static_cast<float>(I) / static_cast<float>(Head);
   double Max = 0.0;
   for (float V : W) Max = std::max(Max, static_cast<double>(std::fabs(V)));
   TItSample S;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <numbers>
 #include <vector>
 
@@ -12,6 +13,7 @@ constexpr double kAbsoluteGate = -70.0;   // LUFS
 constexpr double kRelativeGate = -10.0;   // LU below the absolutely gated mean
 constexpr double kLoudnessOffset = -0.691;
 constexpr double kSilenceWindow = 0.05;
+constexpr std::size_t kSpectrumFrames = 4096;  // a power of two: about 93 ms, 10.8 Hz bins at 44.1 kHz
 
 struct TBiquad {
   double B0, B1, B2, A1, A2;
@@ -73,13 +75,61 @@ double IntegratedLoudness(const float* Stereo, std::size_t Frames, int Rate) {
   return kLoudnessOffset + Db(GatedMean(std::max(kAbsoluteGate, Relative)));
 }
 
+// In place, radix 2; the size is a power of two.
+void Fft(std::vector<std::complex<double>>& X) {
+  const std::size_t N = X.size();
+  for (std::size_t I = 1, J = 0; I < N; ++I) {
+    std::size_t Bit = N >> 1;
+    for (; J & Bit; Bit >>= 1) J ^= Bit;
+    J ^= Bit;
+    if (I < J) std::swap(X[I], X[J]);
+  }
+  for (std::size_t Len = 2; Len <= N; Len <<= 1) {
+    const std::complex<double> Turn = std::polar(1.0, -2.0 * std::numbers::pi / static_cast<double>(Len));
+    for (std::size_t Start = 0; Start < N; Start += Len) {
+      std::complex<double> W = 1.0;
+      for (std::size_t K = 0; K < Len / 2; ++K, W *= Turn) {
+        const std::complex<double> A = X[Start + K], B = X[Start + K + Len / 2] * W;
+        X[Start + K] = A + B;
+        X[Start + K + Len / 2] = A - B;
+      }
+    }
+  }
+}
+
+// Hann-windowed frames of the mid, back to back; the power spectrum summed.
+double Centroid(const float* Stereo, std::size_t Frames, int Rate) {
+  std::vector<double> Window(kSpectrumFrames);
+  for (std::size_t I = 0; I < kSpectrumFrames; ++I)
+    Window[I] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * static_cast<double>(I) / kSpectrumFrames);
+  std::vector<double> Power(kSpectrumFrames / 2 + 1);
+  std::vector<std::complex<double>> X(kSpectrumFrames);
+  for (std::size_t Start = 0; Start + kSpectrumFrames <= Frames; Start += kSpectrumFrames) {
+    for (std::size_t I = 0; I < kSpectrumFrames; ++I)
+      X[I] = Window[I] * 0.5 * (static_cast<double>(Stereo[2 * (Start + I)]) + Stereo[2 * (Start + I) + 1]);
+    Fft(X);
+    for (std::size_t K = 0; K < Power.size(); ++K) Power[K] += std::norm(X[K]);
+  }
+  double Total = 0.0, Moment = 0.0;
+  for (std::size_t K = 0; K < Power.size(); ++K) {
+    Total += Power[K];
+    Moment += Power[K] * static_cast<double>(K) * Rate / kSpectrumFrames;
+  }
+  return Total > 0.0 ? Moment / Total : 0.0;
+}
+
 }  // namespace
 
 TLevels MeasureLevels(const float* Stereo, std::size_t Frames, int Rate) {
-  double Peak = 0.0, Square = 0.0;
+  double Peak = 0.0, Square = 0.0, Mid = 0.0, Side = 0.0;
   for (std::size_t I = 0; I < 2 * Frames; ++I) {
     Peak = std::max(Peak, static_cast<double>(std::fabs(Stereo[I])));
     Square += static_cast<double>(Stereo[I]) * Stereo[I];
+  }
+  for (std::size_t I = 0; I < Frames; ++I) {
+    const double L = Stereo[2 * I], R = Stereo[2 * I + 1];
+    Mid += (L + R) * (L + R);
+    Side += (L - R) * (L - R);
   }
   const std::size_t Window = static_cast<std::size_t>(kSilenceWindow * Rate);
   std::size_t Run = 0, Longest = 0;
@@ -90,5 +140,6 @@ TLevels MeasureLevels(const float* Stereo, std::size_t Frames, int Rate) {
     Longest = std::max(Longest, Run);
   }
   return {20.0 * std::log10(std::max(Peak, 1e-15)), Db(Square / static_cast<double>(std::max<std::size_t>(1, 2 * Frames))),
-          IntegratedLoudness(Stereo, Frames, Rate), static_cast<double>(Longest * Window) / Rate};
+          IntegratedLoudness(Stereo, Frames, Rate), static_cast<double>(Longest * Window) / Rate,
+          Db(Mid > 0.0 ? Side / Mid : 0.0), Centroid(Stereo, Frames, Rate)};
 }

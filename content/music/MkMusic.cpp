@@ -1,7 +1,6 @@
 // mkmusic: writes the soundtrack module and, on demand, renders it the way
 // the demo plays it (libopenmpt, 44.1 kHz stereo, default settings, up to
 // the jump back) to a WAV, a spectrogram PNG (through sox) and a level table.
-//   mkmusic --it OUT.it [--wav OUT.wav] [--png OUT.png] [--levels]
 #include <libopenmpt/libopenmpt.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,11 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/ToolArgs.h"
 #include "music/LevelMeter.h"
+#include "platform/Files.h"
 #include "music/Soundtrack.h"
 
 extern char** environ;
@@ -25,10 +26,24 @@ constexpr int kRate = 44100;
 constexpr std::size_t kChunkFrames = 4096;
 constexpr std::size_t kFramesPerOrder = static_cast<std::size_t>(kMusicRows) * 3528;  // 3528 frames a row
 
-bool WriteFile(const std::string& Path, const void* Data, std::size_t Size) {
-  std::ofstream F(Path, std::ios::binary);
-  F.write(static_cast<const char*>(Data), static_cast<std::streamsize>(Size));
-  return static_cast<bool>(F);
+constexpr const char* kUsage =
+    "usage: mkmusic [--it OUT.it] [--wav OUT.wav] [--png OUT.png] [--levels]\n"
+    "Composes the show's soundtrack (an Impulse Tracker module) and writes what is asked:\n"
+    "  --it FILE    the module itself, as the content build stores it\n"
+    "  --wav FILE   the module rendered as the show plays it, up to its jump back\n"
+    "               (libopenmpt, 44.1 kHz, 16-bit stereo)\n"
+    "  --png FILE   a spectrogram of that rendering (needs sox)\n"
+    "  --levels     peak, RMS and loudness of the whole and of each order, on standard output\n"
+    "At least one is needed. Files are written whole or not at all.\n"
+    "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
+
+int Fail(const std::string& Path, const std::string& Why) {
+  std::fprintf(stderr, "mkmusic: %s: %s\n", Path.c_str(), Why.c_str());
+  return 1;
+}
+
+std::string_view Chars(const std::vector<std::uint8_t>& Bytes) {
+  return {reinterpret_cast<const char*>(Bytes.data()), Bytes.size()};
 }
 
 std::vector<float> Render(const std::vector<std::uint8_t>& Module) {
@@ -43,7 +58,7 @@ std::vector<float> Render(const std::vector<std::uint8_t>& Module) {
   return Out;
 }
 
-bool WriteWav(const std::string& Path, const std::vector<float>& Stereo) {
+std::vector<std::uint8_t> WavBytes(const std::vector<float>& Stereo) {
   std::vector<std::uint8_t> B;
   auto U32 = [&](std::uint32_t V) { for (int I = 0; I < 4; ++I) B.push_back(static_cast<std::uint8_t>(V >> (8 * I))); };
   auto U16 = [&](unsigned V) { B.push_back(static_cast<std::uint8_t>(V)); B.push_back(static_cast<std::uint8_t>(V >> 8)); };
@@ -61,11 +76,11 @@ bool WriteWav(const std::string& Path, const std::vector<float>& Stereo) {
   B.insert(B.end(), {'d', 'a', 't', 'a'});
   U32(Bytes);
   for (float V : Stereo) U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(V, -1.0f, 1.0f) * 32767.0f))));
-  return WriteFile(Path, B.data(), B.size());
+  return B;
 }
 
 bool Spectrogram(const std::string& Wav, const std::string& Png) {
-  std::vector<std::string> Args = {"sox", Wav, "-n", "spectrogram", "-x", "1800", "-y", "513", "-t", "quil9inv.it", "-o", Png};
+  std::vector<std::string> Args = {"sox", "-t", "wav", Wav, "-n", "spectrogram", "-x", "1800", "-y", "513", "-t", "quil9inv.it", "-o", Png};
   std::vector<char*> Argv;
   for (std::string& A : Args) Argv.push_back(A.data());
   Argv.push_back(nullptr);
@@ -75,15 +90,24 @@ bool Spectrogram(const std::string& Wav, const std::string& Png) {
   return waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
 }
 
+void PrintRow(const char* Name, const TLevels& L) {
+  std::printf("%-12s peak %6.2f  rms %6.2f  lufs %6.2f  side/mid %6.1f  centroid %5.0f Hz\n", Name, L.PeakDb, L.RmsDb,
+              L.Lufs, L.SideToMidDb, L.CentroidHz);
+}
+
 void PrintLevels(const std::vector<float>& Stereo) {
   const std::size_t Frames = Stereo.size() / 2;
   const TLevels All = MeasureLevels(Stereo.data(), Frames, kRate);
   std::printf("length %.2f s  peak %.2f dBFS  rms %.2f dBFS  loudness %.2f LUFS  longest silence %.2f s\n",
               static_cast<double>(Frames) / kRate, All.PeakDb, All.RmsDb, All.Lufs, All.LongestSilence);
   for (std::size_t Start = 0, Order = 0; Start < Frames; Start += kFramesPerOrder, ++Order) {
-    const std::size_t N = std::min(kFramesPerOrder, Frames - Start);
-    const TLevels L = MeasureLevels(Stereo.data() + 2 * Start, N, kRate);
-    std::printf("order %2zu  peak %6.2f  rms %6.2f  lufs %6.2f\n", Order, L.PeakDb, L.RmsDb, L.Lufs);
+    const std::string Name = "order " + std::to_string(Order);
+    PrintRow(Name.c_str(), MeasureLevels(Stereo.data() + 2 * Start, std::min(kFramesPerOrder, Frames - Start), kRate));
+  }
+  for (const TMusicSection& S : kMusicSections) {
+    const std::size_t First = static_cast<std::size_t>(S.First) * kFramesPerOrder;
+    const std::size_t End = std::min(Frames, static_cast<std::size_t>(S.Last + 1) * kFramesPerOrder);
+    if (First < End) PrintRow(S.Name, MeasureLevels(Stereo.data() + 2 * First, End - First, kRate));
   }
 }
 
@@ -94,21 +118,24 @@ int main(int Argc, char** Argv) {
   bool Levels = false;
   for (int I = 1; I < Argc; ++I) {
     const std::string A = Argv[I];
-    const bool HasValue = I + 1 < Argc;
-    if (A == "--it" && HasValue) It = Argv[++I];
-    else if (A == "--wav" && HasValue) Wav = Argv[++I];
-    else if (A == "--png" && HasValue) Png = Argv[++I];
-    else if (A == "--levels") Levels = true;
-    else {
-      std::fprintf(stderr, "usage: mkmusic --it OUT.it [--wav OUT.wav] [--png OUT.png] [--levels]\n");
-      return 2;
+    if (A == "--help") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    std::string* Target = A == "--it" ? &It : A == "--wav" ? &Wav : A == "--png" ? &Png : nullptr;
+    if (Target) {
+      if (I + 1 >= Argc || Argv[I + 1][0] == '\0') return UsageError("mkmusic", A + " needs a file name");
+      *Target = Argv[++I];
+    } else if (A == "--levels") {
+      Levels = true;
+    } else {
+      return UsageError("mkmusic", "unknown argument '" + A + "'");
     }
   }
+  if (It.empty() && Wav.empty() && Png.empty() && !Levels) return UsageError("mkmusic", "nothing to do");
   const std::vector<std::uint8_t> Module = BuildMusicModule();
-  if (!It.empty() && !WriteFile(It, Module.data(), Module.size())) {
-    std::fprintf(stderr, "mkmusic: cannot write %s\n", It.c_str());
-    return 1;
-  }
+  std::string Error;
+  if (!It.empty() && !WriteWholeFile(It, Chars(Module), Error)) return Fail(It, Error);
   if (Wav.empty() && Png.empty() && !Levels) return 0;
   const std::vector<float> Stereo = Render(Module);
   if (Stereo.empty()) {
@@ -116,18 +143,19 @@ int main(int Argc, char** Argv) {
     return 1;
   }
   if (Levels) PrintLevels(Stereo);
-  const std::string WavPath = !Wav.empty() ? Wav : Png + ".wav";
-  if ((!Wav.empty() || !Png.empty()) && !WriteWav(WavPath, Stereo)) {
-    std::fprintf(stderr, "mkmusic: cannot write %s\n", WavPath.c_str());
-    return 1;
-  }
+  if (Wav.empty() && Png.empty()) return 0;
+  const std::vector<std::uint8_t> WavFile = WavBytes(Stereo);
+  if (!Wav.empty() && !WriteWholeFile(Wav, Chars(WavFile), Error)) return Fail(Wav, Error);
   if (!Png.empty()) {
-    const bool Ok = Spectrogram(WavPath, Png);
-    if (Wav.empty()) std::remove(WavPath.c_str());
-    if (!Ok) {
-      std::fprintf(stderr, "mkmusic: sox could not draw %s\n", Png.c_str());
-      return 1;
-    }
+    // sox reads a WAV of its own and writes the picture where we say; both
+    // are files of ours until the picture is complete.
+    TOutputFile Input, Picture;
+    if (Wav.empty() && (!Input.Create(Png + ".wav") || !Input.Append(Chars(WavFile))))
+      return Fail(Png + ".wav", Input.Error());
+    if (!Picture.Create(Png)) return Fail(Png, Picture.Error());
+    if (!Spectrogram(Wav.empty() ? Input.TemporaryPath() : Wav, Picture.TemporaryPath()))
+      return Fail(Png, "sox could not draw it");
+    if (!Picture.Commit()) return Fail(Png, Picture.Error());
   }
   return 0;
 }

@@ -135,7 +135,7 @@ void TScore::Echo(int From, int To, int Delay, double Gain, int FirstOrder, int 
       if (Src.Note == kItNoNote && Src.Command == 0) continue;
       int EO = O, ER = R;
       Advance(EO, ER, Delay);
-      if (EO >= Orders()) return;
+      if (EO > LastOrder) return;
       TItCell& Dst = At(EO, ER, To);
       Dst.Note = Src.Note;
       Dst.Command = Src.Command;

@@ -44,6 +44,8 @@ public:
   void Ramp(int Channel, int Order, int Row, int Rows, int From, int To);
   // Repeats a channel's notes and fades on another, Delay rows later and
   // quieter, over whole orders (the echo the tracker has no effect for).
+  // Echoes that would fall past LastOrder are dropped, so that none sounds
+  // in the next section's key.
   void Echo(int From, int To, int Delay, double Gain, int FirstOrder, int LastOrder);
 
   std::vector<TItPattern> TakePatterns() { return std::move(FPatterns); }

@@ -1,9 +1,11 @@
 #include "music/Soundtrack.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "music/Instruments.h"
 #include "music/Score.h"
@@ -15,7 +17,7 @@
 namespace {
 
 constexpr int kBarRows = 16;
-constexpr int kMixVolume = 116;
+constexpr int kMixVolume = 100;
 constexpr int kGlobalVolume = 128;
 constexpr std::uint8_t kPadSustainOffset = 0x2B;  // Oxx: past the pad's attack
 constexpr int kLift = 2;                          // semitones, A minor to B minor
@@ -27,7 +29,7 @@ constexpr std::array<int, insCount> kSampleLevels = {
     27,  // closed hat
     24,  // open hat
     30,  // clap
-    30,  // clank
+    64,  // clank
     22,  // sub bass
     42, 42, 40,  // acid soft, mid, hard
     36,  // pad
@@ -97,7 +99,7 @@ const TVoice kClap{insClap, kItNoteC5, 50};
 const TVoice kHat{insClosedHat, kItNoteC5, 48};
 const TVoice kOpenHat{insOpenHat, kItNoteC5, 40};
 const TVoice kClank{insClank, kItNoteC5, 48};
-const TVoice kToms{insKick, kItNoteC5, 46};
+const TVoice kToms{insKick, kItNoteC5, 32};
 const TVoice kCrash{insCrash, kItNoteC5, 42};
 const TVoice kRiser{insRiser, kItNoteC5, 50};
 const TVoice kRiserShort{insRiser, kItNoteC5 + 12, 50};  // twice as fast: 16 rows
@@ -157,11 +159,13 @@ public:
   }
 
   // One bar of Shape per chord from Row on: one character per row, '0'-'2'
-  // the pad's notes an octave up, '3' the lowest two octaves up, else rest.
+  // the pad's notes an octave up, '3' the lowest two octaves up, else rest;
+  // Shape may run over several bars.
   void Arp(int Order, std::string_view Prog, std::string_view Shape, int Volume, int Row = 0) {
+    int Bar = 0;
     for (const TChordNotes& C : Progression(Prog)) {
       for (int I = 0; I < kBarRows; ++I) {
-        const char D = Shape[static_cast<std::size_t>(I) % Shape.size()];
+        const char D = Shape[static_cast<std::size_t>(Bar * kBarRows + I) % Shape.size()];
         if (D < '0' || D > '3') continue;
         TItCell& Cell = FScore.At(Order, Row + I, chArp);
         Cell.Note = D == '3' ? C.Pad[0] + 24 : C.Pad[static_cast<std::size_t>(D - '0')] + 12;
@@ -169,6 +173,7 @@ public:
         Cell.Volume = Volume;
       }
       Row += kBarRows;
+      ++Bar;
     }
   }
 
@@ -197,10 +202,12 @@ public:
     }
   }
 
-  // The acid line: upper case is struck one filter level brighter.
-  void Acid(int Order, std::string_view Prog, std::string_view Line, int Level, int Volume) {
+  // The acid line: Levels gives each bar's filter ('0' soft to '2' hard), so
+  // the filter moves; upper case is struck one level brighter.
+  void Acid(int Order, std::string_view Prog, std::string_view Line, std::string_view Levels, int Volume) {
     int Row = 0;
     for (const TChordNotes& C : Progression(Prog)) {
+      const int Level = Levels[static_cast<std::size_t>(Row / kBarRows) % Levels.size()] - '0';
       for (int I = 0; I < kBarRows; ++I) {
         const char R = Line[static_cast<std::size_t>(I) % Line.size()];
         const char U = static_cast<char>(R & ~0x20);
@@ -299,6 +306,26 @@ constexpr std::string_view kBridge = "A5/8 F5/4 D5/4  E5/8 C5/4 A4/4  C5/4 F5/4 
 constexpr std::string_view kPhoenix =
     "C6/12 A5/4  B5/8 D6/8  C6/16  E5/8 A5/8  A5/12 C6/4  D6/8 B5/8  G#5/16  B5/12 ^/4";
 
+// Words slide in over ten rows from their starts (40 ticks), so the hit for
+// a word falls where its first letter lands.
+constexpr int kLandingRows = 10;
+// Epilogue words fade in over five rows; they read from the fourth.
+constexpr int kShowingRows = 4;
+
+struct TCue {
+  int Order, Row;
+};
+// Where the title words and the date lines start (the texts' own timing).
+constexpr TCue kTitleWords[] = {{1, 56}, {2, 0}, {2, 8}, {2, 24}};
+constexpr TCue kDateLines[] = {{4, 0}, {4, 8}, {5, 32}, {5, 40}};
+
+TCue Later(TCue Cue, int Rows) {
+  Cue.Row += Rows;
+  Cue.Order += Cue.Row / kMusicRows;
+  Cue.Row %= kMusicRows;
+  return Cue;
+}
+
 void Prologue(TComposer& C) {
   TScore& S = C.Score();
   // Order 0: the stars thicken over a drone, wind and a swelling chord.
@@ -317,18 +344,20 @@ void Prologue(TComposer& C) {
   S.Beat(chFx, 1, 48, "X", kRiserShort);
   S.Ramp(chDrone, 1, 48, 16, 34, 0);
   S.At(1, 63, chDrone).Note = kItNoteCut;
-  C.Hit(1, 56, false, 44);  // the first title word
 }
 
 void Intro(TComposer& C) {
   TScore& S = C.Score();
-  // Orders 2-3: the half-time beat; a hit as each title word starts.
+  // Orders 2-3: the half-time beat from a crash; a hit as each title word lands.
   for (int O : {2, 3}) C.Pads(O, "Am F C G", 30);
-  for (int O : {2, 3}) C.Arp(O, "Am F C G", "0123210301232103", 28);
+  C.Arp(2, "Am F C G", "0123210301232103", 28);
+  C.Arp(3, "Am F C G", "0.2.1.3.0.2.1.3.", 28);
   S.At(2, 0, chBass).Note = kItNoteCut;
-  C.Hit(2, 0, true);
-  C.Hit(2, 8, false, 44);
-  C.Hit(2, 24, false, 44);
+  S.Beat(chCrash, 2, 0, "X", kCrash);
+  for (const TCue& Word : kTitleWords) {
+    const TCue Land = Later(Word, kLandingRows);
+    C.Hit(Land.Order, Land.Row, false, 44);
+  }
   C.Drums(chKick, 2, 3, kHalfKick, kKick);
   C.Drums(chSnare, 2, 3, kHalfSnare, kSnare);
   C.Drums(chHat, 2, 3, kHalfHat8, kHat);
@@ -338,22 +367,23 @@ void Intro(TComposer& C) {
   C.Fill(3);
   S.Beat(chPerc, 3, 59, "X", kOpenHat);
 
-  // Orders 4-7: the main theme; accents on the four date lines.
+  // Orders 4-7: the main theme; accents as the four date lines land.
+  constexpr std::string_view kThemeArp[] = {"0123210301232103", "0123210301232103", "01232103012.2.1.",
+                                            "0123210301232103"};
   for (int O = 4; O <= 7; ++O) {
     C.Pads(O, "Am F C G", 26);
-    C.Arp(O, "Am F C G", "0123210301232103", 22);
-    C.Bass(O, "Am F C G", "R.....R.R.....o.", 54);
+    C.Arp(O, "Am F C G", kThemeArp[O - 4], 22);
+    C.Bass(O, "Am F C G", O == 6 ? "R.....R.R...O.o." : "R.....R.R.....o.", 54);
   }
   C.Drums(chKick, 4, 7, kHalfKick, kKick);
   C.Drums(chSnare, 4, 7, kHalfSnare, kSnare);
   C.Drums(chHat, 4, 7, kHalfHat16, kHat);
   C.Phrase(chLead, 4, std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
                           std::string(kThemeB2), kLead);
-  // The dates: "Start at" 4.0 (the crash after the fill), "11.11.06" 4.8,
-  // "Deadline" 5.32, "12.12.06" 5.40.
-  C.Hit(4, 8, false, 40);
-  C.Hit(5, 32, true);
-  C.Hit(5, 40, false, 40);
+  for (const TCue& Line : kDateLines) {
+    const TCue Land = Later(Line, kLandingRows);
+    C.Hit(Land.Order, Land.Row, Land.Order == 5 && Land.Row < 48, 40);
+  }
   C.Hit(6, 0, false, 30);  // the theme again
   S.Beat(chFx, 7, 48, "X", kRiserShort);
   C.Fill(7);
@@ -361,32 +391,48 @@ void Intro(TComposer& C) {
 
 void Industry(TComposer& C) {
   TScore& S = C.Score();
-  // Orders 8-11: the gear machine: clanks on the offbeats, a bass ostinato.
+  // Orders 8-11: the gear machine: bright clanks on the offbeats, a ride of
+  // open hats, a bass ostinato kept low in the mix; each order turns a gear more.
+  constexpr std::string_view kClanks[] = {
+      "./2 A5:60/4 A5:40/4 E6:64/4 A5:40/2",
+      "./2 A5:60/4 E6:44/4 A5:64/4 C6:40/2",
+      "./2 E6:60/2 A5:44/2 A5:40/4 E6:64/2 A6:44/2 A5:40/2",
+      "./2 A6:56/2 E6:44/2 A5:60/4 E6:64/2 C6:44/2 A5:40/2",
+  };
+  constexpr std::string_view kGearArp[] = {"3.0.3.1.3.2.3.0.", "3.0.3.1.3.2.3.0.3.1.3.0.3.2.1.0.",
+                                           "3..0..3..1..3.2.", "3210321032103213"};
+  constexpr std::string_view kGearBass[] = {"RrO.RrO.RrO.RfO.", "RrO.RrO.RrO.RfO.", "R.O.RrO.R.O.RfOf",
+                                            "RrO.R.OrRrO.RfO."};
+  const TVoice Ride{insOpenHat, kItNoteC5 + 12, 60};
   for (int O = 8; O <= 11; ++O) {
-    C.Pads(O, "Dm Am F E", 22);
-    C.Arp(O, "Dm Am F E", "0120120120120123", 24);
-    C.Bass(O, "Dm Am F E", "RrO.RrO.RrO.RfO.", 52);
-    for (int Bar = 0; Bar < 4; ++Bar)
-      S.Melody(chPerc, O, Bar * kBarRows, "./2 A4:44/4 A4:28/4 E5:48/4 A4:28/2", kClank);
+    C.Pads(O, "Dm Am F E", 16);
+    C.Arp(O, "Dm Am F E", kGearArp[O - 8], 26);
+    C.Bass(O, "Dm Am F E", kGearBass[O - 8], 38);
+    for (int Bar = 0; Bar < 4; ++Bar) S.Melody(chPerc, O, Bar * kBarRows, kClanks[O - 8], kClank);
   }
-  C.Drums(chKick, 8, 11, kGearKick, kKick);
+  C.Drums(chKick, 8, 11, kGearKick, {insKick, kItNoteC5, 52});
+  C.Drums(chHat, 8, 11, kGearHat, {insClosedHat, kItNoteC5, 60});
   C.Drums(chSnare, 8, 11, kHalfSnare, kClap);
-  C.Drums(chHat, 8, 11, kGearHat, kHat);
+  C.Drums(chFx, 9, 11, "..x...x...x...x.", Ride);
+  for (int R = 48; R < kMusicRows; ++R) S.At(11, R, chFx) = TItCell{};
   S.Beat(chFx, 11, 48, "X", kRiserShort);
   C.Fill(11);
 }
 
 void Chain(TComposer& C) {
   TScore& S = C.Score();
-  // Orders 12-16: the chain: full-time drums, the lead answers the theme.
+  // Orders 12-16: the chain: full-time drums, the lead answers the theme;
+  // the pluck thins out under the quick answer and changes its figure.
+  constexpr std::string_view kChainArp[] = {"0..1..2..3..2..1", "0...2...1...3...", "0.1...2.3...1.2.",
+                                            "3..2..1..0..1.2.", "0.1.2.3.2.1.0.3."};
   for (int O = 12; O <= 15; ++O) {
-    C.Pads(O, "Am F C G", 26);
-    C.Arp(O, "Am F C G", "0123210301232103", 22);
-    C.Bass(O, "Am F C G", "R.....R...R...O.", 54);
+    C.Pads(O, "Am F C G", 22);
+    C.Arp(O, "Am F C G", kChainArp[O - 12], 22);
+    C.Bass(O, "Am F C G", O % 2 ? "R.....R...R.F.O." : "R.....R...R...O.", 48);
   }
-  C.Pads(16, "Dm Am F E", 28);
-  C.Arp(16, "Dm Am F E", "0123210301232103", 24);
-  C.Bass(16, "Dm Am F E", "R.....R...R...O.", 54);
+  C.Pads(16, "Dm Am F E", 24);
+  C.Arp(16, "Dm Am F E", kChainArp[4], 22);
+  C.Bass(16, "Dm Am F E", "R.....R...R...O.", 48);
   C.Drums(chKick, 12, 16, kBreakKick, kKick);
   C.Drums(chSnare, 12, 16, kBreakSnare, kSnare);
   C.Drums(chHat, 12, 16, kBreakHat, kHat);
@@ -399,19 +445,23 @@ void Chain(TComposer& C) {
 
 void Techno(TComposer& C) {
   TScore& S = C.Score();
-  // Orders 17-21: the knot: the hardest beat, the acid line, chord stabs.
+  // Orders 17-21: the knot: the hardest beat, the acid line opening and
+  // closing its filter bar by bar, chord stabs, a pluck spread wide.
   constexpr std::string_view kProg[] = {"Am Am F G", "Am Am F G", "Dm Dm F E", "Am Am F G", "Dm Am F E"};
   constexpr std::string_view kAcidA = "R.rOr.rRf.rOr.Sr";
   constexpr std::string_view kAcidB = "RrOrR.fRr.OrSrOr";
-  constexpr int kAcidLevel[] = {0, 1, 1, 1, 0};
+  constexpr std::string_view kFilter[] = {"0011", "0121", "1221", "2110", "0120"};
+  constexpr std::string_view kTechnoArp[] = {"3..0..3..1..3.2.", "3..0..3..1..3.2.", "3.0..3.1..3.2.3.",
+                                             "3..0..3..1..3.2.", "3.0..3.1..3.2.3."};
   for (int O = 17; O <= 21; ++O) {
     const std::string_view P = kProg[O - 17];
-    C.Acid(O, P, O % 2 ? kAcidA : kAcidB, kAcidLevel[O - 17], 50);
-    C.Bass(O, P, "R...............", 40, chDrone, -12);  // the sub an octave down
+    C.Acid(O, P, O % 2 ? kAcidA : kAcidB, kFilter[O - 17], 40);
+    C.Bass(O, P, "R...............", 30, chDrone, -12);  // the sub an octave down
+    C.Arp(O, P, kTechnoArp[O - 17], 22);
     // Stabs on the offbeats, from each bar's chord.
     const std::vector<std::string_view> Names = Words(P);
     for (int Bar = 0; Bar < 4; ++Bar)
-      for (int R : {2, 7, 10}) C.Stab(O, Bar * kBarRows + R, Names[static_cast<std::size_t>(Bar)], R == 2 ? 40 : 30);
+      for (int R : {2, 7, 10}) C.Stab(O, Bar * kBarRows + R, Names[static_cast<std::size_t>(Bar)], R == 2 ? 30 : 22);
   }
   C.Drums(chKick, 17, 21, kTechnoKick, kKick);
   C.Drums(chSnare, 17, 21, kTechnoSnare, kSnare);
@@ -424,11 +474,16 @@ void Techno(TComposer& C) {
   C.Hit(19, 0, true);  // "This is not a joke compo!"
   // The last bar of the knot empties into the phoenix.
   for (int R = 48; R < kMusicRows; ++R)
-    for (int Ch : {chKick, chSnare, chHat, chPerc, chFx}) S.At(21, R, Ch) = TItCell{};
+    for (int Ch : {chKick, chSnare, chHat, chPerc, chFx, chArp}) S.At(21, R, Ch) = TItCell{};
   S.Beat(chFx, 21, 48, "X", kSweep);
   S.At(21, 48, chBass).Note = kItNoteCut;
   S.At(21, 48, chDrone).Note = kItNoteCut;
 }
+
+// Under the lifted theme a line of its own, in the gaps of the tune: written
+// in A minor over Am F C G and played a whole tone up.
+constexpr std::string_view kCounterA = "C4/6 E4/6 A4/4  A4/6 C5/6 F4/4  G4/6 E4/6 C4/4  D4/6 G4/6 B4/4";
+constexpr std::string_view kCounterB = "E4/4 A4/4 C5/6 B4/2  C5/4 A4/4 F4/6 G4/2  E4/4 G4/4 C5/6 D5/2  B4/8 D5/4 G4/4";
 
 void Phoenix(TComposer& C) {
   TScore& S = C.Score();
@@ -443,27 +498,33 @@ void Phoenix(TComposer& C) {
   C.Drums(chSnare, 23, 23, kHalfSnare, kClap);
   C.Phrase(chLead, 22, kPhoenix, kLead);
   C.Hit(22, 0, false);
-  // Orders 24-25: the build: the cut at 24, the beat back, the theme.
-  for (int O : {24, 25}) {
-    C.Pads(O, "Am F C G", 28);
-    C.Arp(O, "Am F C G", "0123210301232103", 22);
-    C.Bass(O, "Am F C G", "R.....R.R.....o.", 54);
-  }
+  // Orders 24-25: the build: the cut at 24, the beat back, the theme an
+  // octave down climbing back towards the lift.
+  C.Pads(24, "Am F C G", 28);
+  C.Pads(25, "Am F C G", 32);
+  C.Arp(24, "Am F C G", "0...1...2...3...", 22);
+  C.Arp(25, "Am F C G", "0.1.2.3.0.1.2.3.", 24);
+  C.Bass(24, "Am F C G", "R.......R.......", 54);
+  C.Bass(25, "Am F C G", "R...R...R...R.O.", 56);
   C.Drums(chKick, 24, 25, kHalfKick, kKick);
   C.Drums(chSnare, 24, 24, kHalfSnare, kSnare);
-  C.Drums(chHat, 24, 25, kHalfHat16, kHat);
-  C.Phrase(chLead, 24, std::string(kThemeA) + " " + std::string(kThemeB), kLead);
+  C.Drums(chHat, 24, 24, kHalfHat8, kHat);
+  C.Drums(chHat, 25, 25, kHalfHat16, kHat);
+  C.Phrase(chLead, 24, std::string(kThemeA) + " " + std::string(kThemeB), {insLead, kItNoteC5, 46, -12, kLeadVibrato});
   C.Hit(24, 0, true);
   S.Beat(chSnare, 25, 0, "................X...............", kSnare);
   S.Beat(chSnare, 25, 32, "x.x.x.x.x.x.x.x.xxxxxxxxxxxxXXXX", kSnare);
   S.Ramp(chSnare, 25, 32, 32, 24, 60);
   S.Beat(chFx, 25, 32, "X", kRiser);
 
-  // Orders 26-30: the lift to B minor, the theme at its biggest.
+  // Orders 26-30: the lift to B minor, the theme at its biggest over a
+  // counter-line of its own.
+  constexpr std::string_view kLiftArp[] = {"0123210301232103", "0123210301232103", "0.1232103.123210",
+                                           "0.12.3.210.12.3.", "0.1232103.123210"};
   for (int O = 26; O <= 30; ++O) {
-    C.Pads(O, "Bm G D A", 34);
-    C.Arp(O, "Bm G D A", "0123210301232103", 24);
-    C.Bass(O, "Bm G D A", "R.....R...R...O.", 56);
+    C.Pads(O, "Bm G D A", 56);
+    C.Arp(O, "Bm G D A", kLiftArp[O - 26], 28);
+    C.Bass(O, "Bm G D A", O % 2 ? "R.....R...R.F.O." : "R.....R...R...O.", 62);
   }
   C.Drums(chKick, 26, 30, kBreakKick, kKick);
   C.Drums(chSnare, 26, 30, kBreakSnare, kSnare);
@@ -472,12 +533,20 @@ void Phoenix(TComposer& C) {
   C.Drums(chPerc, 26, 30, kTechnoOpen, kOpenHat);
   C.Phrase(chLead, 26, std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
                            std::string(kThemeB2) + " " + std::string(kAnswer4), kLeadLift);
+  // The counter-line climbs an octave for its last answer.
+  const TVoice Counter{insLead, kItNoteC5, 56, kLift};
+  C.Phrase(chDrone, 26, std::string(kCounterA) + " " + std::string(kCounterB) + " " + std::string(kCounterA), Counter);
+  C.Phrase(chDrone, 29, kCounterB, {insLead, kItNoteC5, 48, kLift + 12});
+  C.Phrase(chDrone, 30, kCounterA, Counter);
+  for (int O = 26; O <= 30; ++O)
+    for (int Bar = 1; Bar < 4; Bar += 2) S.Beat(chCrash, O, Bar * kBarRows, "o", kCrash);
   C.Hit(26, 0, true);
   C.Fill(27);  // the cut at 28
   C.Fill(29, false);
   for (int R = 56; R < kMusicRows; ++R) S.At(30, R, chFx) = TItCell{};
   C.Fill(30, false);
   S.Melody(chLead, 31, 0, "^/2", kLead);  // the last note rings into the epilogue
+  S.At(31, 0, chDrone).Note = kItNoteCut;
 }
 
 void Epilogue(TComposer& C) {
@@ -485,8 +554,9 @@ void Epilogue(TComposer& C) {
   // Orders 31-32: calm, half-time, back in A minor.
   for (int O : {31, 32}) {
     C.Pads(O, "Fmaj7 G Em7 Am", 32);
-    C.Arp(O, "Fmaj7", "0...1...2...3...", 30);  // a note for each word fading in
-    C.Arp(O, "G Em7 Am", "0.....2.....1...", 28, kBarRows);
+    // A note as each word fading in shows (they start four rows apart).
+    C.Arp(O, "Fmaj7", "....0...1...2...", 30);
+    C.Arp(O, "G Em7 Am", O == 31 ? "0.....2.....1..." : "3.....2.....1...", 28, kBarRows);
     C.Bass(O, "Fmaj7 G Em7 Am", "R.......r.......", 44);
   }
   C.Hit(31, 0, false, 40);
@@ -494,16 +564,19 @@ void Epilogue(TComposer& C) {
   C.Drums(chKick, 32, 32, "X...................x...........", {insKick, kItNoteC5, 44});
   C.Drums(chSnare, 32, 32, kHalfSnare, {insSnare, kItNoteC5, 36});
 
-  // Order 33: a stab for every question word, the last hit on "Good?".
+  // Order 33: a stab for every question word, a pluck as it shows, the
+  // last hit on "Good?".
   constexpr std::string_view kQuestion[] = {"Am", "Am", "F", "F", "G", "G"};
   for (int I = 0; I < 6; ++I) {
     C.Stab(33, 8 * I, kQuestion[I], 44);
     S.Beat(chKick, 33, 8 * I, "x", kKick);
     S.Beat(chCrash, 33, 8 * I, "o", kCrash);
   }
+  C.Arp(33, "Am F G E", "....3.......3...", 34);
   C.Stab(33, 48, "E", 58);
   S.Beat(chKick, 33, 48, "X", kKick);
   C.Hit(33, 48, true);
+  C.Hit(33, 48 + kShowingRows, false, 30);
   S.Melody(chDrone, 33, 0, "A2/16 F2/16 G2/16 E2/16", {insPad, kItNoteC5, 30});
   C.Bass(33, "Am F G E", "R.......R.......", 46);
   S.Beat(chHat, 33, 0, "x...x...x...x...x...x...x...x...x...x...x...x...", {insClosedHat, kItNoteC5, 30});
@@ -525,6 +598,38 @@ void Epilogue(TComposer& C) {
   Jump.Param = 0;
 }
 
+// The orders that start a key (A minor, the lift's B minor, A minor again):
+// echoes stay inside one, and the echo channels fall silent where one starts.
+constexpr int kKeyStarts[] = {0, 26, 31, kMusicOrders};
+
+void Echoes(TScore& S) {
+  for (std::size_t K = 0; K + 1 < std::size(kKeyStarts); ++K) {
+    S.Echo(chLead, chLeadEcho, 3, 0.45, kKeyStarts[K], kKeyStarts[K + 1] - 1);
+    S.Echo(chArp, chArpEcho, 3, 0.5, kKeyStarts[K], kKeyStarts[K + 1] - 1);
+    if (K > 0)
+      for (int Ch : {chLeadEcho, chArpEcho}) S.At(kKeyStarts[K], 0, Ch).Note = kItNoteCut;
+  }
+}
+
+// Techno is wide: its pluck hard left and the echo hard right, the hats
+// pulled apart; all go back to their places at the phoenix. Set after the
+// echoes, which copy commands. Pans 0 left to 64 right, as the channels'.
+constexpr int kPanScale = 4;  // to the X command's 0..255
+constexpr int kMaxPan = 255;
+constexpr int kWideFrom = 17, kWideTo = 22;
+
+void Widen(TScore& S) {
+  const std::pair<int, int> Wide[] = {{chArp, 4}, {chArpEcho, 60}, {chHat, 48}, {chPerc, 16}};
+  auto Pan = [&](int Order, int Ch, int To) {
+    TItCell& Cell = S.At(Order, 0, Ch);
+    Cell.Command = ItCommand('X');
+    Cell.Param = static_cast<std::uint8_t>(std::min(kMaxPan, To * kPanScale));
+  };
+  for (auto [Ch, To] : Wide) {
+    Pan(kWideFrom, Ch, To);
+    Pan(kWideTo, Ch, kChannelPans[static_cast<std::size_t>(Ch)]);
+  }
+}
 }  // namespace
 
 TItModule ComposeMusic() {
@@ -536,8 +641,8 @@ TItModule ComposeMusic() {
   Techno(C);
   Phoenix(C);
   Epilogue(C);
-  C.Score().Echo(chLead, chLeadEcho, 3, 0.45, 0, kMusicOrders - 1);
-  C.Score().Echo(chArp, chArpEcho, 3, 0.5, 0, kMusicOrders - 1);
+  Echoes(C.Score());
+  Widen(C.Score());
 
   TItModule M;
   M.Name = "quil9inv";

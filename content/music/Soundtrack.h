@@ -20,6 +20,16 @@ enum TMusicChannel {
   chFx, chCrash, chHit, chDrone, kMusicChannels
 };
 
+// The sections of the piece as the show's scenes cut it, orders First..Last.
+struct TMusicSection {
+  const char* Name;
+  int First, Last;
+};
+inline constexpr TMusicSection kMusicSections[] = {
+    {"prologue", 0, 1}, {"title", 2, 3},    {"theme", 4, 7},  {"gears", 8, 11},    {"chain", 12, 16},
+    {"techno", 17, 21}, {"phoenix", 22, 25}, {"lift", 26, 30}, {"epilogue", 31, 34}, {"tail", 35, 35},
+};
+
 TItModule ComposeMusic();
 // The module bytes of the archive record "quil9inv.it".
 std::vector<std::uint8_t> BuildMusicModule();

@@ -1,7 +1,9 @@
 // Builds the basic and refined conversion tables from the ink coverage of a
 // console font's block glyphs. Basic: the cell that looks nearest each colour.
 // Refined: the cell whose checkerboard with the basic cell looks nearest, or the
-// basic cell where no cell does better. Deterministic for a given font.
+// basic cell where no cell does better. A half block draws a flat colour as a
+// stripe per cell row where terminals blend shades smoothly, so it is taken
+// only where it is clearly nearer than every shade. Deterministic for a given font.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,17 @@ constexpr const char* kTableFontPath = "/usr/share/consolefonts/default8x16.psf.
 struct TGlyphCoverage {
   std::uint8_t Code;
   double Coverage;
+  bool Striped = false;  // a half block
 };
+
+// Distances in OKLab x 100 (delta E): looks closer than kTieMargin to the best
+// count as equally good, and the calmest of them wins (far below a visible
+// difference); a half block must beat the best shade look by kStripeMargin.
+constexpr double kTieMargin = 0.25;
+constexpr double kStripeMargin = 1.0;
+
+// "light shade", "upper half" and the like; "glyph" for a code it does not know.
+const char* GlyphName(std::uint8_t Code);
 
 // The blank, the shades, the full and half blocks, found through the font's
 // Unicode table (by code position when it has none). Glyphs whose coverage

@@ -29,7 +29,12 @@ TErrorFigures Summarise(std::vector<float>& Errors) {
 bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::uint8_t* Basic, const std::uint8_t* Refined,
                          TTableQuality& Quality, std::string& Error) {
   std::array<std::optional<double>, kGlyphCodes> coverage;
-  for (const TGlyphCoverage& glyph : Glyphs) coverage[glyph.Code] = glyph.Coverage;
+  std::array<std::size_t, kGlyphCodes> slot{};
+  for (std::size_t g = 0; g < Glyphs.size(); ++g) {
+    coverage[Glyphs[g].Code] = Glyphs[g].Coverage;
+    slot[Glyphs[g].Code] = g;
+  }
+  const auto blank = std::find_if(Glyphs.begin(), Glyphs.end(), [](const TGlyphCoverage& G) { return G.Coverage == 0.0; });
   // Colours at full coverage look like the full block, which is what the
   // yardstick draws.
   const auto& palette = LinearPalette();
@@ -43,6 +48,11 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
     return true;
   };
 
+  std::vector<std::size_t> basicLooks(Glyphs.size()), refinedLooks(Glyphs.size());
+  auto countLook = [&](const std::uint8_t* Entry, std::vector<std::size_t>& Counts) {
+    const bool solid = (Entry[1] & kColourMask) == (Entry[1] >> kBackShift) && blank != Glyphs.end();
+    ++Counts[solid ? static_cast<std::size_t>(blank - Glyphs.begin()) : slot[Entry[0]]];
+  };
   std::size_t refinedCount = 0;
   std::vector<float> basicErrors(kTableEntries), pairErrors(kTableEntries), baselineErrors(kTableEntries);
   for (std::size_t index = 0; index < kTableEntries; ++index) {
@@ -55,13 +65,21 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
       Error = "a table entry uses a glyph of unknown coverage";
       return false;
     }
+    countLook(basicEntry, basicLooks);
+    countLook(refinedEntry, refinedLooks);
     basicErrors[index] = static_cast<float>(DeltaE(LinearToOkLab(basic), target));
     pairErrors[index] = static_cast<float>(DeltaE(LinearToOkLab(MixLinear(basic, refined, 0.5)), target));
     double nearest = INFINITY;
     for (const TOkLab& colour : paletteLab) nearest = std::min(nearest, DeltaE(colour, target));
     baselineErrors[index] = static_cast<float>(nearest);
   }
+  auto shares = [](const std::vector<std::size_t>& Counts) {
+    std::vector<double> s;
+    for (std::size_t c : Counts) s.push_back(static_cast<double>(c) / static_cast<double>(kTableEntries));
+    return s;
+  };
   Quality = {Summarise(basicErrors), Summarise(pairErrors), Summarise(baselineErrors),
-             static_cast<double>(refinedCount) / static_cast<double>(kTableEntries)};
+             static_cast<double>(refinedCount) / static_cast<double>(kTableEntries), shares(basicLooks),
+             shares(refinedLooks)};
   return true;
 }

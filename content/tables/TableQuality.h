@@ -21,6 +21,9 @@ struct TTableQuality {
   TErrorFigures Baseline;
   // Share of colours whose refined cell differs from the basic one.
   double RefinedShare = 0;
+  // Share of colours drawn with each glyph, in the order of Glyphs; a solid
+  // colour counts as a blank whatever its glyph.
+  std::vector<double> BasicLooks, RefinedLooks;
 };
 
 // Tables of kTableBytes each. Fails when an entry uses a glyph outside Glyphs.

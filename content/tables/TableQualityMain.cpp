@@ -13,6 +13,13 @@ namespace {
 void PrintFigures(const char* Name, const TErrorFigures& Figures) {
   std::printf("%-34s mean %5.2f   95th percentile %5.2f\n", Name, Figures.Mean, Figures.P95);
 }
+
+void PrintLooks(const char* Name, const std::vector<TGlyphCoverage>& Glyphs, const std::vector<double>& Shares) {
+  std::printf("%s table:", Name);
+  for (std::size_t g = 0; g < Glyphs.size(); ++g)
+    std::printf("%s %s %.1f %%", g ? "," : "", GlyphName(Glyphs[g].Code), 100.0 * Shares[g]);
+  std::printf("\n");
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,5 +60,8 @@ int main(int argc, char** argv) {
   PrintFigures("basic/refined checkerboard", quality.Checkerboard);
   PrintFigures("nearest palette colour, full block", quality.Baseline);
   std::printf("refined cell differs from the basic one for %.1f %% of colours\n", 100.0 * quality.RefinedShare);
+  std::printf("share of colours by look (a solid colour counts as blank):\n");
+  PrintLooks("  basic", glyphs, quality.BasicLooks);
+  PrintLooks("  refined", glyphs, quality.RefinedLooks);
   return 0;
 }

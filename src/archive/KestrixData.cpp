@@ -87,7 +87,9 @@ bool TKXDataWriter::SaveToStream(TStreamEx& Stream) const {
   return ok && Stream.Position() == end;
 }
 
-bool TKXDataWriter::SaveToFile(const std::string& FileName) const {
+bool TKXDataWriter::SaveToFile(const std::string& FileName, std::string& Error) const {
   TFileStreamEx file;
-  return file.Open(FileName, fmCreate) && SaveToStream(file);
+  const bool saved = file.Open(FileName, fmCreate) && SaveToStream(file) && file.Commit();
+  if (!saved) Error = file.Error().empty() ? "write fell short" : file.Error();
+  return saved;
 }

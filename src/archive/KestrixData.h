@@ -30,7 +30,13 @@ public:
 
   // The whole archive, written from position 0; false when a write fell short.
   [[nodiscard]] bool SaveToStream(TStreamEx& Stream) const;
-  [[nodiscard]] bool SaveToFile(const std::string& FileName) const;
+  // Whole or not at all: an existing file keeps its bytes on any failure,
+  // and Error says why.
+  [[nodiscard]] bool SaveToFile(const std::string& FileName, std::string& Error) const;
+  [[nodiscard]] bool SaveToFile(const std::string& FileName) const {
+    std::string Ignored;
+    return SaveToFile(FileName, Ignored);
+  }
 
 private:
   struct TPending {

@@ -1,16 +1,15 @@
 #include "archive/KestrixDb.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
-#include <sys/stat.h>
 #include <zlib.h>
 
 #include "archive/KestrixMD5.h"
 #include "archive/KestrixXTEA.h"
 #include "archive/StreamEx.h"
+#include "platform/Files.h"
 
 namespace {
 using namespace KXLayout;
@@ -90,6 +89,7 @@ const char* KXReadResultText(TKXReadResult Result) {
   switch (Result) {
     case krOk: return "ok";
     case krNoFile: return "cannot open the archive (missing, not a regular file, or locked)";
+    case krBadMagic: return "not a KXDb archive (wrong magic)";
     case krBadTable: return "damaged archive header, key table or record header";
     case krNoKey: return "no such record";
     case krBadSizes: return "invalid sizes in the record header";
@@ -117,12 +117,11 @@ void TKXDb::SetKey(const std::array<std::uint8_t, 16>& Key) { FKey = std::make_u
 bool TKXDb::Open() { return FReady || Reload(); }
 
 bool TKXDb::Reload() {
-  struct stat st {};
   switch (OpenMode) {
     case opUpdate:
       // Anything but a plainly missing file is read, so a locked or unreadable
       // archive fails instead of being replaced.
-      FReady = (::stat(FFileName.c_str(), &st) == 0 || errno != ENOENT) ? ReadTableFromFile() : CreateEmpty();
+      FReady = PathIsFree(FFileName) ? CreateEmpty() : ReadTableFromFile();
       break;
     case opOverwrite: FReady = CreateEmpty(); break;
     case opReadOnly: FReady = ReadTableFromFile(); break;
@@ -154,31 +153,31 @@ bool TKXDb::CreateEmpty() {
   std::memcpy(FHeader.data() + kTableAt, &tableOffset, sizeof tableOffset);
   TFileStreamEx file;
   if (!file.Open(FFileName, fmCreate)) return false;
-  const bool written = file.Write(FHeader.data(), FHeader.size()) == FHeader.size();
-  file.Close();
+  const bool written = file.Write(FHeader.data(), FHeader.size()) == FHeader.size() && file.Commit();
   FRecords.clear();
   return written;
 }
 
-bool TKXDb::ReadTable(TStreamEx& File) {
+TKXReadResult TKXDb::ReadTable(TStreamEx& File) {
   FRecords.clear();
   try {
     const std::uint64_t size = File.Size();
     File.Seek(0);
     File.ReadBuffer(FHeader.data(), FHeader.size());
+    if (std::memcmp(FHeader.data(), kMagic, sizeof kMagic) != 0) return krBadMagic;
     const auto count = Field<std::int32_t>(FHeader.data(), kCountAt);
     const auto tableOffset = Field<std::int32_t>(FHeader.data(), kTableAt);
-    if (count < 0 || tableOffset < 0) return false;
-    if (count == 0) return true;
+    if (count < 0 || tableOffset < 0) return krBadTable;
+    if (count == 0) return krOk;
     const auto table = static_cast<std::uint64_t>(tableOffset);
-    if (table > size || static_cast<std::uint64_t>(count) > (size - table) / kMinEntryBytes) return false;
+    if (table > size || static_cast<std::uint64_t>(count) > (size - table) / kMinEntryBytes) return krBadTable;
 
     std::vector<TRecordInfo> records(static_cast<std::size_t>(count));
     File.Seek(table);
     for (TRecordInfo& r : records) {
       r.Key = ReadString(File);
       r.Offset = ReadInt32(File);
-      if (r.Offset < 0) return false;
+      if (r.Offset < 0) return krBadTable;
     }
     std::uint8_t header[kRecordHeaderSize];
     for (TRecordInfo& r : records) {
@@ -190,16 +189,17 @@ bool TKXDb::ReadTable(TStreamEx& File) {
       r = std::move(parsed);
     }
     FRecords = std::move(records);
-    return true;
+    return krOk;
   } catch (const EStreamReadError&) {
   } catch (const std::bad_alloc&) {
   }
-  return false;
+  return krBadTable;
 }
 
 bool TKXDb::ReadTableFromFile() {
   TFileStreamEx file;
-  return file.Open(FFileName, fmOpenRead) && ReadTable(file);
+  FOpenResult = file.Open(FFileName, fmOpenRead) ? ReadTable(file) : krNoFile;
+  return FOpenResult == krOk;
 }
 
 TKXReadResult TKXDb::ReadStored(TStreamEx& File, const TRecordInfo& Info, std::vector<std::uint8_t>& Data) const {
@@ -229,7 +229,7 @@ template <typename FindIndex>
 TKXReadResult TKXDb::ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data) {
   TFileStreamEx file;
   if (!file.Open(FFileName, fmOpenRead)) return krNoFile;
-  if (!ReadTable(file)) return krBadTable;
+  if (const TKXReadResult result = ReadTable(file); result != krOk) return result;
   const int index = Find();
   if (index < 0 || index >= RecordCount()) return krNoKey;
   return ReadStored(file, FRecords[static_cast<std::size_t>(index)], Data);

@@ -47,6 +47,7 @@ struct TRecordInfo {
 enum TKXReadResult : std::int32_t {
   krOk,
   krNoFile,       // missing, not a regular file, or locked by a writer
+  krBadMagic,     // the header does not start with the magic
   krBadTable,     // header, key table or a record header damaged or outside the file
   krNoKey,        // no record with that key (or index)
   krBadSizes,     // negative sizes, or an inflated size of 0
@@ -78,6 +79,8 @@ public:
   int RecordType(int Index) const;
   std::string RecordKey(int Index) const;
   int IndexOf(const std::string& Key) const;
+  // Why the last Open or Reload that read the file failed (krOk after success).
+  TKXReadResult OpenResult() const { return FOpenResult; }
   // The record list from the last table read.
   const std::vector<TRecordInfo>& Records() const { return FRecords; }
 
@@ -92,7 +95,7 @@ public:
 
 private:
   bool CreateEmpty();
-  bool ReadTable(TStreamEx& File);
+  TKXReadResult ReadTable(TStreamEx& File);
   bool ReadTableFromFile();
   template <typename FindIndex>
   TKXReadResult ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data);
@@ -100,6 +103,7 @@ private:
 
   std::string FFileName;
   bool FReady = false;
+  TKXReadResult FOpenResult = krOk;
   std::array<std::uint8_t, 12> FHeader{};
   std::vector<TRecordInfo> FRecords;
   std::unique_ptr<std::array<std::uint8_t, 16>> FKey;

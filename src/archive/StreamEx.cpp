@@ -4,11 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 static_assert(std::endian::native == std::endian::little, "streams assume a little-endian host");
 
 void TStreamEx::ReadBuffer(void* Buffer, std::size_t Count) {
@@ -43,62 +38,30 @@ void TMemoryStreamEx::Empty() {
   FPosition = 0;
 }
 
-TFileStreamEx::~TFileStreamEx() { Close(); }
-
 bool TFileStreamEx::Open(const std::string& FileName, TFileMode Mode) {
   Close();
-  // No O_TRUNC: a file is emptied only once the exclusive lock shows no reader holds it.
-  const int flags = Mode == fmCreate ? O_WRONLY | O_CREAT | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-  const int fd = ::open(FileName.c_str(), flags, 0644);
-  if (fd < 0) return false;
-  struct stat st {};
-  // Only regular files: a directory or a device is no archive.
-  const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                  (Mode == fmOpenRead ? ::flock(fd, LOCK_SH | LOCK_NB) == 0
-                                      : ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0);
-  if (!ok) {
-    ::close(fd);
-    return false;
-  }
-  FHandle = fd;
-  FPosition = 0;
-  return true;
+  FMode = Mode;
+  return Mode == fmCreate ? FOutput.Create(FileName) : FInput.Open(FileName);
 }
 
+bool TFileStreamEx::Commit() { return FOutput.Commit(); }
+
 void TFileStreamEx::Close() {
-  if (FHandle >= 0) ::close(FHandle);  // closing drops the lock
-  FHandle = -1;
+  FInput.Close();
+  FOutput.Discard();
   FPosition = 0;
 }
 
 std::size_t TFileStreamEx::Read(void* Buffer, std::size_t Count) {
-  std::size_t done = 0;
-  auto* out = static_cast<std::uint8_t*>(Buffer);
-  while (FHandle >= 0 && done < Count) {
-    const ssize_t n = ::pread(FHandle, out + done, Count - done, static_cast<off_t>(FPosition));
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-    FPosition += static_cast<std::uint64_t>(n);
-  }
-  return done;
+  const std::size_t Done = FInput.ReadAt(FPosition, Buffer, Count);
+  FPosition += Done;
+  return Done;
 }
 
 std::size_t TFileStreamEx::Write(const void* Buffer, std::size_t Count) {
-  std::size_t done = 0;
-  const auto* in = static_cast<const std::uint8_t*>(Buffer);
-  while (FHandle >= 0 && done < Count) {
-    const ssize_t n = ::pwrite(FHandle, in + done, Count - done, static_cast<off_t>(FPosition));
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-    FPosition += static_cast<std::uint64_t>(n);
-  }
-  return done;
-}
-
-std::uint64_t TFileStreamEx::Size() const {
-  struct stat st {};
-  if (FHandle < 0 || ::fstat(FHandle, &st) != 0) return 0;
-  return static_cast<std::uint64_t>(st.st_size);
+  const std::size_t Done = FOutput.WriteAt(FPosition, Buffer, Count);
+  FPosition += Done;
+  return Done;
 }
 
 namespace {

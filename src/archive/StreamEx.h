@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Files.h"
+
 class EStreamReadError : public std::runtime_error {
 public:
   EStreamReadError() : std::runtime_error("stream read error") {}
@@ -54,29 +56,35 @@ private:
 
 enum TFileMode { fmOpenRead, fmCreate };
 
-// A file opened whole, regular files only. fmOpenRead takes a shared advisory
-// lock (others may read, not write, while it is held); fmCreate takes an
-// exclusive one, then truncates or creates. Either fails at once when the
-// other kind of lock is held, so readers never see a file being rewritten.
+// A file opened whole, regular files only, never blocking on a special file.
+// fmOpenRead takes a shared advisory lock. fmCreate writes a new file that
+// takes the name only on Commit: until then readers see the old file, and
+// closing without Commit leaves nothing behind. Commit fails while a reader
+// holds the old file.
 class TFileStreamEx : public TStreamEx {
 public:
   TFileStreamEx() = default;
-  ~TFileStreamEx() override;
+  ~TFileStreamEx() override = default;
   TFileStreamEx(const TFileStreamEx&) = delete;
   TFileStreamEx& operator=(const TFileStreamEx&) = delete;
 
   [[nodiscard]] bool Open(const std::string& FileName, TFileMode Mode);
+  [[nodiscard]] bool Commit();
   void Close();
-  bool IsOpen() const { return FHandle >= 0; }
+  bool IsOpen() const { return FInput.IsOpen() || FOutput.IsOpen(); }
+  // Why the last Open, write or Commit failed.
+  const std::string& Error() const { return FMode == fmCreate ? FOutput.Error() : FInput.Error(); }
 
   std::size_t Read(void* Buffer, std::size_t Count) override;
   std::size_t Write(const void* Buffer, std::size_t Count) override;
-  std::uint64_t Size() const override;
+  std::uint64_t Size() const override { return FOutput.IsOpen() ? FOutput.Size() : FInput.Size(); }
   std::uint64_t Position() const override { return FPosition; }
   void Seek(std::uint64_t Position) override { FPosition = Position; }
 
 private:
-  int FHandle = -1;
+  TInputFile FInput;
+  TOutputFile FOutput;
+  TFileMode FMode = fmOpenRead;
   std::uint64_t FPosition = 0;
 };
 

@@ -4,7 +4,6 @@
 #include <cassert>
 
 #include "archive/StreamEx.h"
-#include "display/Consoles.h"
 
 TAsciiDevice* AsciiDevice = nullptr;
 std::uint8_t BasicTable[kTableBytes];
@@ -47,8 +46,6 @@ TAsciiDevice::TAsciiDevice(TCharInfo* Cells) : FCells(Cells) {
   assert(Cells != nullptr);
   FSurface.SetSize(kConsoleWidth, kConsoleHeight);
 }
-
-TAsciiDevice::TAsciiDevice() : TAsciiDevice(Console->Cells()) {}
 
 void TAsciiDevice::Convert() {
   const std::uint32_t* pixels = FSurface.Bits();

@@ -47,8 +47,6 @@ extern std::uint8_t RefinedTable[kTableBytes];
 
 class TAsciiDevice {
 public:
-  // Writes the global Console's cells, which must exist already.
-  TAsciiDevice();
   // Cells: an 80 x 50 cell buffer, written in place by Convert.
   explicit TAsciiDevice(TCharInfo* Cells);
   TAsciiDevice(const TAsciiDevice&) = delete;
@@ -69,5 +67,5 @@ private:
   TCharInfo* FCells;
 };
 
-// Set by the owner of the globals, after the console is created.
+// Set by the owner of the globals, writing the console's cells.
 extern TAsciiDevice* AsciiDevice;

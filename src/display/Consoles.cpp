@@ -7,7 +7,7 @@
 TConsole* Console = nullptr;
 
 // Blank cells from the start, so the flush inside Acquire shows no garbage.
-TConsole::TConsole() : FCells(new TCharInfo[kConsoleCells]), FOpener(OpenTerminalDevice) {
+TConsole::TConsole() : FCells(new TCharInfo[kConsoleCells]), FOpener([] { return OpenTerminalDevice(TTermOptions{}); }) {
   std::fill_n(FCells.get(), kConsoleCells, TCharInfo{kBlankGlyph, kBlankAttr});
 }
 

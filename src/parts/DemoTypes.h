@@ -13,12 +13,17 @@ class TEmuSurfaces;
 
 constexpr int kTicksPerRow = 4;
 constexpr int kTicksPerOrder = 256;
+// The show's length: 35 orders. The last part ends here and the music's
+// short tail then jumps back to the start.
+constexpr std::int32_t kShowTicks = 35 * kTicksPerOrder;
 
 // The 80 x 50 surface every part draws into; not owned (the ASCII device's).
 extern TEmuSurface* DisplaySurface;
 // An owning list of surfaces that nothing fills; kept for extensions.
 extern TEmuSurfaces* Surfaces;
 extern std::atomic<std::int32_t> DemoClock;
+// The clock back at the show's start.
+inline void ResetDemoClock() { DemoClock.store(0); }
 // The audio library's handle of the playing module, 0 when none.
 extern std::uint32_t MusicHandle;
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/TermOptions.h"
+
 struct TCharInfo;
 
 class TConsoleDevice {
@@ -18,5 +20,6 @@ public:
 };
 
 // The terminal of standard output, else the controlling terminal, set up for
-// the show; null when there is neither. One open at a time.
-std::unique_ptr<TConsoleDevice> OpenTerminalDevice();
+// the show as Options and the terminal's answers decide; null when there is
+// neither, or while another is open (one terminal at a time).
+std::unique_ptr<TConsoleDevice> OpenTerminalDevice(const TTermOptions& Options);

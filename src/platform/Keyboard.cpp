@@ -3,63 +3,40 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/Terminal.h"
+#include "platform/Clock.h"
 
 namespace {
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kCsiIntro = '[';
-constexpr std::uint8_t kSs3Intro = 'O';
-constexpr std::uint8_t kCsiFinalFirst = 0x40, kCsiFinalLast = 0x7E;
-// Bounds one poll even when bytes keep arriving.
+// Bounds one call even when bytes keep arriving; the rest waits for the next.
 constexpr int kMaxReads = 16;
+constexpr std::size_t kReadBytes = 256;
 }  // namespace
 
-bool TEscapeScanner::Feed(const std::uint8_t* Bytes, std::size_t Count) {
-  bool Pressed = false;
-  for (std::size_t I = 0; I < Count; ++I) {
-    const std::uint8_t B = Bytes[I];
-    switch (FState) {
-      case TState::Ground:
-        if (B == kEsc) FState = TState::Escape;
-        break;
-      case TState::Escape:
-        if (B == kEsc)
-          Pressed = true;  // the first of two was a lone one
-        else
-          FState = B == kCsiIntro ? TState::Csi : B == kSs3Intro ? TState::Ss3 : TState::Ground;
-        break;
-      case TState::Csi:
-        if (B == kEsc)
-          FState = TState::Escape;
-        else if (B >= kCsiFinalFirst && B <= kCsiFinalLast)
-          FState = TState::Ground;
-        break;
-      case TState::Ss3:
-        FState = B == kEsc ? TState::Escape : TState::Ground;
-        break;
-    }
-  }
-  return Pressed;
+bool TKeyboard::Waiting(int TimeoutMs) const {
+  pollfd Poll{FFd, POLLIN, 0};
+  return FFd >= 0 && poll(&Poll, 1, TimeoutMs) > 0 && (Poll.revents & POLLIN);
 }
 
-bool TEscapeScanner::EndOfInput() {
-  if (FState != TState::Escape) return false;
-  FState = TState::Ground;
+bool TKeyboard::ReadOnce() {
+  std::uint8_t Buffer[kReadBytes];
+  const ssize_t N = read(FFd, Buffer, sizeof Buffer);
+  if (N <= 0) return false;
+  FScanner.Feed(Buffer, static_cast<std::size_t>(N), SystemClock().Milliseconds());
   return true;
 }
 
-bool EscapePressed() {
-  static TEscapeScanner Scanner;
-  bool Pressed = TerminalQuitRequested();
-  const int Fd = TerminalInputDescriptor();
-  if (Fd < 0) return Pressed;
-  std::uint8_t Buffer[256];
-  for (int I = 0; I < kMaxReads; ++I) {
-    pollfd Poll{Fd, POLLIN, 0};
-    if (poll(&Poll, 1, 0) <= 0 || !(Poll.revents & POLLIN)) break;
-    const ssize_t N = read(Fd, Buffer, sizeof Buffer);
-    if (N <= 0) break;
-    Pressed |= Scanner.Feed(Buffer, static_cast<std::size_t>(N));
-  }
-  return Scanner.EndOfInput() || Pressed;
+bool TKeyboard::ReadWaiting() {
+  for (int I = 0; I < kMaxReads; ++I)
+    if (!Waiting(0) || !ReadOnce()) return true;
+  return !Waiting(0);
+}
+
+bool TKeyboard::ReadWithin(int TimeoutMs) {
+  if (!Waiting(TimeoutMs)) return false;
+  ReadWaiting();
+  return true;
+}
+
+bool TKeyboard::EscapePressed() {
+  const bool Drained = ReadWaiting();
+  return FScanner.TakeEscape(SystemClock().Milliseconds(), Drained);
 }

@@ -1,24 +1,29 @@
-// The Escape key, read from the terminal without blocking. A lone ESC byte is
-// Escape; the escape sequences of other keys (arrows, function keys) are not.
-// Bytes wait in the terminal until read, so a press between frames is kept.
+// The keys of the terminal the show runs in, read without blocking: bytes
+// wait in the terminal until read, so a press between frames is kept. The
+// terminal's replies to queries arrive here too and go to the scanner's sink.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include "platform/KeyScanner.h"
 
-// Finds lone ESC bytes in the key byte stream; a sequence split across reads
-// is followed into the next one.
-class TEscapeScanner {
+class TKeyboard {
 public:
-  // True when the bytes hold a press of Escape.
-  bool Feed(const std::uint8_t* Bytes, std::size_t Count);
-  // No more bytes are waiting now: an ESC still open was a lone one.
-  bool EndOfInput();
+  explicit TKeyboard(int Fd) : FFd(Fd) {}
+  TKeyboard(const TKeyboard&) = delete;
+  TKeyboard& operator=(const TKeyboard&) = delete;
+
+  TKeyScanner& Scanner() { return FScanner; }
+  // Reads what is waiting, up to a bound per call; true when nothing more waits.
+  bool ReadWaiting();
+  // Waits up to TimeoutMs for input, then reads what is waiting; false when
+  // nothing came.
+  bool ReadWithin(int TimeoutMs);
+  // True once per press of Escape (see TKeyScanner).
+  bool EscapePressed();
 
 private:
-  enum class TState { Ground, Escape, Csi, Ss3 };
-  TState FState = TState::Ground;
-};
+  bool Waiting(int TimeoutMs) const;
+  bool ReadOnce();
 
-// True when Escape was pressed, or a quit signal arrived, since the last call.
-bool EscapePressed();
+  int FFd;
+  TKeyScanner FScanner;
+};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 #include "platform/Cp437.h"
 
@@ -10,13 +12,29 @@ namespace {
 
 constexpr char kSyncBegin[] = "\x1b[?2026h";
 constexpr char kSyncEnd[] = "\x1b[?2026l";
-// Reset colours and blank the screen, so that a larger terminal shows no
-// leftovers around the picture.
-constexpr char kFullReset[] = "\x1b[0m\x1b[2J";
+constexpr char kResetAttributes[] = "\x1b[0m";
+// Erases in the current background (black here), so a larger terminal shows
+// black around the picture and no leftovers.
+constexpr char kEraseScreen[] = "\x1b[2J";
+constexpr std::uint8_t kBlackAttr = 0x00;
 
 constexpr int kAnsiFore = 30, kAnsiBack = 40, kAnsiBrightFore = 90, kAnsiBrightBack = 100;
 constexpr int kBright = 8;
 constexpr std::uint8_t kByteMask = 0xFF;
+
+// Glyphs that fill their cell evenly (blanks, shades, the full block, the
+// horizontal half blocks) look the same drawn twice side by side; the
+// vertical half blocks become a full block and a blank; any other symbol
+// (the stars) is drawn once, with a blank beside it.
+constexpr std::uint8_t kEvenFills[] = {0x00, 0x20, 0xFF, 0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF};
+constexpr std::uint8_t kLeftHalf = 0xDD, kRightHalf = 0xDE, kFullBlock = 0xDB;
+
+std::pair<std::uint8_t, std::uint8_t> WideHalves(std::uint8_t Glyph) {
+  if (std::find(std::begin(kEvenFills), std::end(kEvenFills), Glyph) != std::end(kEvenFills)) return {Glyph, Glyph};
+  if (Glyph == kLeftHalf) return {kFullBlock, kBlankGlyph};
+  if (Glyph == kRightHalf) return {kBlankGlyph, kFullBlock};
+  return {Glyph, kBlankGlyph};
+}
 
 // Attribute colours put blue in bit 0, ANSI colours red.
 constexpr int AnsiIndex(int A) { return (A & 8) | ((A & 1) << 2) | (A & 2) | ((A & 4) >> 2); }
@@ -66,8 +84,8 @@ TColorMode ColorModeFromEnvironment(const char* ColorTerm) {
   return TColorMode::Ansi16;
 }
 
-TTermEncoder::TTermEncoder(TColorMode Mode)
-    : FSent(new std::uint32_t[kConsoleCells]()), FOut(new char[kMaxFrameBytes + kCodeBytes]) {
+TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate)
+    : FSync(SyncUpdate), FSent(new std::uint32_t[kConsoleCells]()), FOut(new char[kMaxFrameBytes + kCodeBytes]) {
   char Fore[16][20], Back[16][20];
   for (int C = 0; C < 16; ++C) {
     if (Mode == TColorMode::TrueColor) {
@@ -90,14 +108,28 @@ TTermEncoder::TTermEncoder(TColorMode Mode)
     Make(FBack[C], Back[C], "");
   }
   for (int A = 0; A < 256; ++A) Make(FBoth[A], Fore[A & kAttrColorMask], Back[A >> kAttrBackShift]);
-  for (int G = 0; G < 256; ++G)
-    FGlyphs[G].Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(G)), FGlyphs[G].Text));
+  auto MakeGlyph = [](TGlyph& Out, std::uint8_t G) { Out.Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(G), Out.Text)); };
+  for (int G = 0; G < 256; ++G) {
+    const auto [Left, Right] = WideHalves(static_cast<std::uint8_t>(G));
+    MakeGlyph(FSingle[G][0], static_cast<std::uint8_t>(G));
+    MakeGlyph(FWide[G][0], Left);
+    MakeGlyph(FWide[G][1], Right);
+  }
 }
 
-void TTermEncoder::Resize(int Columns, int Rows) {
-  FColumns = std::max(Columns, 0);
-  FRows = std::max(Rows, 0);
+bool TTermEncoder::Resize(int Columns, int Rows, int CellWidth) {
+  Columns = std::max(Columns, 0);
+  Rows = std::max(Rows, 0);
+  CellWidth = std::clamp(CellWidth, 1, kMaxCellWidth);
+  if (Columns == FColumns && Rows == FRows && CellWidth == FCellWidth) return false;
+  FColumns = Columns;
+  FRows = Rows;
+  FCellWidth = CellWidth;
+  // Centred; when the terminal is smaller, the part around the centre shows.
+  FLeft = (Columns - kConsoleWidth * CellWidth) / 2;
+  FTop = (Rows - kConsoleHeight) / 2;
   FFull = true;
+  return true;
 }
 
 // Within a row a forward move is shorter than an absolute one.
@@ -126,35 +158,49 @@ char* TTermEncoder::SetColors(char* Out, std::uint8_t Attr) {
   return Out + Code.Length;
 }
 
+char* TTermEncoder::FullReset(char* Out) {
+  Out = Put(Out, kResetAttributes);
+  FCurFore = FCurBack = -1;
+  Out = SetColors(Out, kBlackAttr);
+  return Put(Out, kEraseScreen);
+}
+
 std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
   char* const Start = FOut.get();
-  char* Out = Put(Start, kSyncBegin);
+  char* Out = FSync ? Put(Start, kSyncBegin) : Start;
   char* const Body = Out;
   const bool Full = FFull;
   if (Full) {
-    Out = Put(Out, kFullReset);
-    FCurFore = FCurBack = -1;
+    Out = FullReset(Out);
     FFull = false;
   }
-  const int Columns = std::min(FColumns, kConsoleWidth), Rows = std::min(FRows, kConsoleHeight);
-  for (int Y = 0; Y < Rows; ++Y) {
+  // The cells at least partly inside the terminal; a doubled cell cut at an
+  // edge shows its visible half.
+  const int W = FCellWidth;
+  const int FirstX = std::max(0, -FLeft / W), LastX = std::min(kConsoleWidth, (FColumns - FLeft + W - 1) / W);
+  const int FirstY = std::max(0, -FTop), LastY = std::min(kConsoleHeight, FRows - FTop);
+  for (int Y = FirstY; Y < LastY; ++Y) {
     const TCharInfo* Row = Cells + Y * kConsoleWidth;
     std::uint32_t* Sent = FSent.get() + Y * kConsoleWidth;
-    if (!Full && !RowChanged(Row, Sent, Columns)) continue;
-    int CursorX = -1;  // column the cursor is known to be at, -1: unknown
-    for (int X = 0; X < Columns; ++X) {
+    if (!Full && !RowChanged(Row + FirstX, Sent + FirstX, LastX - FirstX)) continue;
+    int CursorX = -1;  // terminal column the cursor is known to be at, -1: unknown
+    for (int X = FirstX; X < LastX; ++X) {
       const std::uint32_t Word = CellWord(Row[X]);
       if (!Full && Sent[X] == Word) continue;
       Sent[X] = Word;
-      if (CursorX != X) Out = MoveTo(Out, X, Y, CursorX);
+      const int From = std::max(0, FLeft + X * W), To = std::min(FColumns, FLeft + (X + 1) * W);
+      if (CursorX != From) Out = MoveTo(Out, From, FTop + Y, CursorX);
       Out = SetColors(Out, static_cast<std::uint8_t>(Row[X].Attributes & kByteMask));
-      const TGlyph& Glyph = FGlyphs[Row[X].Char & kByteMask];
-      std::memcpy(Out, Glyph.Text, sizeof Glyph.Text);
-      Out += Glyph.Length;
-      CursorX = X + 1;
+      const TGlyph* Parts = W == 1 ? FSingle[Row[X].Char & kByteMask] : FWide[Row[X].Char & kByteMask];
+      for (int C = From; C < To; ++C) {
+        const TGlyph& Glyph = Parts[C - (FLeft + X * W)];
+        std::memcpy(Out, Glyph.Text, sizeof Glyph.Text);
+        Out += Glyph.Length;
+      }
+      CursorX = To;
     }
   }
   if (Out == Body) return {};
-  Out = Put(Out, kSyncEnd);
+  if (FSync) Out = Put(Out, kSyncEnd);
   return {Start, static_cast<std::size_t>(Out - Start)};
 }

@@ -1,6 +1,7 @@
 // Turns console cell frames into terminal output: keeps the last frame sent
-// and encodes only the cells that changed, clipped to the terminal's size, in
-// one synchronized update. Pure: bytes in memory, no terminal needed.
+// and encodes only the cells that changed, centred in the terminal and clipped
+// to it, each cell one or two terminal cells wide, in one synchronized update
+// where the terminal knows it. Pure: bytes in memory, no terminal needed.
 #pragma once
 
 #include <cstdint>
@@ -13,10 +14,11 @@ enum class TColorMode { Ansi16, TrueColor };
 
 class TTermEncoder {
 public:
-  explicit TTermEncoder(TColorMode Mode);
+  explicit TTermEncoder(TColorMode Mode, bool SyncUpdate = true);
 
-  // The terminal's size; the next frame is a full redraw.
-  void Resize(int Columns, int Rows);
+  // The terminal's size and how many of its cells show one of ours; a change
+  // makes the next frame a full redraw, and true is returned.
+  bool Resize(int Columns, int Rows, int CellWidth = 1);
   // The screen may no longer show what was sent; the next frame redraws all.
   void Invalidate() { FFull = true; }
 
@@ -24,8 +26,10 @@ public:
   // the next call; empty when nothing visible changed.
   std::string_view Encode(const TCharInfo* Cells);
 
-  // Capacity for the costliest frame: a move, both colours and a glyph per cell.
-  static constexpr std::size_t kMaxFrameBytes = kConsoleCells * 48 + 64;
+  static constexpr int kMaxCellWidth = 2;
+  // Capacity for the costliest frame: a move, both colours and the glyph
+  // twice per cell, and the full redraw's reset.
+  static constexpr std::size_t kMaxFrameBytes = kConsoleCells * 56 + 128;
 
 private:
   // Copied whole and cut to Length: one fixed-size copy per code.
@@ -41,14 +45,20 @@ private:
 
   char* MoveTo(char* Out, int X, int Y, int CursorX) const;
   char* SetColors(char* Out, std::uint8_t Attr);
+  char* FullReset(char* Out);
 
   TCode FFore[16];   // complete SGR sequences: foreground alone,
   TCode FBack[16];   // background alone,
   TCode FBoth[256];  // both, by attribute
-  TGlyph FGlyphs[256];
+  // By glyph and terminal cell of the cell: one wide, then two wide.
+  TGlyph FSingle[256][1];
+  TGlyph FWide[256][kMaxCellWidth];
   static_assert(kCodeBytes >= sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m");
+  bool FSync;
   int FColumns = kConsoleWidth;
   int FRows = kConsoleHeight;
+  int FCellWidth = 1;
+  int FLeft = 0, FTop = 0;  // where our cell (0, 0) lands, negative when clipped
   bool FFull = true;
   int FCurFore = -1;  // -1: not known on the terminal
   int FCurBack = -1;

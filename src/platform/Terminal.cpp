@@ -1,78 +1,164 @@
 #include "platform/Terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "platform/Clock.h"
 #include "platform/ConsoleDevice.h"
+#include "platform/Keyboard.h"
 #include "platform/TermEncoder.h"
+#include "platform/TermProbe.h"
 
 namespace {
 
 // Push the title, alternate screen, no autowrap (a cell in the last column
-// must never scroll), then ask for an 80 x 50 window.
-constexpr char kEnter[] = "\x1b[22;0t\x1b[?1049h\x1b[?7l\x1b[8;50;80t";
-// Always closes the synchronized update: a terminal left inside one stops
-// showing output.
-constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
+// must never scroll).
+constexpr char kEnter[] = "\x1b[22;0t\x1b[?1049h\x1b[?7l";
+// Closes the synchronized update where frames were wrapped (a terminal left
+// inside one stops showing output); other terminals complain of it.
+constexpr char kSyncEnd[] = "\x1b[?2026l";
+constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
 constexpr char kHideCursor[] = "\x1b[?25l";
 constexpr char kShowCursor[] = "\x1b[?25h";
+
+// The answers to the start-up queries take a few milliseconds where they come.
+constexpr int kProbeMs = 150;
+constexpr std::size_t kWindowTextBytes = sizeof "\x1b[8;65535;65535t";
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 
+// A terminal that stops taking output (flow control, a window that stopped
+// reading) must not hold the show: a frame waits this long for room, then
+// its rest waits for the next frame while keys and quit requests are seen.
+constexpr int kFrameWaitMs = 50;
+// Giving the screen back waits at most this long; the settings are restored
+// whether or not the sequences got through.
+constexpr int kLeaveWaitMs = 200;
+constexpr long kNsPerMs = 1000000;
+// A frame cut in an escape sequence or a character is cancelled with CAN
+// (ECMA-48) before anything else is sent, never completed afterwards.
+constexpr char kCancel[] = "\x18";
+// Room for the largest frame, so a cut frame's rest is kept without allocating.
+constexpr std::size_t kPendingCapacity = 1 << 18;
+
+// A window request ("CSI 8 ; rows ; columns t"), complete once Length is set.
+struct TWindowText {
+  char Text[kWindowTextBytes]{};
+  volatile sig_atomic_t Length = 0;
+};
+
 // Shared with the signal handlers, so plain and set before they are installed.
+// The open device owns it: set when it opens, cleared when it closes.
 struct TSavedTerminal {
   int OutFd = -1;
   int InFd = -1;
+  // Our own open file description of the terminal, non-blocking: setting
+  // O_NONBLOCK on the shared one would reach the shell and standard input.
+  int WriteFd = -1;
   bool HaveModes = false;
   termios Modes{};
   termios RawModes{};
   volatile sig_atomic_t CursorHidden = 0;
+  volatile sig_atomic_t FrameCut = 0;  // the terminal holds part of a frame
+  volatile sig_atomic_t SyncUsed = 0;
+  TWindowText AskWindow;      // the picture's size, when the program asked for it
+  TWindowText RestoreWindow;  // the size found at start, asked for again on the way out
 };
 TSavedTerminal Saved;
 // Atomics, not sig_atomic_t: any thread (the audio library's too) may take
 // the signal while the main thread reads them.
 std::atomic<bool> QuitRequested{false};
 std::atomic<bool> Resized{false};
+std::atomic<bool> Redraw{false};  // the screen was handed back and taken again
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 struct sigaction OldActions[NSIG];
 
-// Async-signal-safe: a write that may be cut short is retried, nothing more.
-void WriteAll(int Fd, const char* Data, std::size_t Length) {
-  while (Length > 0) {
-    const ssize_t N = write(Fd, Data, Length);
-    if (N < 0) {
-      if (errno == EINTR) continue;
-      return;
+enum class TWriteEnd { Done, Stalled, Gone };
+
+std::int64_t NowMs() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return static_cast<std::int64_t>(Now.tv_sec) * 1000 + Now.tv_nsec / kNsPerMs;
+}
+
+// Async-signal-safe. Writes until all is sent, WaitMs have passed, a quit
+// request arrives while StopOnQuit, or the terminal is gone (hung up: EIO).
+// Written counts the bytes that went out.
+TWriteEnd WriteBounded(const char* Data, std::size_t Length, int WaitMs, bool StopOnQuit, std::size_t& Written) {
+  Written = 0;
+  const std::int64_t Deadline = NowMs() + WaitMs;
+  bool Refused = false;
+  while (Written < Length) {
+    const ssize_t N = write(Saved.WriteFd, Data + Written, Length - Written);
+    if (N > 0) {
+      Written += static_cast<std::size_t>(N);
+      Refused = false;
+      continue;
     }
-    Data += N;
-    Length -= static_cast<std::size_t>(N);
+    if (N < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return TWriteEnd::Gone;
+    const std::int64_t Left = Deadline - NowMs();
+    if (Left <= 0 || (StopOnQuit && QuitRequested)) return TWriteEnd::Stalled;
+    if (N < 0 && errno == EINTR) continue;
+    // A terminal with output stopped may still poll writable: do not spin.
+    if (Refused) {
+      const timespec Pause{0, kNsPerMs};
+      nanosleep(&Pause, nullptr);
+    }
+    pollfd Poll{Saved.WriteFd, POLLOUT, 0};
+    poll(&Poll, 1, static_cast<int>(Left));
+    Refused = true;
   }
+  return TWriteEnd::Done;
+}
+
+TWriteEnd WriteWithin(const char* Data, std::size_t Length, int WaitMs) {
+  std::size_t Written = 0;
+  return WriteBounded(Data, Length, WaitMs, false, Written);
 }
 
 template <std::size_t N>
-void WriteText(const char (&Text)[N]) {
-  WriteAll(Saved.OutFd, Text, N - 1);
+TWriteEnd WriteText(const char (&Text)[N]) {
+  return WriteWithin(Text, N - 1, kLeaveWaitMs);
 }
 
-void LeaveScreen() {
-  WriteText(kLeave);
+TWriteEnd WriteWindow(const TWindowText& Window) {
+  if (Window.Length <= 0) return TWriteEnd::Done;
+  return WriteWithin(Window.Text, static_cast<std::size_t>(Window.Length), kLeaveWaitMs);
+}
+
+// Async-signal-safe; bounded however little the terminal takes.
+TWriteEnd LeaveScreen() {
+  TWriteEnd End = TWriteEnd::Done;
+  if (Saved.FrameCut) End = WriteText(kCancel);
+  if (End == TWriteEnd::Done && Saved.SyncUsed) End = WriteText(kSyncEnd);
+  if (End == TWriteEnd::Done) End = WriteText(kLeave);
+  if (End == TWriteEnd::Done) End = WriteWindow(Saved.RestoreWindow);
+  Saved.FrameCut = 0;
   if (Saved.HaveModes) tcsetattr(Saved.InFd, TCSANOW, &Saved.Modes);
+  return End;
 }
 
 void EnterScreen() {
   if (Saved.HaveModes) tcsetattr(Saved.InFd, TCSANOW, &Saved.RawModes);
   WriteText(kEnter);
+  WriteWindow(Saved.AskWindow);
   if (Saved.CursorHidden) WriteText(kHideCursor);
 }
 
@@ -94,6 +180,7 @@ void OnStop(int) {
   raise(SIGSTOP);
   EnterScreen();
   Resized = true;
+  Redraw = true;
   errno = SavedErrno;
 }
 
@@ -130,47 +217,71 @@ termios RawFrom(const termios& Modes) {
   return Raw;
 }
 
-bool QuerySize(int Fd, int& Columns, int& Rows) {
-  winsize Size{};
-  if (ioctl(Fd, TIOCGWINSZ, &Size) != 0 || Size.ws_col == 0 || Size.ws_row == 0) return false;
-  Columns = Size.ws_col;
-  Rows = Size.ws_row;
-  return true;
+bool QuerySize(int Fd, winsize& Size) {
+  Size = winsize{};
+  return ioctl(Fd, TIOCGWINSZ, &Size) == 0 && Size.ws_col > 0 && Size.ws_row > 0;
 }
+
+void SetWindowText(TWindowText& Window, int Rows, int Columns) {
+  Window.Length = 0;
+  const int N = std::snprintf(Window.Text, sizeof Window.Text, "\x1b[8;%d;%dt", Rows, Columns);
+  if (N > 0 && static_cast<std::size_t>(N) < sizeof Window.Text) Window.Length = N;
+}
+
+class TTerminalDevice;
+// The open device; the keys are read through it.
+std::atomic<TTerminalDevice*> Current{nullptr};
+std::atomic<bool> DeviceOpen{false};
 
 class TTerminalDevice final : public TConsoleDevice {
 public:
-  TTerminalDevice(int OutFd, int InFd, bool OwnsOut, bool OwnsIn)
-      : FOwnsOut(OwnsOut), FOwnsIn(OwnsIn), FEncoder(ColorModeFromEnvironment(std::getenv("COLORTERM"))) {
+  TTerminalDevice(int OutFd, int InFd, bool OwnsOut, bool OwnsIn, const TTermOptions& Options)
+      : FOwnsOut(OwnsOut), FOwnsIn(OwnsIn), FOptions(Options), FKeyboard(InFd) {
     Saved = TSavedTerminal{};
     Saved.OutFd = OutFd;
     Saved.InFd = InFd;
+    Saved.WriteFd = OpenOwnDescription(OutFd);
+    FPending.reserve(kPendingCapacity);
     if (InFd >= 0 && tcgetattr(InFd, &Saved.Modes) == 0) {
       Saved.HaveModes = true;
       Saved.RawModes = RawFrom(Saved.Modes);
     }
     QuitRequested = false;
     Resized = true;
+    Redraw = false;
     InstallHandlers();
     EnterScreen();
+    Probe();
+    AskForWindow();
+    FEncoder = std::make_unique<TTermEncoder>(ChooseColorMode(FOptions.Colors, FFacts), FFacts.SyncUpdate);
+    Saved.SyncUsed = FFacts.SyncUpdate ? 1 : 0;
+    Current = this;
   }
 
   ~TTerminalDevice() override {
-    LeaveScreen();
+    Current = nullptr;
+    const bool Taken = LeaveScreen() == TWriteEnd::Done;
     RemoveHandlers();
+    // A terminal that takes nothing would block what standard output writes
+    // next (the closing banner) forever: let those writes fail instead.
+    if (!Taken && Saved.OutFd == STDOUT_FILENO && Saved.WriteFd != Saved.OutFd) dup2(Saved.WriteFd, STDOUT_FILENO);
+    if (Saved.WriteFd != Saved.OutFd) close(Saved.WriteFd);
     if (FOwnsOut) close(Saved.OutFd);
     if (FOwnsIn && Saved.InFd != Saved.OutFd) close(Saved.InFd);
     Saved = TSavedTerminal{};
+    DeviceOpen = false;
   }
 
   bool Present(const TCharInfo* Cells) override {
-    if (Resized.exchange(false)) {
-      int Columns = kConsoleWidth, Rows = kConsoleHeight;
-      QuerySize(Saved.OutFd, Columns, Rows);
-      FEncoder.Resize(Columns, Rows);
+    if (Resized.exchange(false)) Place();
+    if (Redraw.exchange(false)) {
+      FEncoder->Invalidate();
+      CancelCutFrame();
     }
-    const std::string_view Bytes = FEncoder.Encode(Cells);
-    return Bytes.empty() || WriteChecked(Bytes.data(), Bytes.size());
+    // The terminal shows nothing new until the cut frame's rest is in: this
+    // frame is dropped, the encoder still knowing what the screen will show.
+    if (!FPending.empty()) return Send(std::string_view(FPending)) != TWriteEnd::Gone;
+    return Send(FEncoder->Encode(Cells)) != TWriteEnd::Gone;
   }
 
   void SetTitle(const std::string& Text) override {
@@ -179,43 +290,146 @@ public:
     for (char C : Text)
       if (static_cast<unsigned char>(C) >= 0x20 && C != 0x7F) Title += C;
     Title += '\a';
-    WriteChecked(Title.data(), Title.size());
+    NoteGone(WriteWithin(Title.data(), Title.size(), kLeaveWaitMs));
   }
 
   void SetCursorVisible(bool Visible) override {
     Saved.CursorHidden = Visible ? 0 : 1;
-    if (Visible)
-      WriteText(kShowCursor);
-    else
-      WriteText(kHideCursor);
+    NoteGone(Visible ? WriteText(kShowCursor) : WriteText(kHideCursor));
   }
+
+  TKeyboard& Keyboard() { return FKeyboard; }
 
 private:
-  static bool WriteChecked(const char* Data, std::size_t Length) {
-    while (Length > 0) {
-      const ssize_t N = write(Saved.OutFd, Data, Length);
-      if (N < 0) {
-        if (errno == EINTR) continue;
-        return false;
+  // Asks what the pty and the environment leave open, in two rounds, until
+  // the device attributes come back or kProbeMs pass in all. Replies come
+  // in with the keys.
+  void Probe() {
+    TTermKnown Known;
+    Known.AskColor = false;  // the user chose
+    if (FOptions.Colors == TColorsOption::Auto) Known = KnownFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
+    winsize Size;
+    if (QuerySize(Saved.OutFd, Size)) {
+      Known.Columns = Size.ws_col;
+      Known.Rows = Size.ws_row;
+      if (Size.ws_xpixel > 0 && Size.ws_ypixel > 0) {
+        Known.CellWidth = Size.ws_xpixel / Size.ws_col;
+        Known.CellHeight = Size.ws_ypixel / Size.ws_row;
       }
-      Data += N;
-      Length -= static_cast<std::size_t>(N);
     }
-    return true;
+    FFacts = FactsFrom(Known);
+    if (Saved.InFd < 0) return;  // the answers could not be read
+
+    bool Done = false;
+    FKeyboard.Scanner().SetReplySink([&](const TTermReply& Reply) { Done |= TakeReply(FFacts, Reply); });
+    TClock& Clock = SystemClock();
+    const std::uint32_t Start = Clock.Milliseconds();
+    auto Round = [&](const std::string& Queries) {
+      Done = false;
+      if (NoteGone(WriteWithin(Queries.data(), Queries.size(), kProbeMs)) != TWriteEnd::Done) return false;
+      for (std::uint32_t Waited = Clock.Milliseconds() - Start; !Done && Waited < static_cast<std::uint32_t>(kProbeMs);
+           Waited = Clock.Milliseconds() - Start)
+        FKeyboard.ReadWithin(kProbeMs - static_cast<int>(Waited));
+      return Done;
+    };
+    if (Round(FirstQueries(Known))) {
+      const std::string Second = SecondQueries(Known, FFacts);
+      if (!Second.empty()) Round(Second);
+    }
+    FKeyboard.Scanner().SetReplySink(nullptr);  // late answers are only swallowed
+    SettleCellSize(FFacts);
   }
 
+  // A terminal smaller than the picture is asked for its size, and for the
+  // old one again on the way out.
+  void AskForWindow() {
+    winsize Size;
+    int Columns = FFacts.Columns, Rows = FFacts.Rows;
+    if (QuerySize(Saved.OutFd, Size)) {
+      Columns = Size.ws_col;
+      Rows = Size.ws_row;
+    }
+    const int WantColumns = WantedColumns(FOptions.Cells, FFacts);
+    if (Columns <= 0 || Rows <= 0 || (Columns >= WantColumns && Rows >= kConsoleHeight)) return;
+    SetWindowText(Saved.RestoreWindow, Rows, Columns);
+    SetWindowText(Saved.AskWindow, kConsoleHeight, WantColumns);
+    NoteGone(WriteWindow(Saved.AskWindow));
+  }
+
+  // Centred at the terminal's size; cells doubled where that makes them
+  // square. An unchanged size leaves the screen as it is.
+  void Place() {
+    winsize Size;
+    int Columns = kConsoleWidth, Rows = kConsoleHeight;
+    if (QuerySize(Saved.OutFd, Size)) {
+      Columns = Size.ws_col;
+      Rows = Size.ws_row;
+      if (Size.ws_xpixel > 0 && Size.ws_ypixel > 0) {
+        FFacts.CellWidth = Size.ws_xpixel / Size.ws_col;
+        FFacts.CellHeight = Size.ws_ypixel / Size.ws_row;
+      }
+    }
+    if (FEncoder->Resize(Columns, Rows, CellWidthFor(FOptions.Cells, FFacts, Columns))) CancelCutFrame();
+  }
+
+  // A descriptor of the terminal of our own to make non-blocking; the shared
+  // one (blocking) when the terminal cannot be opened again.
+  static int OpenOwnDescription(int Fd) {
+    char Path[PATH_MAX];
+    const int Own = ttyname_r(Fd, Path, sizeof Path) == 0 ? open(Path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
+    return Own >= 0 ? Own : Fd;
+  }
+
+  // A terminal that is gone (EIO: hung up while the hangup signal was
+  // blocked or ignored) ends the show as the hangup itself would.
+  static TWriteEnd NoteGone(TWriteEnd End) {
+    if (End == TWriteEnd::Gone) QuitRequested = true;
+    return End;
+  }
+
+  // Sends Bytes, keeping what the terminal did not take in time; a quit
+  // request stops the wait at once.
+  TWriteEnd Send(std::string_view Bytes) {
+    std::size_t Written = 0;
+    const TWriteEnd End = NoteGone(WriteBounded(Bytes.data(), Bytes.size(), kFrameWaitMs, true, Written));
+    if (End == TWriteEnd::Stalled) {
+      FPending.assign(Bytes.substr(Written));  // Bytes may lie in FPending: assign allows that
+      Saved.FrameCut = Written > 0 || Saved.FrameCut;
+    } else {
+      FPending.clear();
+      Saved.FrameCut = 0;
+    }
+    return End;
+  }
+
+  // A full redraw follows: what is left of a cut frame is not worth sending.
+  void CancelCutFrame() {
+    if (Saved.FrameCut) NoteGone(WriteText(kCancel));
+    Saved.FrameCut = 0;
+    FPending.clear();
+  }
+
+  std::string FPending;
   bool FOwnsOut, FOwnsIn;
-  TTermEncoder FEncoder;
+  TTermOptions FOptions;
+  TTermFacts FFacts;
+  TKeyboard FKeyboard;
+  std::unique_ptr<TTermEncoder> FEncoder;
 };
 
 }  // namespace
 
-std::unique_ptr<TConsoleDevice> OpenTerminalDevice() {
+std::unique_ptr<TConsoleDevice> OpenTerminalDevice(const TTermOptions& Options) {
+  // The saved settings and the signal handlers exist once.
+  if (DeviceOpen.exchange(true)) return nullptr;
   int OutFd = STDOUT_FILENO;
   bool OwnsOut = false;
   if (!isatty(OutFd)) {
     OutFd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (OutFd < 0) return nullptr;
+    if (OutFd < 0) {
+      DeviceOpen = false;
+      return nullptr;
+    }
     OwnsOut = true;
   }
   int InFd = STDIN_FILENO;
@@ -228,9 +442,13 @@ std::unique_ptr<TConsoleDevice> OpenTerminalDevice() {
       OwnsIn = InFd >= 0;
     }
   }
-  return std::make_unique<TTerminalDevice>(OutFd, InFd, OwnsOut, OwnsIn);
+  return std::make_unique<TTerminalDevice>(OutFd, InFd, OwnsOut, OwnsIn, Options);
 }
 
-int TerminalInputDescriptor() { return Saved.InFd; }
-
 bool TerminalQuitRequested() { return QuitRequested; }
+
+bool EscapePressed() {
+  TTerminalDevice* Device = Current;
+  const bool Pressed = Device && Device->Keyboard().EscapePressed();
+  return TerminalQuitRequested() || Pressed;
+}

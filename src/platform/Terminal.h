@@ -1,10 +1,10 @@
-// The terminal the show runs in, seen from the keyboard side: where key bytes
-// come from and whether a quit signal (Ctrl-C, SIGTERM, SIGHUP) arrived.
-// Both are cleared when a terminal device is opened.
+// The terminal the show runs in, seen from the keyboard side: Escape and the
+// quit signals (Ctrl-C, SIGTERM, SIGHUP). Both are cleared when a terminal
+// device is opened.
 #pragma once
-
-// The descriptor to read key bytes from, -1 when no terminal is open.
-int TerminalInputDescriptor();
 
 // True once a quit signal arrived while a terminal was open.
 bool TerminalQuitRequested();
+
+// True when Escape was pressed, or a quit signal arrived, since the last call.
+bool EscapePressed();

@@ -4,8 +4,6 @@
 #include <cassert>
 #include <cstring>
 
-#include <emmintrin.h>
-
 #include "archive/StreamEx.h"
 #include "raster/EmuCore.h"
 #include "raster/EmuTexMap.h"
@@ -19,17 +17,59 @@ constexpr std::uint32_t kColorMask = 0x00FFFFFFu;
 constexpr std::uint32_t kAlphaMask = 0xFF000000u;
 constexpr int kSkippedHeaderBytes = 12;
 
-std::uint32_t AddSaturated(std::uint32_t A, std::uint32_t B) {
-  return static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(A)), _mm_cvtsi32_si128(static_cast<int>(B)))));
-}
-
 // 16.16 step of Span source units over Steps destination pixels.
 std::int32_t FixStep(int Span, int Steps) {
   return static_cast<std::int32_t>((static_cast<std::int64_t>(Span) << kFixShift) / Steps);
 }
 
 std::uint32_t FixStart(int Pos) { return static_cast<std::uint32_t>(Pos) << kFixShift; }
+
+#if defined(__SSE2__)
+constexpr int kFullWeight = 255;
+
+// LerpColor's per-byte sum of two rounded products, for two pixels' bytes in
+// the low and high halves of 16-bit lanes (products stay below 2^16).
+__m128i MixHalves(__m128i Lanes, __m128i Weights) {
+  const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Lanes, Weights), _mm_set1_epi16(128)), 8);
+  return _mm_add_epi16(mixed, _mm_srli_si128(mixed, 8));
+}
+
+__m128i HalfWeights(int W) {
+  return _mm_set_epi16(static_cast<short>(W), static_cast<short>(W), static_cast<short>(W), static_cast<short>(W),
+                       static_cast<short>(kFullWeight - W), static_cast<short>(kFullWeight - W),
+                       static_cast<short>(kFullWeight - W), static_cast<short>(kFullWeight - W));
+}
+
+// The smooth stretch's sample, LerpColor(LerpColor(Bottom[1], Bottom[0], Fu),
+// LerpColor(Top[1], Top[0], Fu), Fv), with the top and bottom mixes side by
+// side; the end weights take one side whole, as LerpColor does.
+std::uint32_t Bilinear(const std::uint32_t* Top, const std::uint32_t* Bottom, int Fu, int Fv) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Top)), zero);
+  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bottom)), zero);
+  __m128i rows;  // the top mix in lanes 0 .. 3, the bottom one in 4 .. 7
+  if (Fu <= 0)
+    rows = _mm_unpacklo_epi64(top, bottom);
+  else if (Fu >= kFullWeight)
+    rows = _mm_unpackhi_epi64(top, bottom);
+  else {
+    const __m128i w = HalfWeights(Fu);
+    rows = _mm_unpacklo_epi64(MixHalves(top, w), MixHalves(bottom, w));
+  }
+  __m128i out;
+  if (Fv <= 0)
+    out = rows;
+  else if (Fv >= kFullWeight)
+    out = _mm_srli_si128(rows, 8);
+  else
+    out = MixHalves(rows, HalfWeights(Fv));
+  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+}
+#else
+std::uint32_t Bilinear(const std::uint32_t* Top, const std::uint32_t* Bottom, int Fu, int Fv) {
+  return LerpColor(LerpColor(Bottom[1], Bottom[0], Fu), LerpColor(Top[1], Top[0], Fu), Fv);
+}
+#endif
 
 TColor4 StoredColors(const TColor4& Colors) {
   TColor4 c;
@@ -118,11 +158,10 @@ bool TEmuSurface::LoadFromStream(TStreamEx& Stream) {
   // Rows of no pixels hold nothing to read, however many are declared.
   for (int y = 0; FWidth > 0 && y < FHeight; ++y) {
     if (direct) {
-      Stream.Read(ScanLine(y), rowBytes);
+      Stream.ReadBuffer(ScanLine(y), rowBytes);
     } else {
-      // Only whole pixels that arrived are converted; the rest stays 0.
-      const std::size_t got = Stream.Read(row.data(), rowBytes);
-      ConvertPixels(row.data(), ScanLine(y), static_cast<int>(got / bytesPerPixel), f);
+      Stream.ReadBuffer(row.data(), rowBytes);
+      ConvertPixels(row.data(), ScanLine(y), w, f);
     }
   }
   if (f == pfX8R8G8B8) MakeOpaque();
@@ -165,7 +204,7 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
       for (int i = 0; i < DestWidth; ++i, u += du) {
         const std::uint32_t x = u >> kFixShift;
         const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-        dest[i] = LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+        dest[i] = Bilinear(top + x, bottom + x, fu, fv);
       }
     } else {
       for (int i = 0; i < DestWidth; ++i, u += du) {

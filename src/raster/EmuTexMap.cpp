@@ -8,6 +8,8 @@
 
 std::vector<TEdgeRow> EdgeTable;
 
+void ResetQuadState() { std::vector<TEdgeRow>().swap(EdgeTable); }
+
 namespace {
 constexpr int kFixShift = 16;
 constexpr int kWeightShift = 8;     // the 0 ... 0xFF00 colour position to a weight

@@ -22,6 +22,8 @@ struct TEdgeRow {
 // Row i stands for surface row YMin + i of the quad being drawn; sized per
 // quad, its capacity kept.
 extern std::vector<TEdgeRow> EdgeTable;
+// Gives EdgeTable's rows back; the next quad sizes it again.
+void ResetQuadState();
 
 // One end of an edge: pixel, texel, stored colour.
 struct TEdgeEnd {

@@ -1,6 +1,7 @@
 #include "raster/EmuTexRect.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -74,6 +75,7 @@ void MakeRectInclusive(TIntQuad& Q) {
 
 void DrawRectSpans(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad& Q, TRect R, const TColor4& Colors,
                    const TRect& Clip, std::uint16_t Flags) {
+  assert(Clip.Left < Clip.Right && Clip.Top < Clip.Bottom);
   const TPoint* q = Q.Corners;
   const int top = std::min(q[0].Y, q[3].Y), height = std::abs(q[0].Y - q[3].Y) + 1;
   if (q[3].Y < q[0].Y) std::swap(R.Top, R.Bottom);
@@ -94,7 +96,7 @@ void DrawRectSpans(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad&
   if (width <= 0) return;
   if (Clip.Right < left + width) {
     const int c = width - (Clip.Right - left);
-    clipRight = width > 1 ? kFullWeight * c / (width - 1) : 0;
+    clipRight = kFullWeight * c / (width - 1);
     width = Clip.Right - left;
   }
   if (width <= 0) return;

@@ -34,6 +34,7 @@ void MakeRectInclusive(TIntQuad& Q);
 
 // Draws a rectangle prepared by MakeRectInclusive with the inclusive texture
 // area R. Rectangles one pixel wide or high draw nothing. Source is null for
-// untextured spans; Colors are stored pixels.
+// untextured spans; Colors are stored pixels. Clip is not empty (DrawQuadInt
+// returns before an empty one).
 void DrawRectSpans(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad& Q, TRect R, const TColor4& Colors,
                    const TRect& Clip, std::uint16_t Flags);

@@ -1,11 +1,16 @@
 // The rasterizer's shared records (quad corners, corner colours, texture area,
-// rectangles) and its three colour primitives. Stored pixels are 0xAARRGGBB,
+// rectangles) and its colour primitives. Stored pixels are 0xAARRGGBB,
 // interface colours 0xAABBGGRR; SwapRedBlue turns one into the other.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/CpuFeatures.h"
 #include "raster/Vectors2.h"
+
+#if Q9_SIMD_SSE2
+#include <emmintrin.h>
+#endif
 
 // Left, top, right, bottom; right and bottom exclusive.
 struct TRect {
@@ -76,6 +81,27 @@ constexpr std::uint32_t LerpColor(std::uint32_t A, std::uint32_t B, int W) {
   const std::uint32_t ag = ((((A & kLanesAG) >> 8) * wa + kLaneHalf) & kLanesAG) +
                            ((((B & kLanesAG) >> 8) * wb + kLaneHalf) & kLanesAG);
   return rb + ag;
+}
+
+// Adds two colours byte by byte, each sum held at 255.
+constexpr std::uint32_t AddSaturatedScalar(std::uint32_t A, std::uint32_t B) {
+  constexpr std::uint32_t kByte = 0xFFu;
+  std::uint32_t sum = 0;
+  for (int shift = 0; shift < 32; shift += 8) {
+    const std::uint32_t s = ((A >> shift) & kByte) + ((B >> shift) & kByte);
+    sum |= (s > kByte ? kByte : s) << shift;
+  }
+  return sum;
+}
+
+// The same; one instruction where SSE2 is built, which every x86-64 CPU has.
+inline std::uint32_t AddSaturated(std::uint32_t A, std::uint32_t B) {
+#if Q9_SIMD_SSE2
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(A)), _mm_cvtsi32_si128(static_cast<int>(B)))));
+#else
+  return AddSaturatedScalar(A, B);
+#endif
 }
 
 void FillPixels(std::uint32_t* Dest, int Count, std::uint32_t Value);

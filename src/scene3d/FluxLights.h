@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "scene3d/Vectors4.h"
@@ -16,16 +17,60 @@ struct TFluxLight {
   std::uint32_t HighlightColor = 0;  // added as it is
 };
 
+// The intensities one light adds with (only the low byte counts).
+struct TLightIntensity {
+  std::int32_t Diffuse = 0, Highlight = 0;
+  friend bool operator==(const TLightIntensity&, const TLightIntensity&) = default;
+};
+
+// The exact intensities for an angle in radians (0 .. pi) between the normal
+// and the direction to the light, at distance Dist (inside Range).
+TLightIntensity LightIntensities(float Angle, float Dist, float Range, double Ambient);
+
+// Within half its range a light's intensities depend on the angle alone, so
+// they are step functions of the clamped cosine (Vec4CosineOf): the cosines
+// where a step falls, found once per ambient value from LightIntensities.
+// Lookup is one branch-free binary search instead of an arccos and the
+// divisions after it.
+class TCosineSteps {
+public:
+  // False (and unusable) for an ambient value whose steps are not monotone.
+  bool Build(double Ambient);
+  bool BuiltFor(double Ambient) const { return FAmbient == Ambient; }
+  // Four compares at a time where SSE2 is there, else AtBySearch.
+  TLightIntensity At(float Cosine) const;
+  // The portable form: a branch-free binary search over the breaks.
+  TLightIntensity AtBySearch(float Cosine) const;
+
+private:
+  // Diffuse and highlight take at most 256 values each over -1 .. 1.
+  static constexpr int kSearchBits = 9;
+  static constexpr int kBreaks = 1 << kSearchBits;
+  static constexpr int kBlock = 16;
+  static constexpr int kBlocks = kBreaks / kBlock;
+  double FAmbient = std::numeric_limits<double>::quiet_NaN();
+  alignas(16) float FBreaks[kBreaks] = {};  // ascending; unused ones +infinity
+  alignas(16) float FBlockEnds[kBlocks] = {};  // the last break of each block
+  TLightIntensity FValues[kBreaks] = {};  // FValues[n]: from the n-th break on
+};
+
 class TFluxLights {
 public:
   std::int32_t Count() const { return static_cast<std::int32_t>(FLights.size()); }
-  // No range check: callers stay below Count.
+  // No range check: callers stay below Count. Call Prepare after changing a
+  // light's Ambient, or that light is shaded the slower way.
   TFluxLight* Items(std::int32_t Index) { return &FLights[static_cast<std::size_t>(Index)]; }
   const TFluxLight* Items(std::int32_t Index) const { return &FLights[static_cast<std::size_t>(Index)]; }
   std::int32_t Add(const TFluxLight& Light);
+  // Steps for every light's ambient value; builds only for new values.
+  void Prepare();
+  // The steps for Light, or null when none are built for its ambient value.
+  const TCosineSteps* StepsFor(std::int32_t Index) const;
 
 private:
   std::vector<TFluxLight> FLights;
+  std::vector<TCosineSteps> FSteps;  // one per ambient value seen
+  std::vector<std::int32_t> FStepsOf;  // per light, into FSteps; -1: none
 };
 
 // Per byte: (A * B) >> 8.
@@ -39,3 +84,7 @@ std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t
 // sits exactly on the vertex, or meets a zero normal adds nothing.
 std::uint32_t ShadeVertex(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal,
                           std::uint32_t Base);
+// ShadeVertex for every vertex i below Count with Used[i]: Colors[i] goes from
+// the material colour to the lit one.
+void ShadeVertices(const TFluxLights& Lights, const TVector4* Positions, const TVector4* Normals, const bool* Used,
+                   std::uint32_t* Colors, std::int32_t Count);

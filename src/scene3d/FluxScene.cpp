@@ -2,13 +2,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "raster/EmuSurface.h"
-#include "scene3d/FluxTriangles.h"
 
 namespace {
 constexpr float kNearZ = 1.0f;
+
+// Whether Vec4Dot(P2, Vec4Cross(Vec4Sub(P2, P0), Vec4Sub(P2, P1))) > 0. In
+// double the cross product lies within 2^-52 of the exact one, the rounded
+// one within 2^-24 (or 2^-149 where it underflows), and the dot adds a few
+// more 2^-53: a double dot beyond that bound, clear of underflow, has the
+// sign of the extended one. The rest, and cross products that would overflow
+// a float, take the extended route.
+bool FacesAway(const TVector4& P0, const TVector4& P1, const TVector4& P2) {
+  constexpr double kErrorShare = 0x1p-22;
+  constexpr double kUnderflow = 0x1p-140, kRoundedUnderflow = 0x1p-149;
+  constexpr double kFloatLimit = 0x1p127;
+  const TVector4 a = Vec4Sub(P2, P0), b = Vec4Sub(P2, P1);
+  const double nx = static_cast<double>(a.Y) * b.Z - static_cast<double>(a.Z) * b.Y;
+  const double ny = static_cast<double>(a.Z) * b.X - static_cast<double>(a.X) * b.Z;
+  const double nz = static_cast<double>(a.X) * b.Y - static_cast<double>(a.Y) * b.X;
+  if (std::fabs(nx) < kFloatLimit && std::fabs(ny) < kFloatLimit && std::fabs(nz) < kFloatLimit) {
+    const double tx = P2.X * nx, ty = P2.Y * ny, tz = P2.Z * nz;
+    const double dot = tx + ty + tz;
+    const double bound =
+        kErrorShare * (std::fabs(tx) + std::fabs(ty) + std::fabs(tz)) +
+        kRoundedUnderflow * (std::fabs(static_cast<double>(P2.X)) + std::fabs(P2.Y) + std::fabs(P2.Z)) + kUnderflow;
+    if (dot > bound) return true;
+    if (dot < -bound) return false;
+  }
+  return Vec4Dot(P2, Vec4Cross(a, b)) > 0.0f;
+}
+
+// Scale x V / Z + Centre at extended precision, rounded to 32 bits. In double
+// the product and the quotient err by an ulp each and the sum by half of one
+// more; while the quotient is at most twice the result that stays within six
+// ulps of the result, and RoundsLikeExact decides.
+float ProjectAxis(double Scale, float V, float Z, float Centre) {
+  const double quotient = Scale * V / Z;
+  const double sum = quotient + Centre;
+  if (std::fabs(quotient) <= 2 * std::fabs(sum) && RoundsLikeExact(sum)) return static_cast<float>(sum);
+  return Round32(static_cast<TExtended>(Scale) * V / Z + Centre);
+}
 
 // Room for Count elements plus the spare one an odd count makes the pairwise
 // transform write.
@@ -23,7 +60,9 @@ TFluxScene::TFluxScene()
       FUsed(std::make_unique<bool[]>(kMaxVertices)),
       FFaceCentres(std::make_unique<TVector4[]>(kMaxFaces)),
       FSortList(std::make_unique<TSortEntry[]>(kMaxFaces)),
-      FFaces(std::make_unique<TSceneFace[]>(kMaxFaces)) {}
+      FSortSpare(std::make_unique<TSortEntry[]>(kMaxFaces)),
+      FFaces(std::make_unique<TSceneFace[]>(kMaxFaces)),
+      FFixedVertices(std::make_unique<TFixedVertex[]>(kMaxVertices)) {}
 
 void TFluxScene::Clear() {
   FVertexCount = 0;
@@ -75,11 +114,9 @@ void TFluxScene::Transform(const TMatrix4& View) {
 void TFluxScene::CullBackFaces() {
   for (std::int32_t k = 0; k < FFaceCount; ++k) {
     TSceneFace& face = FFaces[static_cast<std::size_t>(k)];
-    const TVector4& p0 = FViewVertices[static_cast<std::size_t>(face.V[0])];
-    const TVector4& p1 = FViewVertices[static_cast<std::size_t>(face.V[1])];
-    const TVector4& p2 = FViewVertices[static_cast<std::size_t>(face.V[2])];
-    const TVector4 normal = Vec4Cross(Vec4Sub(p2, p0), Vec4Sub(p2, p1));
-    face.Visible = !(Vec4Dot(p2, normal) > 0.0f);
+    face.Visible = !FacesAway(FViewVertices[static_cast<std::size_t>(face.V[0])],
+                              FViewVertices[static_cast<std::size_t>(face.V[1])],
+                              FViewVertices[static_cast<std::size_t>(face.V[2])]);
   }
 }
 
@@ -109,15 +146,14 @@ void TFluxScene::MarkUsedVertices() {
 // vertices of visible faces are lit; the others keep their material colour.
 void TFluxScene::ComputeLighting() {
   MarkUsedVertices();
-  for (std::int32_t i = 0; i < FVertexCount; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    if (FUsed[at]) FColors[at] = ShadeVertex(Lights, FWorldVertices[at], FNormals[at], FColors[at]);
-  }
+  Lights.Prepare();
+  ShadeVertices(Lights, FWorldVertices.get(), FNormals.get(), FUsed.get(), FColors.get(), FVertexCount);
 }
 
+// Projected first: the sort looks at the pixel boxes of faces of equal depth.
 void TFluxScene::Render(TEmuSurface& Dest) {
-  SortFaces();
   Project(Point2(Dest.Width() * 0.5, Dest.Height() * 0.5));
+  SortFaces();
   const TRect clip{std::max(ClipRect.Left, 0), std::max(ClipRect.Top, 0), std::min(ClipRect.Right, Dest.Width()),
                    std::min(ClipRect.Bottom, Dest.Height())};
   SetTriangleTarget(Dest.Bits(), Dest.Pitch(), clip);
@@ -125,13 +161,96 @@ void TFluxScene::Render(TEmuSurface& Dest) {
 }
 
 // Only faces that survived culling are sorted: the others would be skipped
-// when drawing, and leaving them out halves the sort.
+// when drawing, and leaving them out halves the sort. Distinct keys have one
+// ascending order, which a radix sort finds in a few passes; only among equal
+// keys does the quicksort's own order decide, and it is asked for only when
+// two faces of equal key could write a common pixel (or a key is no number).
 void TFluxScene::SortFaces() {
+  bool ordered = true;
   FSortCount = 0;
   for (std::int32_t k = 0; k < FFaceCount; ++k)
-    if (FFaces[static_cast<std::size_t>(k)].Visible)
-      FSortList[static_cast<std::size_t>(FSortCount++)] = TSortEntry{k, FFaceCentres[static_cast<std::size_t>(k)].Z};
-  if (FSortCount > 1) QuickSort(0, FSortCount - 1);
+    if (FFaces[static_cast<std::size_t>(k)].Visible) {
+      const float key = FFaceCentres[static_cast<std::size_t>(k)].Z;
+      ordered = ordered && !std::isnan(key);
+      FSortList[static_cast<std::size_t>(FSortCount++)] = TSortEntry{k, key};
+    }
+  if (FSortCount < 2) return;
+  if (ordered) {
+    RadixSort();
+    if (!EqualKeysMayOverlap()) return;
+    // The radix sort moved the entries: put them back as the quicksort
+    // expects them.
+    std::int32_t n = 0;
+    for (std::int32_t k = 0; k < FFaceCount; ++k)
+      if (FFaces[static_cast<std::size_t>(k)].Visible)
+        FSortList[static_cast<std::size_t>(n++)] = TSortEntry{k, FFaceCentres[static_cast<std::size_t>(k)].Z};
+  }
+  QuickSort(0, FSortCount - 1);
+}
+
+namespace {
+constexpr int kRadixBits = 8;
+constexpr int kRadixPasses = 32 / kRadixBits;
+constexpr std::uint32_t kRadixMask = (1u << kRadixBits) - 1;
+constexpr std::uint32_t kSignBit = 0x80000000u;
+
+// A float's bits turned so that unsigned order is the float order (-0
+// just before +0): negatives flipped whole, positives by the sign.
+std::uint32_t SortableBits(float Key) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &Key, sizeof bits);
+  return (bits & kSignBit) ? ~bits : bits | kSignBit;
+}
+}  // namespace
+
+// Least significant digit first, stable; a digit that all keys share is
+// skipped.
+void TFluxScene::RadixSort() {
+  const auto n = static_cast<std::size_t>(FSortCount);
+  std::uint32_t counts[kRadixPasses][1u << kRadixBits] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t bits = SortableBits(FSortList[i].Key);
+    for (int pass = 0; pass < kRadixPasses; ++pass) ++counts[pass][(bits >> (pass * kRadixBits)) & kRadixMask];
+  }
+  for (int pass = 0; pass < kRadixPasses; ++pass) {
+    const int shift = pass * kRadixBits;
+    std::uint32_t(&count)[1u << kRadixBits] = counts[pass];
+    if (count[(SortableBits(FSortList[0].Key) >> shift) & kRadixMask] == n) continue;
+    std::uint32_t at = 0;
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    for (std::size_t i = 0; i < n; ++i) {
+      const TSortEntry entry = FSortList[i];
+      FSortSpare[count[(SortableBits(entry.Key) >> shift) & kRadixMask]++] = entry;
+    }
+    std::swap(FSortList, FSortSpare);
+  }
+}
+
+// Faces of equal key in the sorted list whose pixel boxes meet; a long run of
+// equal keys counts as meeting rather than being compared pair by pair.
+bool TFluxScene::EqualKeysMayOverlap() const {
+  constexpr std::int32_t kLongestRun = 8;
+  const auto bounds = [&](std::int32_t At) {
+    const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(At)].FaceIndex)];
+    const auto vertex = [&](int i) -> const TFixedVertex& {
+      return FFixedVertices[static_cast<std::size_t>(face.V[i])];
+    };
+    return ShadedTriangleBounds(vertex(2), vertex(1), vertex(0));
+  };
+  const auto meet = [](const TRect& A, const TRect& B) {
+    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+  };
+  for (std::int32_t first = 0, next = 1; next <= FSortCount; ++next) {
+    if (next < FSortCount &&
+        FSortList[static_cast<std::size_t>(next)].Key == FSortList[static_cast<std::size_t>(first)].Key)
+      continue;
+    if (next - first > kLongestRun) return true;
+    for (std::int32_t a = first; a < next; ++a)
+      for (std::int32_t b = a + 1; b < next; ++b)
+        if (meet(bounds(a), bounds(b))) return true;
+    first = next;
+  }
+  return false;
 }
 
 // Ascending by depth, middle pivot; equal keys end in no particular order. The
@@ -168,10 +287,13 @@ void TFluxScene::Project(const TPoint2& Centre) {
   const double sx = static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X);
   const double sy = static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y);
   for (std::int32_t i = 0; i < FVertexCount; ++i) {
-    TVector4& v = FViewVertices[static_cast<std::size_t>(i)];
+    const std::size_t at = static_cast<std::size_t>(i);
+    TVector4& v = FViewVertices[at];
     if (!(v.Z >= kNearZ)) continue;
-    v.X = Round32(static_cast<TExtended>(sx) * v.X / v.Z + Centre.X);
-    v.Y = Round32(static_cast<TExtended>(sy) * v.Y / v.Z + Centre.Y);
+    v.X = ProjectAxis(sx, v.X, v.Z, Centre.X);
+    v.Y = ProjectAxis(sy, v.Y, v.Z, Centre.Y);
+    // Each vertex is shared by several faces: converted for the filler once.
+    if (FUsed[at]) FFixedVertices[at] = FixVertex(v.X, v.Y, FColors[at]);
   }
 }
 
@@ -180,8 +302,9 @@ void TFluxScene::Project(const TPoint2& Centre) {
 void TFluxScene::DrawFaces() {
   for (std::int32_t k = FSortCount - 1; k >= 0; --k) {
     const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(k)].FaceIndex)];
-    const auto vertex = [&](int i) -> const TVector4& { return FViewVertices[static_cast<std::size_t>(face.V[i])]; };
-    const auto color = [&](int i) { return FColors[static_cast<std::size_t>(face.V[i])]; };
-    DrawShadedTriangle(XYZ(vertex(2)), color(2), XYZ(vertex(1)), color(1), XYZ(vertex(0)), color(0));
+    const auto vertex = [&](int i) -> const TFixedVertex& {
+      return FFixedVertices[static_cast<std::size_t>(face.V[i])];
+    };
+    DrawShadedTriangle(vertex(2), vertex(1), vertex(0));
   }
 }

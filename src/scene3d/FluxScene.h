@@ -10,6 +10,7 @@
 #include "scene3d/FluxLights.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxMeshes4.h"
+#include "scene3d/FluxTriangles.h"
 
 class TEmuSurface;
 
@@ -63,6 +64,8 @@ private:
   void MarkUsedVertices();
   void ComputeLighting();
   void SortFaces();
+  void RadixSort();
+  bool EqualKeysMayOverlap() const;
   void QuickSort(std::int32_t L, std::int32_t R);
   void Project(const TPoint2& Centre);
   void DrawFaces();
@@ -75,8 +78,10 @@ private:
   std::int32_t FVertexCount = 0;
   std::unique_ptr<TVector4[]> FFaceCentres;
   std::unique_ptr<TSortEntry[]> FSortList;
+  std::unique_ptr<TSortEntry[]> FSortSpare;  // the radix sort's other half
   std::int32_t FSortCount = 0;  // visible faces, after SortFaces
   std::unique_ptr<TSceneFace[]> FFaces;
   std::int32_t FFaceCount = 0;
+  std::unique_ptr<TFixedVertex[]> FFixedVertices;  // used vertices, after Project
   TFluxMatrix FNormalMatrix;
 };

@@ -2,18 +2,13 @@
 
 #include <cmath>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
+#include "platform/CpuFeatures.h"
+
+#if Q9_SIMD_SSE2
 #include <xmmintrin.h>
-#define Q9_HAVE_SSE_PATH 1
 #endif
 
-TCPUFeatures CPUFeatures;
-
 namespace {
-// Detect as soon as the library is loaded; an earlier caller just gets the
-// scalar path.
-[[maybe_unused]] const bool kFeaturesDetected = (DetectCPUFeatures(), true);
 
 TMatrix4 RotationMatrix(double Angle, int A, int B) {
   const float c = Round32(std::cos(static_cast<TExtended>(Angle)));
@@ -28,14 +23,14 @@ TMatrix4 RotationMatrix(double Angle, int A, int B) {
 
 void TransformScalar(const TVector4* Src, TVector4* Dest, std::int32_t Count, const TMatrix4& M) {
   for (std::int32_t i = 0; i < Count; ++i) {
-    const TExtended x = Src[i].X, y = Src[i].Y, z = Src[i].Z;
+    const float x = Src[i].X, y = Src[i].Y, z = Src[i].Z;
     float out[4];
-    for (int j = 0; j < 4; ++j) out[j] = Round32(((x * M.M[0][j] + y * M.M[1][j]) + z * M.M[2][j]) + M.M[3][j]);
+    for (int j = 0; j < 4; ++j) out[j] = ((x * M.M[0][j] + y * M.M[1][j]) + z * M.M[2][j]) + M.M[3][j];
     Dest[i] = TVector4{out[0], out[1], out[2], out[3]};
   }
 }
 
-#ifdef Q9_HAVE_SSE_PATH
+#if Q9_SIMD_SSE2
 __m128 TransformOne(__m128 V, __m128 R0, __m128 R1, __m128 R2, __m128 R3) {
   const __m128 x = _mm_shuffle_ps(V, V, _MM_SHUFFLE(0, 0, 0, 0));
   const __m128 y = _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1));
@@ -57,15 +52,6 @@ void TransformSSE(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, c
 }
 #endif
 }  // namespace
-
-void DetectCPUFeatures() {
-  CPUFeatures = TCPUFeatures{};
-#ifdef Q9_HAVE_SSE_PATH
-  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-  if (__get_cpuid_max(0, nullptr) >= 1 && __get_cpuid(1, &eax, &ebx, &ecx, &edx))
-    CPUFeatures.HasSSE = (edx & bit_SSE) != 0;
-#endif
-}
 
 TMatrix4 MatMultiply(const TMatrix4& A, const TMatrix4& B) {
   TMatrix4 c;
@@ -117,8 +103,8 @@ TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M) {
 
 void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
   if (PairCount <= 0) return;
-#ifdef Q9_HAVE_SSE_PATH
-  if (CPUFeatures.HasSSE) return TransformSSE(Src, Dest, PairCount, M);
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2) return TransformSSE(Src, Dest, PairCount, M);
 #endif
   TransformScalar(Src, Dest, 2 * PairCount, M);
 }

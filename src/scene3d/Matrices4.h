@@ -1,6 +1,7 @@
 // 4 x 4 matrices for row vectors (v' = v x M, translation in row 3, column 3
 // (0, 0, 0, 1)); composing appends: T after M is M x T. Left-handed, radians.
-// Also the batch transform, its four-wide path chosen from CPUFeatures.
+// Also the batch transform, its four-wide path chosen from CPUFeatures
+// (platform/CpuFeatures.h); both paths give the same bits.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +29,9 @@ TMatrix4 LookAtMatrix(const TVector3& Eye, const TVector3& Target, const TVector
 // V x M over all four components.
 TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M);
 
-struct TCPUFeatures {
-  bool HasSSE = false;
-};
-// Filled once at start-up, before any 3D work; read-only afterwards.
-extern TCPUFeatures CPUFeatures;
-void DetectCPUFeatures();
-
 // Transforms 2 x PairCount vectors of Src into Dest (which may be Src), each
 // taken as (X, Y, Z, 1): callers pass (N + 1) / 2 pairs for N vectors, so with
-// an odd N the element after the last one is read and written too.
+// an odd N the element after the last one is read and written too. Each
+// component is ((X m0 + Y m1) + Z m2) + m3 in 32-bit floats, rounded at every
+// step.
 void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M);

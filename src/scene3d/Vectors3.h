@@ -3,14 +3,16 @@
 // result is stored or returned.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
-#if defined(__SSE2__)
+#include "platform/CpuFeatures.h"
+#include "scene3d/VectorLists.h"
+
+#if Q9_SIMD_SSE2
 #include <emmintrin.h>
 #endif
-
-#include "scene3d/VectorLists.h"
 
 struct TVector3 {
   float X = 0.0f;
@@ -28,13 +30,16 @@ inline TExtended Extend(float V) { return static_cast<TExtended>(V); }
 inline float Round32(TExtended V) { return static_cast<float>(V); }
 
 // Rounds to the nearest integer, ties to even; the caller keeps V finite and
-// within +-2^62. SSE2's conversion rounds by the default mode without the
-// library's rounding-mode save and restore.
+// within +-2^62 and the rounding mode at its default.
+inline std::int64_t RoundToIntScalar(double V) { return static_cast<std::int64_t>(std::nearbyint(V)); }
+
+// The same; SSE2's conversion rounds by that mode without the library's
+// save and restore of it.
 inline std::int64_t RoundToInt(double V) {
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
   return _mm_cvtsd_si64(_mm_set_sd(V));
 #else
-  return static_cast<std::int64_t>(std::nearbyint(V));
+  return RoundToIntScalar(V);
 #endif
 }
 
@@ -42,11 +47,37 @@ constexpr TVector3 ZeroVector3{0.0f, 0.0f, 0.0f};
 
 inline TVector3 Vector3(float X, float Y, float Z) { return TVector3{X, Y, Z}; }
 
+// A single sum of two floats taken at extended precision and rounded to 32
+// bits is the correctly rounded 32-bit sum (64 >= 2 x 24 + 2 bits make the
+// double rounding harmless), which is what 32-bit arithmetic gives directly.
+inline float Sub32(float A, float B) { return A - B; }
+
 inline TVector3 Vec3Sub(const TVector3& A, const TVector3& B) {
-  return TVector3{Round32(Extend(A.X) - B.X), Round32(Extend(A.Y) - B.Y), Round32(Extend(A.Z) - B.Z)};
+  return TVector3{Sub32(A.X, B.X), Sub32(A.Y, B.Y), Sub32(A.Z, B.Z)};
 }
 
+// Whether a double that lies within a few of its own ulps of an exact value
+// rounds to the same float as that value does: it must not lie near a point
+// halfway between two floats, and must be in the normal float range.
+inline bool RoundsLikeExact(double V) {
+  constexpr int kDropBits = 52 - 23;  // double fraction bits below a float's
+  constexpr std::uint64_t kDropMask = (std::uint64_t{1} << kDropBits) - 1;
+  constexpr std::uint64_t kHalfway = std::uint64_t{1} << (kDropBits - 1);
+  constexpr std::uint64_t kNear = 16;  // double ulps
+  constexpr double kFloatMin = 0x1p-126, kFloatMax = 0x1.fffffep127;
+  const double magnitude = std::fabs(V);
+  if (!(magnitude >= kFloatMin && magnitude <= kFloatMax)) return false;
+  const std::uint64_t low = std::bit_cast<std::uint64_t>(V) & kDropMask;
+  return (low > kHalfway ? low - kHalfway : kHalfway - low) > kNear;
+}
+
+// In double first: the products are exact, the two sums of positive terms
+// and the root leave the result within two ulps of the exact root, as the
+// extended route does, so both round alike unless RoundsLikeExact says no.
 inline float Vec3Length(const TVector3& V) {
+  const double root = std::sqrt(static_cast<double>(V.X) * V.X + static_cast<double>(V.Y) * V.Y +
+                                static_cast<double>(V.Z) * V.Z);
+  if (RoundsLikeExact(root) || root == 0.0) return static_cast<float>(root);
   return Round32(std::sqrt(Extend(V.X) * V.X + Extend(V.Y) * V.Y + Extend(V.Z) * V.Z));
 }
 
@@ -57,7 +88,16 @@ inline TVector3 Vec3Normalize(const TVector3& V) {
   return TVector3{Round32(Extend(V.X) / length), Round32(Extend(V.Y) / length), Round32(Extend(V.Z) / length)};
 }
 
+// In double the products are exact and each of the two sums errs by half an
+// ulp of what it sums; while the terms cancel little (their sizes add up to
+// at most twice the result) that is within four ulps of the result, and
+// RoundsLikeExact decides.
 inline float Vec3Dot(const TVector3& A, const TVector3& B) {
+  const double x = static_cast<double>(A.X) * B.X, y = static_cast<double>(A.Y) * B.Y,
+               z = static_cast<double>(A.Z) * B.Z;
+  const double sum = x + y + z;
+  if (std::fabs(x) + std::fabs(y) + std::fabs(z) <= 2 * std::fabs(sum) && RoundsLikeExact(sum))
+    return static_cast<float>(sum);
   return Round32(Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z);
 }
 

@@ -24,12 +24,14 @@ inline TVector4 Vector4(float X, float Y, float Z) { return TVector4{X, Y, Z, 1.
 inline TVector4 Vec4FromVec3(const TVector3& V) { return TVector4{V.X, V.Y, V.Z, 1.0f}; }
 inline TVector3 XYZ(const TVector4& V) { return TVector3{V.X, V.Y, V.Z}; }
 
+// Positions and normals carry W = 1, and dividing by 1 is exact.
 inline TVector3 Vec4ToVec3(const TVector4& V) {
+  if (V.W == 1.0f) return XYZ(V);
   return TVector3{Round32(Extend(V.X) / V.W), Round32(Extend(V.Y) / V.W), Round32(Extend(V.Z) / V.W)};
 }
 
 inline TVector4 Vec4Sub(const TVector4& A, const TVector4& B) {
-  return TVector4{Round32(Extend(A.X) - B.X), Round32(Extend(A.Y) - B.Y), Round32(Extend(A.Z) - B.Z), 1.0f};
+  return TVector4{Sub32(A.X, B.X), Sub32(A.Y, B.Y), Sub32(A.Z, B.Z), 1.0f};
 }
 
 inline float Vec4Length(const TVector4& V) { return Vec3Length(XYZ(V)); }
@@ -42,6 +44,10 @@ float Vec4Angle(const TVector4& A, const TVector4& B);
 // The same from the parts a caller already has: Vec4ToVec3 of both vectors
 // and the lengths of their XYZ parts (not divided by W).
 float Vec4AngleOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB);
+// Its two halves: the cosine, clamped to -1 .. 1 (-1 for no number), and the
+// extended arccos rounded once to 32 bits.
+float Vec4CosineOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB);
+float Acos32(float C);
 
 class TVectors4 : public TVectorList<TVector4> {
 public:

@@ -1,8 +1,7 @@
 #include "shell/Dynamic_Bass.h"
 
-#include <dlfcn.h>
-
 #include "platform/ProgramPath.h"
+#include "platform/SharedLibrary.h"
 
 TBASS_GetVersion* BASS_GetVersion = nullptr;
 TBASS_Init* BASS_Init = nullptr;
@@ -18,7 +17,7 @@ void* Library = nullptr;
 
 template <typename TEntry>
 bool Resolve(void* Handle, const char* Name, TEntry*& Entry) {
-  Entry = reinterpret_cast<TEntry*>(dlsym(Handle, Name));
+  Entry = reinterpret_cast<TEntry*>(LibraryEntry(Handle, Name));
   return Entry != nullptr;
 }
 
@@ -46,11 +45,10 @@ std::string ProgramDirectory() {
 }
 
 void* Open(const std::string& FileName) {
-  constexpr int kFlags = RTLD_NOW | RTLD_LOCAL;
-  if (FileName.find('/') != std::string::npos) return dlopen(FileName.c_str(), kFlags);
+  if (FileName.find('/') != std::string::npos) return OpenSharedLibrary(FileName);
   const std::string Directory = ProgramDirectory();
-  void* Handle = Directory.empty() ? nullptr : dlopen((Directory + FileName).c_str(), kFlags);
-  return Handle ? Handle : dlopen(FileName.c_str(), kFlags);
+  void* Handle = Directory.empty() ? nullptr : OpenSharedLibrary(Directory + FileName);
+  return Handle ? Handle : OpenSharedLibrary(FileName);
 }
 
 }  // namespace
@@ -61,7 +59,7 @@ bool LoadBassLibrary(const std::string& FileName) {
   if (!Handle) return false;
   if (!ResolveAll(Handle)) {
     ForgetAll();
-    dlclose(Handle);
+    CloseSharedLibrary(Handle);
     return false;
   }
   Library = Handle;
@@ -72,8 +70,14 @@ void UnloadBassLibrary() {
   if (!Library) return;
   BASS_Free();
   ForgetAll();
-  dlclose(Library);
+  CloseSharedLibrary(Library);
   Library = nullptr;
 }
 
 bool BassLibraryLoaded() { return Library != nullptr; }
+
+std::string BassErrorText() {
+  TQ9Audio_ErrorText* ErrorText = nullptr;
+  if (!Library || !Resolve(Library, "Q9Audio_ErrorText", ErrorText)) return {};
+  return ErrorText();
+}

@@ -23,3 +23,6 @@ extern TBASS_Free* BASS_Free;
 // When loaded: BASS_Free, then unload and forget every entry point.
 void UnloadBassLibrary();
 bool BassLibraryLoaded();
+// The loaded library's reason for its latest failure; "" when none is loaded
+// or it gives none (the entry point is optional: it is not part of BASS).
+std::string BassErrorText();

@@ -4,20 +4,18 @@
 #include <string>
 
 #include "archive/KestrixDb.h"
-#include "display/AsciiDraw.h"
 #include "display/Consoles.h"
+#include "parts/DemoFrame.h"
 #include "parts/DemoParts.h"
 #include "parts/DemoTypes.h"
-#include "raster/EmuSurface.h"
-#include "raster/EmuTypeDef.h"
+#include "platform/ProgramPath.h"
+#include "shell/ArchiveSearch.h"
 #include "shell/EmuTimers.h"
 
 TDemoMain* DemoMain = nullptr;
 
 namespace {
 
-// Relative: the archive is looked for in the current directory.
-constexpr const char* kArchiveName = "quil9inv";
 constexpr const char* kRule = "--------------------------------------------------";
 constexpr const char* kBanner[] = {
     "Quilmark Contest 9   -   Invitation Demo",
@@ -42,7 +40,7 @@ void WriteBanner(std::ostream& Out, int Lines) {
 }  // namespace
 
 TDemoMain::TDemoMain() : FArchive(std::make_unique<TKXDb>()), FTimer(std::make_unique<TEmuTimer>()) {
-  FArchive->SetFileName(kArchiveName);
+  FArchive->SetFileName(FindArchive(ProgramPath()));
   FArchive->OpenMode = opReadOnly;
   FTimer->SetSpeed(kTickRate);
   FTimer->SetMaxFPS(kMaxFPS);
@@ -58,10 +56,7 @@ TDemoMain::~TDemoMain() {
 }
 
 void TDemoMain::FrameEvent(TEmuTimer& Sender) {
-  Console->Clear();
-  DisplaySurface->Clear(kOpaqueBlack);
-  Parts->Render();
-  AsciiDevice->Convert();
+  DrawFrame();
   Console->Flush();
   Sender.Process(1.0);
 }
@@ -83,12 +78,11 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
   WriteBanner(Out, kOpeningLines);
   if (!Console->Acquire()) {
     Out << "quil9inv: failed acquiring Win32 console." << std::endl;
-    return 0;
+    return kExitFailed;
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
-  DisplaySurface = &AsciiDevice->Surface();
   // The failing step has said why; the show's shutdown does not apply.
-  if (!DemoMain->LoadContent()) return 0;
+  if (!DemoMain->LoadContent()) return kExitFailed;
   DemoMain->CreateParts();
 
   do {
@@ -102,5 +96,5 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
   Console->Release();
   WriteBanner(Out, kClosingLines);
   Out << std::endl;
-  return 0;
+  return kExitShown;
 }

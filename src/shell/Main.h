@@ -57,5 +57,8 @@ void FatalMessage(const std::string& Text);
 using TEscapeQuery = std::function<bool()>;
 
 // The program: banner, console, loading, the show until EscapePressed, the
-// shutdown. Needs the globals alive; always returns the exit code 0.
+// shutdown. Needs the globals alive. Returns the exit status: kExitShown
+// when the show ran and was ended (Escape or a quit signal), kExitFailed
+// when it never ran (no console, a loading failure), so scripts can tell.
+inline constexpr int kExitShown = 0, kExitFailed = 1;
 int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed);

@@ -1,9 +1,19 @@
 #include <iostream>
 
-#include "platform/Keyboard.h"
+#include "platform/Terminal.h"
+#include "shell/CommandLine.h"
 #include "shell/Globals.h"
 
-int main() {
+int main(int Argc, char** Argv) {
+  // Settled before the banner: a wrong option starts nothing.
+  const TCommandLine Line = ParseCommandLine(Argc, Argv);
+  switch (Line.Action) {
+    case TCommandLine::TAction::Help: std::cout << HelpText(); return 0;
+    case TCommandLine::TAction::Version: std::cout << VersionText(); return 0;
+    case TCommandLine::TAction::Error: std::cerr << "quil9inv: " << Line.Error << '\n' << UsageText(); return 2;
+    case TCommandLine::TAction::Run: break;
+  }
   TGlobals Globals;
+  Console->SetDeviceOpener([&Line] { return OpenTerminalDevice(Line.Terminal); });
   return ProgramEntry(std::cout, EscapePressed);
 }

@@ -2,6 +2,7 @@
 // playing the module from the archive, and the row notification that keeps
 // DemoClock on the music. Every failure is reported here, once.
 #include <cstdint>
+#include <string>
 
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
@@ -25,6 +26,15 @@ constexpr const char* kNoDevice = "Failed to initialize audio settings in BASS.D
 constexpr const char* kNoMusicRecord = "Failed loading music file.";
 constexpr const char* kModuleRejected = "Failed loading BASS music module.";
 constexpr const char* kNoPlayback = "Failed playing BASS music module.";
+constexpr const char* kPlaySilently =
+    "To play silently, run it again with SDL_AUDIODRIVER=dummy or QUIL9_AUDIO=silent set.";
+
+// The line before the fixed message: the library's reason, and the way on
+// without a sound device.
+std::string NoDeviceAdvice() {
+  const std::string Reason = BassErrorText();
+  return "No sound output" + (Reason.empty() ? std::string() : " (" + Reason + ")") + ". " + kPlaySilently;
+}
 
 // After a failed load the library goes again, and with it any handle it gave;
 // the message comes last.
@@ -47,7 +57,7 @@ bool TDemoMain::InitAudio() {
     return false;
   }
   if (!BASS_Init(kBassDefaultDevice, kOutputRate, 0, nullptr, nullptr)) {
-    FatalMessage(kNoDevice);
+    FatalMessage(NoDeviceAdvice() + '\n' + kNoDevice);
     return false;
   }
   return true;

@@ -77,14 +77,22 @@ TEST_F(ArchiveTest, FirstOfTwoKeysDifferingInCaseWins) {
   EXPECT_EQ(data, Bytes("two"));
 }
 
-TEST_F(ArchiveTest, ForeignMagicIsReadNormally) {
-  TBytes b = TwoRecords();
-  std::memcpy(b.data(), "ZZZZ", 4);
-  TKXDb& db = Load(b);
-  ASSERT_TRUE(db.Open());
-  TBytes data;
-  ASSERT_TRUE(db.ReadRecordData("beta", data));
-  EXPECT_EQ(data, Bytes("the second one"));
+// A wrong magic is refused by every read, whatever follows it: a file of
+// zeros is no empty archive, and update mode does not replace it.
+TEST_F(ArchiveTest, WrongMagicIsRefused) {
+  TBytes foreign = TwoRecords();
+  std::memcpy(foreign.data(), "KXDB", 4);
+  for (const TBytes& b : {foreign, TBytes(kHeaderSize, 0), TBytes(4096, 0)}) {
+    TKXDb& db = Load(b);
+    EXPECT_FALSE(db.Reload());
+    EXPECT_EQ(db.OpenResult(), krBadMagic);
+    TBytes data;
+    EXPECT_EQ(db.ReadRecordChecked("beta", data), krBadMagic);
+    EXPECT_EQ(db.ReadRecordAt(0, data), krBadMagic);
+    db.OpenMode = opUpdate;
+    EXPECT_FALSE(db.Reload());
+    EXPECT_EQ(ReadFile(Path("a.kxdb")), b);
+  }
 }
 
 TEST_F(ArchiveTest, ReadRecordAppendsAtThePosition) {
@@ -149,7 +157,8 @@ TEST_F(ArchiveTest, UpdateModeDoesNotReplaceAnUnreadableFile) {
   EXPECT_TRUE(std::filesystem::is_directory(Path("dir.kxdb")));
 }
 
-// Readers and writers exclude each other through advisory locks.
+// A writer never replaces a file that a reader holds, and readers go on
+// seeing the old file until the new one is complete.
 TEST_F(ArchiveTest, ReadersAndWritersExcludeEachOther) {
   TKXDb& db = Load(TwoRecords());
   const TBytes original = ReadFile(Path("a.kxdb"));
@@ -157,7 +166,9 @@ TEST_F(ArchiveTest, ReadersAndWritersExcludeEachOther) {
     TFileStreamEx reader;
     ASSERT_TRUE(reader.Open(Path("a.kxdb"), fmOpenRead));
     TFileStreamEx writer;
-    EXPECT_FALSE(writer.Open(Path("a.kxdb"), fmCreate));
+    ASSERT_TRUE(writer.Open(Path("a.kxdb"), fmCreate));
+    EXPECT_EQ(writer.Write("x", 1), 1u);
+    EXPECT_FALSE(writer.Commit());
     TKXDb other;
     other.SetFileName(Path("a.kxdb"));
     other.OpenMode = opOverwrite;
@@ -167,13 +178,14 @@ TEST_F(ArchiveTest, ReadersAndWritersExcludeEachOther) {
     EXPECT_TRUE(db.ReadRecordData("beta", data));  // other readers are welcome
   }
   TFileStreamEx writer;
-  ASSERT_TRUE(writer.Open(Path("b.kxdb"), fmCreate));
-  TKXDb locked;
-  locked.SetFileName(Path("b.kxdb"));
-  locked.OpenMode = opReadOnly;
-  EXPECT_FALSE(locked.Open());
+  ASSERT_TRUE(writer.Open(Path("a.kxdb"), fmCreate));
+  EXPECT_EQ(writer.Write("KXDb", 4), 4u);
   TBytes data;
-  EXPECT_EQ(locked.ReadRecordChecked("x", data), krNoFile);
+  EXPECT_TRUE(db.ReadRecordData("beta", data));  // the old file, whole
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 2);  // the old file and the new one
+  writer.Close();
+  EXPECT_EQ(ReadFile(Path("a.kxdb")), original);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 1);  // closed uncommitted: nothing left
 }
 
 // Each kind of damage, made to the two-record archive, fails with its reason

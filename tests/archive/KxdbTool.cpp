@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -30,8 +31,10 @@ const char kIv[] = "f0e1d2c3b4a59687";
 
 class KxdbTool : public ArchiveTest {
 protected:
-  TRun Run(const std::vector<std::string>& args) {
-    std::string command = Quote(Q9_KXDB);
+  // Limits: a prefix for the shell, such as "ulimit -f N;". A blocked tool is
+  // stopped after a while rather than hanging the suite.
+  TRun Run(const std::vector<std::string>& args, const std::string& limits = "") {
+    std::string command = limits + "exec timeout 60 " + Quote(Q9_KXDB);
     // Appended piece by piece: GCC 12 warns falsely on "literal" + std::string&&.
     for (const std::string& a : args) command.append(" ").append(Quote(a));
     command.append(" >").append(Quote(Path("stdout"))).append(" 2>").append(Quote(Path("stderr"))).append(" </dev/null");
@@ -108,6 +111,8 @@ TEST_F(KxdbTool, BadInvocationsAndFilesFailWithAReason) {
   const std::string archive = PackSample();
   WriteFile(Path("empty"), {});
   WriteFile(Path("short.kxdb"), Bytes("KXDb\x01"));
+  WriteFile(Path("zeros"), TBytes(KXLayout::kHeaderSize, 0));
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   TBytes forged = ReadFile(archive);
   Poke<std::int32_t>(forged, KXLayout::kCountAt, 0x7FFFFFFF);
   WriteFile(Path("forged.kxdb"), forged);
@@ -123,6 +128,12 @@ TEST_F(KxdbTool, BadInvocationsAndFilesFailWithAReason) {
       {{"list", Path("missing")}, 1, "cannot open"},
       {{"list", FDir.string()}, 1, "cannot open"},
       {{"list", Path("short.kxdb")}, 1, "damaged"},
+      {{"list", Path("zeros")}, 1, "wrong magic"},
+      {{"verify", Path("zeros")}, 1, "wrong magic"},
+      {{"list", Path("fifo")}, 1, "not a regular file"},
+      {{"verify", Path("fifo")}, 1, "not a regular file"},
+      {{"pack", Path("fifo"), "a=" + Path("one")}, 1, "not a regular file"},
+      {{"pack", Path("p.kxdb"), "a=" + Path("fifo")}, 1, "not a regular file"},
       {{"verify", Path("forged.kxdb")}, 1, "damaged"},
       {{"extract", archive, "one.txt"}, 2, "expected 3"},
       {{"extract", "--key", "abc", archive, "one.txt", Path("o")}, 2, "32 hexadecimal"},
@@ -149,7 +160,31 @@ TEST_F(KxdbTool, BadInvocationsAndFilesFailWithAReason) {
   }
   EXPECT_FALSE(std::filesystem::exists(Path("p.kxdb")));
 
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("fifo")));
+
   const TRun help = Run({"--help"});
   EXPECT_EQ(help.Exit, 0);
   EXPECT_NE(help.Out.find("kxdb pack ARCHIVE"), std::string::npos);
+}
+
+// On a disk without room (a file-size limit stands in for one) pack and
+// extract fail with the reason; the old archive keeps its bytes and no part
+// of the new file is left anywhere.
+TEST_F(KxdbTool, AFullDiskLeavesTheOldFilesWhole) {
+  const std::string archive = PackSample();
+  const TBytes before = ReadFile(archive);
+  WriteFile(Path("big"), Pattern(1 << 20, 7));
+  const std::string kNoRoom = "trap '' XFSZ; ulimit -f 64; ";
+  const TRun pack = Run({"pack", archive, "big=" + Path("big")}, kNoRoom);
+  EXPECT_EQ(pack.Exit, 1);
+  EXPECT_NE(pack.Err.find("cannot write"), std::string::npos) << pack.Err;
+  EXPECT_EQ(ReadFile(archive), before);
+
+  ASSERT_EQ(Run({"pack", Path("b.kxdb"), "big=" + Path("big")}).Exit, 0);
+  const TRun extract = Run({"extract", Path("b.kxdb"), "big", Path("out")}, kNoRoom);
+  EXPECT_EQ(extract.Exit, 1);
+  EXPECT_NE(extract.Err.find("cannot create"), std::string::npos) << extract.Err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
+  for (const auto& entry : std::filesystem::directory_iterator(FDir))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }

@@ -62,7 +62,7 @@ TEST(StreamEx, NumbersAreLittleEndianAndStringsBounded) {
   }
 }
 
-TEST_F(ArchiveTest, FileStreamsCreateTruncateAndRefuseNonFiles) {
+TEST_F(ArchiveTest, FileStreamsCreateWholeAndRefuseNonFiles) {
   WriteFile(Path("f"), Bytes("old contents"));
   {
     TFileStreamEx f;
@@ -70,6 +70,8 @@ TEST_F(ArchiveTest, FileStreamsCreateTruncateAndRefuseNonFiles) {
     EXPECT_EQ(f.Size(), 0u);
     f.Seek(2);
     EXPECT_EQ(f.Write("ab", 2), 2u);
+    EXPECT_EQ(ReadFile(Path("f")), Bytes("old contents"));
+    EXPECT_TRUE(f.Commit());
   }
   EXPECT_EQ(ReadFile(Path("f")), TBytes({0, 0, 'a', 'b'}));
   TFileStreamEx r;
@@ -82,5 +84,6 @@ TEST_F(ArchiveTest, FileStreamsCreateTruncateAndRefuseNonFiles) {
     TFileStreamEx d;
     EXPECT_FALSE(d.Open(FDir.string(), mode));
     EXPECT_FALSE(d.Open(Path("no/such/file"), mode));
+    EXPECT_FALSE(d.Error().empty());
   }
 }

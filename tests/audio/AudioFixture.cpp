@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "archive/KestrixData.h"
+#include "platform/SharedLibrary.h"
 
 extern char** environ;
 
@@ -48,6 +50,13 @@ std::vector<std::uint32_t> PassPositions() {
   return Positions;
 }
 
+std::vector<std::uint32_t> PlayedPositions(std::size_t Count) {
+  const std::vector<std::uint32_t> Pass = PassPositions();
+  std::vector<std::uint32_t> Positions;
+  for (std::size_t Row = 0; Row < Count; ++Row) Positions.push_back(Pass[Row % Pass.size()]);
+  return Positions;
+}
+
 }  // namespace TestModule
 
 void WriteArchive(const std::filesystem::path& Directory, const std::vector<TRecord>& Records) {
@@ -66,6 +75,31 @@ void DamageFirstRecord(const std::filesystem::path& Directory) {
   File.seekp(At);
   File.put(Byte);
   ASSERT_TRUE(File.good());
+}
+
+TScopedEnv::~TScopedEnv() {
+  // Latest first: the earliest saved value of a name is its original.
+  for (auto Saved = FSaved.rbegin(); Saved != FSaved.rend(); ++Saved) {
+    if (Saved->second == std::string(1, '\0'))
+      unsetenv(Saved->first.c_str());
+    else
+      setenv(Saved->first.c_str(), Saved->second.c_str(), 1);
+  }
+}
+
+void TScopedEnv::Save(const std::string& Name) {
+  const char* Value = std::getenv(Name.c_str());
+  FSaved.emplace_back(Name, Value ? Value : std::string(1, '\0'));
+}
+
+void TScopedEnv::Set(const std::string& Name, const std::string& Value) {
+  Save(Name);
+  setenv(Name.c_str(), Value.c_str(), 1);
+}
+
+void TScopedEnv::Unset(const std::string& Name) {
+  Save(Name);
+  unsetenv(Name.c_str());
 }
 
 void TScratchTest::SetUp() {
@@ -117,3 +151,72 @@ TProbeResult RunProbe(const std::filesystem::path& Directory, const std::vector<
 
 std::string RealLibrary() { return Q9_AUDIO_LIBRARY; }
 std::string FakeLibrary(const std::string& Variant) { return std::string(Q9_FAKE_DIR) + "/libq9fake_" + Variant + ".so"; }
+
+void TSyncLog::Proc(BassHandle, BassDword, BassDword Position, void* User) {
+  auto& Log = *static_cast<TSyncLog*>(User);
+  if (std::this_thread::get_id() == Log.MainThread) Log.OffMainThread = false;
+  const int Index = Log.Count.load();
+  if (Index < kCapacity) {
+    Log.Data[static_cast<std::size_t>(Index)].store(Position);
+    Log.At[static_cast<std::size_t>(Index)].store(TSteadyClock::now().time_since_epoch().count());
+    Log.Count.store(Index + 1);
+  }
+}
+
+std::vector<std::uint32_t> TSyncLog::Seen() const {
+  std::vector<std::uint32_t> Result;
+  for (int I = 0; I < Count.load(); ++I) Result.push_back(Data[static_cast<std::size_t>(I)].load());
+  return Result;
+}
+
+TSteadyClock::time_point TSyncLog::When(int Index) const {
+  return TSteadyClock::time_point(TSteadyClock::duration(At[static_cast<std::size_t>(Index)].load()));
+}
+
+bool TSyncLog::WaitFor(int N) const {
+  for (auto Deadline = TSteadyClock::now() + std::chrono::seconds(60); Count.load() < N;) {
+    if (TSteadyClock::now() > Deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void TStall::Proc(BassHandle, BassDword, BassDword, void* User) {
+  auto& Stall = *static_cast<TStall*>(User);
+  if (++Stall.Count != Stall.AtNotification) return;
+  Stall.Began.store(TSteadyClock::now().time_since_epoch().count());
+  std::this_thread::sleep_for(Stall.Length);
+  Stall.Ended.store(TSteadyClock::now().time_since_epoch().count());
+}
+
+void TAudioLibraryTest::SetUp() {
+  TScratchTest::SetUp();
+  FHandle = OpenSharedLibrary(RealLibrary());
+  ASSERT_NE(FHandle, nullptr) << SharedLibraryError();
+  Bind(GetVersion, "BASS_GetVersion");
+  Bind(Init, "BASS_Init");
+  Bind(MusicLoad, "BASS_MusicLoad");
+  Bind(ChannelPlay, "BASS_ChannelPlay");
+  Bind(ChannelSetSync, "BASS_ChannelSetSync");
+  Bind(MusicFree, "BASS_MusicFree");
+  Bind(Free, "BASS_Free");
+  Bind(GetPosition, "BASS_ChannelGetPosition");
+  Bind(ErrorText, "Q9Audio_ErrorText");
+}
+
+void TAudioLibraryTest::TearDown() {
+  if (Free) Free();
+  if (FHandle) CloseSharedLibrary(FHandle);
+  TScratchTest::TearDown();
+}
+
+template <typename T>
+void TAudioLibraryTest::Bind(T*& Entry, const char* Name) {
+  Entry = reinterpret_cast<T*>(LibraryEntry(FHandle, Name));
+  ASSERT_NE(Entry, nullptr) << Name;
+}
+
+BassHandle TAudioLibraryTest::LoadTestModule(BassDword Freq) {
+  FModule = TestModule::Bytes();
+  return MusicLoad(kTrue, FModule.data(), 0, static_cast<BassDword>(FModule.size()), kBassMusicRampS, Freq);
+}

@@ -2,9 +2,8 @@
 // loads nothing, and the unload that frees the library first.
 #include "shell/Dynamic_Bass.h"
 
-#include <dlfcn.h>
-
 #include "AudioFixture.h"
+#include "platform/SharedLibrary.h"
 
 namespace {
 
@@ -47,16 +46,16 @@ TEST(LoadBassLibrary, ASecondLoadAfterASuccessLoadsNothing) {
 
 TEST(UnloadBassLibrary, FreesTheLibraryBeforeUnloadingIt) {
   // A handle of our own keeps the fake in memory to read its count after.
-  void* Fake = dlopen(FakeLibrary("noplay").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* Fake = OpenSharedLibrary(FakeLibrary("noplay"));
   ASSERT_NE(Fake, nullptr);
-  auto* Frees = reinterpret_cast<int (*)()>(dlsym(Fake, "FakeBass_Frees"));
+  auto* Frees = reinterpret_cast<int (*)()>(LibraryEntry(Fake, "FakeBass_Frees"));
   ASSERT_NE(Frees, nullptr);
   UnloadBassLibrary();  // nothing loaded: no call
   EXPECT_EQ(Frees(), 0);
   ASSERT_TRUE(LoadBassLibrary(FakeLibrary("noplay")));
   UnloadBassLibrary();
   EXPECT_EQ(Frees(), 1);
-  dlclose(Fake);
+  CloseSharedLibrary(Fake);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The program's music calls: the row notification, every failure of the
 // start-up with its message, its wait for Enter and the library's state
 // after, FreeMusic, and the clock following a playing module.
-#include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "SyncCheck.h"
 #include "archive/KestrixDb.h"
 #include "parts/DemoTypes.h"
+#include "platform/SharedLibrary.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 
@@ -67,9 +69,6 @@ TEST_F(MusicStartUp, InitAudioReportsEachFailureAndLeavesTheLibraryAsStated) {
       {"no sync entry", FakeLibrary("nosync"), {}, Failure(kNoLibrary, "init=0 loaded=0 handle=0")},
       {"other version", FakeLibrary("oldversion"), {},
        Failure("This program requires BASS.DLL version 2.3", "init=0 loaded=1 handle=0")},
-      {"no device", RealLibrary(), {"SDL_AUDIODRIVER=q9-no-such-driver"},
-       Failure("Failed to initialize audio settings in BASS.DLL. Try running this application again.",
-               "init=0 loaded=1 handle=0")},
       {"beside the program", RealLibrary(), {}, "init=1 loaded=1 handle=0\nrest=" + kEnterThenMore},
       {"on the search path", "", {"LD_LIBRARY_PATH=" + Elsewhere}, "init=1 loaded=1 handle=0\nrest=" + kEnterThenMore},
   };
@@ -81,6 +80,35 @@ TEST_F(MusicStartUp, InitAudioReportsEachFailureAndLeavesTheLibraryAsStated) {
     const TProbeResult Result = RunProbe(Run, {"init"}, kEnterThenMore, Case.Env);
     EXPECT_EQ(Result.Status, 0) << Case.Name;
     EXPECT_EQ(Result.Out, Case.Out) << Case.Name;
+  }
+}
+
+TEST_F(MusicStartUp, NoSoundDeviceSaysWhyAndHowToPlaySilently) {
+  const std::string kAdvice = "). To play silently, run it again with SDL_AUDIODRIVER=dummy or QUIL9_AUDIO=silent set.";
+  const std::string kRest =
+      Failure("Failed to initialize audio settings in BASS.DLL. Try running this application again.",
+              "init=0 loaded=1 handle=0");
+  struct TCase {
+    const char* Name;
+    std::vector<std::string> Env;
+    const char* Named;  // in the library's reason
+  };
+  const TCase Cases[] = {
+      {"no such driver", {"SDL_AUDIODRIVER=q9-no-such-driver"}, "q9-no-such-driver"},
+      {"no such device", {"SDL_AUDIODRIVER=alsa", "AUDIODEV=q9-no-such-pcm"}, "ALSA: "},
+  };
+  for (const TCase& Case : Cases) {
+    const fs::path Run = Dir() / Case.Name;
+    Place(RealLibrary(), Run);
+    const TProbeResult Result = RunProbe(Run, {"init"}, kEnterThenMore, Case.Env);
+    EXPECT_EQ(Result.Status, 0) << Case.Name;
+    const std::size_t Line = Result.Out.find('\n');
+    ASSERT_NE(Line, std::string::npos) << Result.Out;
+    const std::string First = Result.Out.substr(0, Line);
+    EXPECT_EQ(First.rfind("No sound output (", 0), 0u) << First;
+    EXPECT_NE(First.find(Case.Named), std::string::npos) << First;
+    EXPECT_TRUE(First.ends_with(kAdvice)) << First;
+    EXPECT_EQ(Result.Out.substr(Line + 1), kRest) << Case.Name;
   }
 }
 
@@ -123,9 +151,9 @@ TEST_F(MusicStartUp, LoadMusicReportsEachFailureAndUnloadsTheLibrary) {
 }
 
 TEST(FreeMusic, CallsTheLibraryOnlyForALoadedModule) {
-  void* Fake = dlopen(FakeLibrary("noplay").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* Fake = OpenSharedLibrary(FakeLibrary("noplay"));
   ASSERT_NE(Fake, nullptr);
-  auto* MusicFrees = reinterpret_cast<int (*)(BassHandle*)>(dlsym(Fake, "FakeBass_MusicFrees"));
+  auto* MusicFrees = reinterpret_cast<int (*)(BassHandle*)>(LibraryEntry(Fake, "FakeBass_MusicFrees"));
   ASSERT_NE(MusicFrees, nullptr);
   ASSERT_TRUE(LoadBassLibrary(FakeLibrary("noplay")));
   TDemoMain Main;
@@ -140,37 +168,80 @@ TEST(FreeMusic, CallsTheLibraryOnlyForALoadedModule) {
   Main.FreeMusic();
   EXPECT_EQ(MusicFrees(&Last), 1);
   UnloadBassLibrary();
-  dlclose(Fake);
+  CloseSharedLibrary(Fake);
 }
 
+// The silent output keeps to the clock on the wall, so real time says which
+// row is being heard: these run it and judge what a fault would change.
 class MusicClock : public TScratchTest {};
 
-TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBack) {
+// The test module's play order in ticks from the top of a pass: order 1's
+// rows follow order 0's 16, and a clock counting on past a row carries on.
+std::int32_t PassTick(std::int32_t Packed) {
+  const std::int32_t Order = Packed / kTicksPerOrder, Within = Packed % kTicksPerOrder;
+  return Order == 0 ? Within : TestModule::kRows[0] * kTicksPerRow + Within;
+}
+
+// A - B in ticks, the shorter way round a pass.
+std::int32_t AroundThePass(std::int32_t A, std::int32_t B) {
+  constexpr std::int32_t kPass = TestModule::kPassRows * kTicksPerRow;
+  const std::int32_t D = ((A - B) % kPass + kPass) % kPass;
+  return D > kPass / 2 ? D - kPass : D;
+}
+
+TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall) {
   WriteArchive(Dir(), {{"quil9inv.it", TestModule::Bytes()}});
   TDemoMain Main;
   Main.Archive().SetFileName((Dir() / "quil9inv").string());
   ASSERT_TRUE(Main.InitAudio());
   ASSERT_TRUE(Main.LoadMusic());
+  const TSteadyClock::time_point Played = TSteadyClock::now();
+  // Registered after the program's own sync: the clock is set before the
+  // stall. A second of it leaves 12 rows to catch up, 5 % of the run.
+  TSyncLog Log;
+  TStall Stall;
+  Stall.AtNotification = 80;
+  Stall.Length = std::chrono::seconds(1);
+  ASSERT_NE(BASS_ChannelSetSync(MusicHandle, kBassSyncMusicPos, kBassMatchAllPositions, TSyncLog::Proc, &Log), 0u);
+  ASSERT_NE(BASS_ChannelSetSync(MusicHandle, kBassSyncMusicPos, kBassMatchAllPositions, TStall::Proc, &Stall), 0u);
   constexpr double kSeconds = 20.0;
   TSyncReport Report;
   ASSERT_TRUE(MeasureSync(kSeconds, Report));
   Main.FreeMusic();
   UnloadBassLibrary();
-  // Within a row, but for a frame now and then: a tick due just before a row
-  // is counted after it when a frame comes late, and a busy machine delays
-  // the audio thread's callbacks too. Missed rows, a lost jump back or a
-  // misread position would put the clock rows away, at many frames.
-  int Beyond = 0;
-  for (int D = -TSyncReport::kSpread; D <= TSyncReport::kSpread; ++D)
-    if (std::abs(D) > kTicksPerRow) Beyond += Report.Spread[static_cast<std::size_t>(D + TSyncReport::kSpread)];
-  EXPECT_LE(Report.LargestDifference, 2 * kTicksPerRow)
-      << "clock " << Report.WorstClock << " while hearing " << Report.WorstHeard;
-  EXPECT_LE(Beyond * 100, Report.Frames) << "more than 1% of frames off by more than a row";
-  // 250 rows in 20 s, a pass of 28 rows: 8 jumps back (the dummy output runs a little fast).
-  EXPECT_GE(Report.RowsHeard, 240);
-  EXPECT_GE(Report.JumpsBack, 8);
-  std::printf("synccheck on the test module: largest difference %d ticks over %d frames\n", Report.LargestDifference,
-              Report.Frames);
+  ASSERT_TRUE(Stall.Done());
+
+  // Over the run: rows heard as real time made them due, stall included.
+  EXPECT_NEAR(static_cast<double>(Report.RowsHeard), Report.RowsDue, 0.02 * Report.RowsDue);
+  // At every frame, the clock in the row heard then, or at most a row off;
+  // while the audio thread stands, the clock runs on alone.
+  constexpr auto kSettle = std::chrono::milliseconds(250);
+  int Worst = 0, Judged = 0;
+  double WorstAt = 0.0;
+  for (const TSyncSample& Sample : Report.Samples) {
+    if (Sample.At >= Stall.BeganAt() && Sample.At < Stall.EndedAt() + kSettle) continue;
+    const std::chrono::duration<double> Since = Sample.At - Played;
+    const auto Due = static_cast<std::int32_t>(std::floor(Since.count() * TDemoMain::kTickRate));
+    const std::int32_t Off = AroundThePass(PassTick(Sample.Clock), Due);
+    ++Judged;
+    if (std::abs(Off) > std::abs(Worst)) {
+      Worst = Off;
+      WorstAt = Since.count();
+    }
+  }
+  EXPECT_GT(Judged * 10, Report.Frames * 9);
+  EXPECT_LE(std::abs(Worst), kTicksPerRow) << "clock " << Worst << " ticks from the row due at " << WorstAt << " s";
+  // Every row in order, the jumps back from order 1's last row to the top.
+  const std::vector<std::uint32_t> Seen = Log.Seen();
+  const std::vector<std::uint32_t> Passes = TestModule::PlayedPositions(Seen.size() + TestModule::kPassRows);
+  ASSERT_FALSE(Seen.empty());
+  const auto First = std::find(Passes.begin(), Passes.end(), Seen.front());
+  ASSERT_NE(First, Passes.end());
+  EXPECT_TRUE(std::equal(Seen.begin(), Seen.end(), First)) << "a row lost, repeated or out of place";
+  EXPECT_NEAR(Report.JumpsBack, Report.RowsDue / TestModule::kPassRows, 1.0);
+  std::printf("on the test module: %lld rows heard of %.1f due, the clock at most %d ticks from the row due, "
+              "%d jumps back\n",
+              static_cast<long long>(Report.RowsHeard), Report.RowsDue, Worst, Report.JumpsBack);
 }
 
 }  // namespace

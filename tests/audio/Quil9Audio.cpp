@@ -1,7 +1,6 @@
 // The audio library on its own: what it refuses, that it stays off standard
 // error, that its row syncs follow the module (jump back included) on the
 // audio thread, and that what it plays is the module.
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,95 +23,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr BassBool kTrue = 1;
-constexpr BassBool kFalse = 0;
-
-// Collects the Data of one sync's notifications, from the audio thread.
-struct TSyncLog {
-  static constexpr int kCapacity = 4096;
-  std::array<std::atomic<std::uint32_t>, kCapacity> Data{};
-  std::atomic<int> Count{0};
-  std::atomic<bool> OffMainThread{true};
-  std::thread::id MainThread = std::this_thread::get_id();
-
-  static void Proc(BassHandle, BassDword, BassDword Position, void* User) {
-    auto& Log = *static_cast<TSyncLog*>(User);
-    if (std::this_thread::get_id() == Log.MainThread) Log.OffMainThread = false;
-    const int Index = Log.Count.load();
-    if (Index < kCapacity) {
-      Log.Data[static_cast<std::size_t>(Index)].store(Position);
-      Log.Count.store(Index + 1);
-    }
-  }
-  std::vector<std::uint32_t> Seen() const {
-    std::vector<std::uint32_t> Result;
-    for (int I = 0; I < Count.load(); ++I) Result.push_back(Data[static_cast<std::size_t>(I)].load());
-    return Result;
-  }
-  // Waits (bounded) until at least N notifications have come.
-  bool WaitFor(int N) const {
-    for (auto Deadline = std::chrono::steady_clock::now() + 60s; Count.load() < N;) {
-      if (std::chrono::steady_clock::now() > Deadline) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-};
-
 constexpr std::uint32_t Pos(std::uint32_t Order, std::uint32_t Row) { return Order | Row << 16; }
 
-class AudioLibrary : public TScratchTest {
+class AudioLibrary : public TAudioLibraryTest {
 protected:
-  void SetUp() override {
-    TScratchTest::SetUp();
-    FHandle = dlopen(RealLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(FHandle, nullptr) << dlerror();
-    Bind(GetVersion, "BASS_GetVersion");
-    Bind(Init, "BASS_Init");
-    Bind(MusicLoad, "BASS_MusicLoad");
-    Bind(ChannelPlay, "BASS_ChannelPlay");
-    Bind(ChannelSetSync, "BASS_ChannelSetSync");
-    Bind(MusicFree, "BASS_MusicFree");
-    Bind(Free, "BASS_Free");
-    Bind(GetPosition, "BASS_ChannelGetPosition");
-    Bind(ErrorText, "Q9Audio_ErrorText");
-  }
-  void TearDown() override {
-    if (Free) Free();
-    if (FHandle) dlclose(FHandle);
-    TScratchTest::TearDown();
-  }
-  template <typename T>
-  void Bind(T*& Entry, const char* Name) {
-    Entry = reinterpret_cast<T*>(dlsym(FHandle, Name));
-    ASSERT_NE(Entry, nullptr) << Name;
-  }
   // Disk output, paced at 1 ms per device buffer: about ten times real time.
   std::string UseDiskOutput() {
     const std::string File = (Dir() / "out.raw").string();
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", File.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "1", 1);
+    Env.Set("SDL_AUDIODRIVER", "disk");
+    Env.Set("SDL_DISKAUDIOFILE", File);
+    Env.Set("SDL_DISKAUDIODELAY", "1");
     return File;
   }
-  BassHandle LoadTestModule(BassDword Freq = 0) {
-    FModule = TestModule::Bytes();
-    return MusicLoad(kTrue, FModule.data(), 0, static_cast<BassDword>(FModule.size()), kBassMusicRampS, Freq);
-  }
-
-  TBASS_GetVersion* GetVersion = nullptr;
-  TBASS_Init* Init = nullptr;
-  TBASS_MusicLoad* MusicLoad = nullptr;
-  TBASS_ChannelPlay* ChannelPlay = nullptr;
-  TBASS_ChannelSetSync* ChannelSetSync = nullptr;
-  TBASS_MusicFree* MusicFree = nullptr;
-  TBASS_Free* Free = nullptr;
-  TBASS_ChannelGetPosition* GetPosition = nullptr;
-  TQ9Audio_ErrorText* ErrorText = nullptr;
-
-private:
-  void* FHandle = nullptr;
-  TBytes FModule;
 };
 
 TEST_F(AudioLibrary, RefusesWhatItCannotDoAndSaysWhy) {
@@ -157,8 +79,8 @@ TEST_F(AudioLibrary, NoDeviceFailsWithoutWritingToStandardError) {
       {"alsa", "q9-no-such-pcm", "ALSA: "},  // libasound prints several lines by default
   };
   for (const TCase& Case : Cases) {
-    setenv("SDL_AUDIODRIVER", Case.Driver, 1);
-    if (Case.Device) setenv("AUDIODEV", Case.Device, 1);
+    Env.Set("SDL_AUDIODRIVER", Case.Driver);
+    if (Case.Device) Env.Set("AUDIODEV", Case.Device);
     const std::string ErrPath = (Dir() / "stderr.txt").string();
     const int Saved = dup(2);
     const int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -167,7 +89,7 @@ TEST_F(AudioLibrary, NoDeviceFailsWithoutWritingToStandardError) {
     const BassBool Result = Init(kBassDefaultDevice, 44100, 0, nullptr, nullptr);
     dup2(Saved, 2);
     close(Saved);
-    unsetenv("AUDIODEV");
+    Env.Unset("AUDIODEV");
     std::ifstream In(ErrPath);
     const std::string Written(std::istreambuf_iterator<char>(In), {});
     EXPECT_EQ(Result, kFalse) << Case.Driver;

@@ -5,8 +5,8 @@
 namespace {
 
 TEST(CaptureOptions, ReadsTicksOutputsAndSpans) {
-  const auto O = ParseCaptureOptions({"--ticks", "-1,0,2048", "--png", "p", "--ansi", "a", "--scale", "3"});
-  EXPECT_EQ(O.Ticks, (std::vector<std::int32_t>{-1, 0, 2048}));
+  const auto O = ParseCaptureOptions({"--ticks", "8960,0,2048", "--png", "p", "--ansi", "a", "--scale", "3"});
+  EXPECT_EQ(O.Ticks, (std::vector<std::int32_t>{8960, 0, 2048}));
   EXPECT_EQ(O.PngDir, "p");
   EXPECT_EQ(O.AnsiDir, "a");
   EXPECT_EQ(O.Scale, 3);
@@ -27,6 +27,12 @@ TEST(CaptureOptions, RefusesBadCommandLinesNamingTheArgument) {
       {{"--ticks", "1,,2", "--png", "p"}, "--ticks"},
       {{"--ticks", "1x", "--png", "p"}, "'1x'"},
       {{"--ticks", "2147483648", "--png", "p"}, "--ticks"},
+      {{"--ticks", "-1", "--png", "p"}, "from 0 to 8960, not '-1'"},
+      {{"--ticks", "8961", "--ansi", "a"}, "from 0 to 8960, not '8961'"},
+      {{"--ticks", " 5", "--ansi", "a"}, "--ticks"},
+      {{"--wav", "w", "--from", "0", "--to", "2147483647"}, "--to needs a whole number from 0 to 8960"},
+      {{"--wav", "w", "--from", "+1"}, "--from"},
+      {{"--frames", "f", "--fps", "25fps"}, "--fps"},
       {{"--png", "p"}, "need --ticks"},
       {{"--ticks", "5"}, "needs --png or --ansi"},
       {{"--frames", "f", "--fps", "0"}, "--fps"},

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -187,11 +188,22 @@ TEST(WaysOut, CrashesRestoreTheTerminalThenDieByTheirSignal) {
   }
 }
 
+// A copy of the program in a scratch directory of its own, which is also the
+// working directory: no archive there, none of a build tree or an
+// installation beside the program, so the first loading step fails.
+struct TNoArchive {
+  TNoArchive() {
+    fs::create_directories(Program.parent_path());
+    fs::copy_file(kDemo, Program);
+  }
+  const TScratchDir Dir;
+  const fs::path Program = Dir.Path() / "bin" / "quil9inv";
+};
+
 TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
-  // No archive in the working directory: the first loading step fails.
-  const TScratchDir Empty;
+  const TNoArchive Empty;
   TTmuxPane P;
-  ASSERT_TRUE(P.Start({.Program = kDemo, .WorkDir = Empty.Path()}));
+  ASSERT_TRUE(P.Start({.Program = Empty.Program, .WorkDir = Empty.Dir.Path()}));
   ASSERT_TRUE(WaitFor([&] { return P.ScreenHas(kPrompt); }));
   EXPECT_TRUE(P.ScreenHas("Failed to load ASCII conversion tables."));
   EXPECT_EQ(P.Format("alternate_on"), "0");
@@ -199,18 +211,48 @@ TEST(WaysOut, LoadingFailureWaitsForEnterOnTheMainScreen) {
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(P.Exited()) << "did not wait for Enter";
   P.SendKeys("Enter");
-  ExpectRestored(P, 0);
+  ExpectRestored(P, 1);
 }
 
 TEST(WaysOut, LoadingFailureWithStandardInputClosedOrAtItsEndDoesNotWait) {
-  const TScratchDir Empty;
+  const TNoArchive Empty;
   for (const char* Input : {"<&-", "</dev/null"}) {
     SCOPED_TRACE(Input);
     TTmuxPane P;
-    ASSERT_TRUE(P.Start({.Program = kDemo, .Arguments = Input, .WorkDir = Empty.Path()}));
-    ASSERT_NO_FATAL_FAILURE(ExpectRestored(P, 0));
+    ASSERT_TRUE(P.Start({.Program = Empty.Program, .Arguments = Input, .WorkDir = Empty.Dir.Path()}));
+    ASSERT_NO_FATAL_FAILURE(ExpectRestored(P, 1));
     EXPECT_TRUE(P.ScreenHas(kPrompt));
   }
+}
+
+// After kill -9 the program can restore nothing. The README's recovery, run
+// on the pane's terminal as the shell would run it when typed, must give
+// everything back: main screen, cursor, autowrap, echo and line input.
+TEST(WaysOut, AfterSigkillTheReadmesRecoveryGivesTheTerminalBack) {
+  std::istringstream Readme(ReadFile(Q9_SOURCE_DIR "/README.md"));
+  std::string Recovery;
+  for (std::string Line; std::getline(Readme, Line);)
+    if (Line.rfind("    ", 0) == 0 && Line.find("stty sane") != std::string::npos) Recovery = Line.substr(Line.find_first_not_of(' '));
+  ASSERT_FALSE(Recovery.empty()) << "no recovery command in the README (an indented line with stty sane)";
+
+  TTmuxPane P;
+  ASSERT_NO_FATAL_FAILURE(StartShow(P));
+  ASSERT_TRUE(P.Signal(SIGKILL));
+  ASSERT_TRUE(WaitFor([&] { return P.Ended(); }));
+  EXPECT_EQ(P.Status(), 128 + SIGKILL);
+  ASSERT_EQ(P.Format("alternate_on"), "1") << "nothing should have been restored";
+  const std::string Tty = P.Format("pane_tty");
+  ASSERT_FALSE(Tty.empty());
+  const std::string OnTty = " <" + Quote(Tty) + " >" + Quote(Tty) + " 2>&1";
+  Capture("sh -c " + Quote(Recovery) + OnTty);
+  EXPECT_EQ(P.Format("alternate_on"), "0") << "still on the show's screen";
+  EXPECT_EQ(P.Format("cursor_flag"), "1") << "cursor hidden";
+  EXPECT_EQ(P.Format("wrap_flag"), "1") << "autowrap off";
+  const std::string Modes = Capture("stty -a <" + Quote(Tty));
+  EXPECT_NE(Modes.find(" echo "), std::string::npos) << Modes;
+  EXPECT_NE(Modes.find(" icanon "), std::string::npos) << Modes;
+  Capture("echo back-to-normal" + OnTty);
+  EXPECT_TRUE(WaitFor([&] { return P.ScreenHas("back-to-normal"); })) << "output not shown";
 }
 
 }  // namespace

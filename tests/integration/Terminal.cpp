@@ -163,7 +163,7 @@ TEST(Terminal, WithoutATerminalReportsTheConsoleFailureAndDoesNotWait) {
   close(Input[1]);
   ASSERT_TRUE(Exited) << "still running: it waited";
   ASSERT_TRUE(WIFEXITED(Status));
-  EXPECT_EQ(WEXITSTATUS(Status), 0);
+  EXPECT_EQ(WEXITSTATUS(Status), 1) << "the show never ran";
   const auto L = Lines(ReadFile(Out));
   ExpectBanner(L, 0, 10);
   ASSERT_EQ(L.size(), 11u);

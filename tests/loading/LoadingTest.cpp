@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,10 +13,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "archive/KestrixData.h"
@@ -36,6 +40,9 @@ constexpr auto kPatience = 30s;
 constexpr const char* kPrompt = "Press return key to exit.";
 constexpr char kEscape = 0x1B;
 constexpr const char* kFrameStart = "\x1b[?2026h";
+// A VT220 that knows synchronized update: asked for its attributes, then the mode.
+constexpr std::string_view kAttributesQuery = "\x1b[c", kAttributesAnswer = "\x1b[?62c";
+constexpr std::string_view kSyncQuery = "\x1b[?2026$p", kSyncAnswer = "\x1b[?2026;2$y";
 // Acquiring the terminal shows one blank frame.
 constexpr int kAcquireFrames = 1;
 
@@ -108,19 +115,20 @@ std::string WithoutReturns(std::string S) {
 
 // Runs the program in Dir on a pseudo-terminal of 80 x 50. Answers the
 // prompt with Enter; once the show draws, presses Escape.
-TRun RunProgram(const fs::path& Dir) {
+TRun RunProgram(const fs::path& Dir, const std::string& Program = kProgram, const char* AudioDriver = "dummy") {
   TRun Run;
   winsize Size{50, 80, 0, 0};
   int Master = -1;
   const pid_t Child = forkpty(&Master, nullptr, nullptr, &Size);
   if (Child == 0) {
     if (chdir(Dir.c_str()) != 0) _exit(127);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    execl(kProgram.c_str(), kProgram.c_str(), static_cast<char*>(nullptr));
+    setenv("SDL_AUDIODRIVER", AudioDriver, 1);
+    execl(Program.c_str(), Program.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   if (Child < 0) return Run;
   bool Answered = false, Escaped = false;
+  std::size_t Probed = 0;  // the output answered up to here
   const auto Deadline = std::chrono::steady_clock::now() + kPatience;
   while (std::chrono::steady_clock::now() < Deadline) {
     pollfd P{Master, POLLIN, 0};
@@ -129,6 +137,13 @@ TRun RunProgram(const fs::path& Dir) {
       const ssize_t N = read(Master, Buffer, sizeof Buffer);
       if (N <= 0) break;  // the program has gone: EIO on the master
       Run.Output.append(Buffer, static_cast<std::size_t>(N));
+    }
+    // A terminal that knows synchronized update, so that it marks every frame.
+    for (const auto& [Query, Reply] : {std::pair{kSyncQuery, kSyncAnswer}, std::pair{kAttributesQuery, kAttributesAnswer}}) {
+      const std::size_t At = Run.Output.find(Query, Probed);
+      if (At == std::string::npos) continue;
+      Probed = At + Query.size();
+      if (write(Master, Reply.data(), Reply.size()) != static_cast<ssize_t>(Reply.size())) break;
     }
     if (!Answered && WithoutReturns(Run.Output).find(std::string(kPrompt) + "\n") != std::string::npos) {
       termios Mode{};
@@ -174,7 +189,7 @@ const TCase kCases[] = {
     {"a key in mixed case", [](TRecords& R) { Find(R, "torus60.mesh").Key = "ToRus60.MESH"; }, nullptr},
 };
 
-TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithZero) {
+TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithOne) {
   for (const TCase& C : kCases) {
     SCOPED_TRACE(C.Name);
     TRecords Records = BuiltRecords();
@@ -182,7 +197,7 @@ TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithZero) {
     const TCraftedDir Dir(Records);
     const TRun Run = RunProgram(Dir.Path());
     ASSERT_TRUE(WIFEXITED(Run.Status)) << Run.Output;
-    EXPECT_EQ(WEXITSTATUS(Run.Status), 0);
+    EXPECT_EQ(WEXITSTATUS(Run.Status), C.Message ? 1 : 0) << "a show that never ran is a failure";
     const std::string Text = WithoutReturns(Run.Output);
     if (C.Message) {
       // The message, the prompt, the echoed Enter, nothing after; before
@@ -206,6 +221,49 @@ TEST_F(LoadingTest, EachFailureIsSaidOnceThenWaitsForEnterAndEndsWithZero) {
       EXPECT_EQ(L[L.size() - 2], std::string(50, '-'));
     }
   }
+}
+
+// An archive that is no file, or no archive, fails the first step at once
+// (a FIFO must not block the program): the tables' message, the wait, 1.
+// The program runs from a folder of its own, with no build tree's archive
+// beside it to fall back on.
+TEST_F(LoadingTest, AnArchiveThatIsNoFileOrHasNoMagicFailsTheFirstStep) {
+  const std::pair<const char*, std::function<void(const fs::path&)>> Cases[] = {
+      {"a FIFO", [](const fs::path& P) { ASSERT_EQ(mkfifo(P.c_str(), 0600), 0); }},
+      {"a directory", [](const fs::path& P) { fs::create_directory(P); }},
+      {"zeros", [](const fs::path& P) { std::ofstream(P) << std::string(KXLayout::kHeaderSize, '\0'); }},
+  };
+  for (const auto& [Name, Make] : Cases) {
+    SCOPED_TRACE(Name);
+    const TCraftedDir Dir(BuiltRecords());
+    const fs::path Program = Dir.Path() / "bin" / "quil9inv", Work = Dir.Path() / "work";
+    fs::create_directories(Program.parent_path());
+    fs::create_directories(Work);
+    fs::copy_file(kProgram, Program);
+    fs::remove(Dir.Path() / "quil9inv");
+    Make(Work / "quil9inv");
+    const TRun Run = RunProgram(Work, Program);
+    ASSERT_TRUE(WIFEXITED(Run.Status)) << "still waiting: " << Run.Output;
+    EXPECT_EQ(WEXITSTATUS(Run.Status), 1);
+    const std::string Tail = std::string("Failed to load ASCII conversion tables.\n") + kPrompt + "\n\n";
+    const std::string Text = WithoutReturns(Run.Output);
+    ASSERT_GE(Text.size(), Tail.size());
+    EXPECT_EQ(Text.substr(Text.size() - Tail.size()), Tail);
+  }
+}
+
+// No sound device: the audio failure is said, waited on, and ends with 1.
+TEST_F(LoadingTest, AnAudioFailureIsSaidThenWaitsForEnterAndEndsWithOne) {
+  const TCraftedDir Dir(BuiltRecords());
+  const TRun Run = RunProgram(Dir.Path(), kProgram, "q9-no-such-driver");
+  ASSERT_TRUE(WIFEXITED(Run.Status)) << Run.Output;
+  EXPECT_EQ(WEXITSTATUS(Run.Status), 1);
+  const std::string Tail =
+      std::string("Failed to initialize audio settings in BASS.DLL. Try running this application again.\n") + kPrompt +
+      "\n\n";
+  const std::string Text = WithoutReturns(Run.Output);
+  ASSERT_GE(Text.size(), Tail.size());
+  EXPECT_EQ(Text.substr(Text.size() - Tail.size()), Tail);
 }
 
 // In process, where the mesh library can be seen: the meshes before the

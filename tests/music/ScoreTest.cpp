@@ -68,6 +68,11 @@ TEST(Score, BeatEchoAndRamp) {
   EXPECT_EQ(S.At(1, 3, 2).Volume, 13);
   EXPECT_EQ(S.At(0, 8, 2).Volume, 32);  // no volume given: full
   EXPECT_EQ(S.At(0, 9, 2).Note, kItNoteCut);
+  // Over order 0 alone, nothing spills into order 1.
+  TScore T({32, 16}, 2);
+  T.Beat(0, 0, 30, "X", {7, 50, 64});
+  T.Echo(0, 1, 3, 0.5, 0, 0);
+  EXPECT_EQ(T.At(1, 1, 1).Note, kItNoNote);
   S.Ramp(1, 0, 10, 5, 0, 40);
   const int Ramp[] = {0, 10, 20, 30, 40};
   for (int I = 0; I < 5; ++I) EXPECT_EQ(S.At(0, 10 + I, 1).Volume, Ramp[I]);

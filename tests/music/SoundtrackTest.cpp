@@ -135,6 +135,15 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
     return MeasureLevels(Audio->data() + 2 * A, B - A, kRate).Lufs;
   };
   const double Lift = OrderLufs(26, 30);
+  // By RMS as well: the lift clearly over the hardest section, and that over
+  // the sections before it.
+  auto OrderRms = [&](int First, int Last) {
+    const std::size_t A = RowIndex(First, 0) * kFramesPerRow, B = RowIndex(Last + 1, 0) * kFramesPerRow;
+    return MeasureLevels(Audio->data() + 2 * A, B - A, kRate).RmsDb;
+  };
+  const double Techno = OrderRms(17, 21);
+  EXPECT_GE(OrderRms(26, 30), Techno + 1.5);
+  for (auto [First, Last] : {std::pair{4, 7}, {8, 11}, {12, 16}}) EXPECT_LT(OrderRms(First, Last), Techno) << First;
   for (auto [First, Last] : {std::pair{0, 1}, {2, 3}, {4, 7}, {8, 11}, {12, 16}, {22, 23}, {31, 34}})
     EXPECT_LT(OrderLufs(First, Last), Lift) << "orders " << First << "-" << Last;
   EXPECT_LT(OrderLufs(0, 0), OrderLufs(4, 7) - 3.0);
@@ -145,23 +154,37 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
   EXPECT_LT(MeasureLevels(Audio->data() + 2 * LastRow, kFramesPerRow, kRate).RmsDb, -35.0);
 }
 
+// The hardest section is not mono (its side carries more than a hundredth of
+// the mid's power), and the gears sound like metal, not like the bass.
+TEST_F(Soundtrack, TechnoIsWideAndTheGearsAreBright) {
+  auto Section = [&](int First, int Last) {
+    const std::size_t A = RowIndex(First, 0) * kFramesPerRow, B = RowIndex(Last + 1, 0) * kFramesPerRow;
+    return MeasureLevels(Audio->data() + 2 * A, B - A, kRate);
+  };
+  EXPECT_GT(Section(17, 21).SideToMidDb, -20.0);
+  EXPECT_GE(Section(8, 11).CentroidHz, 800.0);
+}
+
 // The accents the picture is cut to: (order, row, channel, sample).
 TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
   struct TCase { int Order, Row, Channel, Sample; const char* What; };
   const TCase Cases[] = {
       {1, 0, chArp, insPluck, "the arpeggio enters with the first ring"},
       {1, 48, chFx, insRiser, "the riser into the title"},
-      {1, 56, chHit, insImpact, "title word 1"},
-      {2, 0, chHit, insImpact, "title word 2"},
+      // Words land ten rows after they start sliding in.
+      {2, 2, chHit, insImpact, "title word 1 lands"},
       {2, 0, chKick, insKick, "the half-time beat starts"},
-      {2, 8, chHit, insImpact, "title word 3"},
-      {2, 24, chHit, insImpact, "title word 4"},
+      {2, 0, chCrash, insCrash, "with a crash"},
+      {2, 10, chHit, insImpact, "title word 2 lands"},
+      {2, 18, chHit, insImpact, "title word 3 lands"},
+      {2, 34, chHit, insImpact, "title word 4 lands"},
       {3, 0, chBass, insSubBass, "the bass enters"},
       {3, 59, chPerc, insOpenHat, "the wreath starts breathing"},
       {4, 0, chCrash, insCrash, "Start at"},
-      {4, 8, chHit, insImpact, "the first date"},
-      {5, 32, chHit, insImpact, "Deadline"},
-      {5, 40, chHit, insImpact, "the second date"},
+      {4, 10, chHit, insImpact, "Start at lands"},
+      {4, 18, chHit, insImpact, "the first date lands"},
+      {5, 42, chHit, insImpact, "Deadline lands"},
+      {5, 50, chHit, insImpact, "the second date lands"},
       {8, 0, chCrash, insCrash, "the gears"},
       {8, 2, chPerc, insClank, "clanks on the offbeats"},
       {12, 0, chCrash, insCrash, "the chain"},
@@ -178,13 +201,14 @@ TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
       {26, 0, chCrash, insCrash, "the lift"},
       {28, 0, chCrash, insCrash, "the cut at 28"},
       {31, 0, chHit, insImpact, "the epilogue"},
-      {31, 0, chArp, insPluck, "11 years"},
-      {31, 4, chArp, insPluck, "have"},
-      {31, 8, chArp, insPluck, "passed"},
-      {32, 0, chArp, insPluck, "One"},
-      {32, 4, chArp, insPluck, "question"},
-      {32, 8, chArp, insPluck, "still"},
-      {32, 12, chArp, insPluck, "remains!"},
+      // Epilogue words fade in and show four rows after they start.
+      {31, 4, chArp, insPluck, "11 years"},
+      {31, 8, chArp, insPluck, "have"},
+      {31, 12, chArp, insPluck, "passed"},
+      {32, 4, chArp, insPluck, "One"},
+      {32, 8, chArp, insPluck, "question"},
+      {32, 12, chArp, insPluck, "still"},
+      {32, 16, chArp, insPluck, "remains!"},
       {33, 0, chPad1, insStab, "Can"},
       {33, 8, chPad1, insStab, "You"},
       {33, 16, chPad1, insStab, "Make"},
@@ -192,9 +216,14 @@ TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
       {33, 32, chPad1, insStab, "Mode"},
       {33, 40, chPad1, insStab, "Look"},
       {33, 48, chHit, insImpact, "Good?"},
+      {33, 52, chHit, insImpact, "Good? shows"},
   };
   TOpenMpt O(*Bytes);
   for (const TCase& C : Cases) EXPECT_EQ(O.Sample(C.Order, C.Row, C.Channel), C.Sample) << C.Order << "." << C.Row << " " << C.What;
+  // A pluck as each question word shows, between the stabs on its start.
+  for (int Row = 4; Row < 48; Row += 8) EXPECT_EQ(O.Sample(33, Row, chArp), insPluck) << "33." << Row;
+  // No hit runs ahead of the words: none while the title words slide in.
+  for (int Row = 48; Row < kMusicRows; ++Row) EXPECT_EQ(O.Sample(1, Row, chHit), 0) << "1." << Row;
   // Each camera cut has a fill in the rows before it.
   for (int Order : {17, 18, 19})
     for (int Row = kMusicRows - 4; Row < kMusicRows; ++Row)
@@ -254,6 +283,71 @@ TEST_F(Soundtrack, TheLiftTransposesAndTheEpilogueReturns) {
         EXPECT_TRUE(std::find(std::begin(kAMinor), std::end(kAMinor), FromA) != std::end(kAMinor))
             << "order " << Order << " row " << R << " channel " << C << " leaves A minor";
       }
+}
+
+}  // namespace
+
+namespace {
+
+// Every cell that does something, as libopenmpt shows it, by row and channel.
+std::set<std::string> Events(const TOpenMpt& O, int Order) {
+  std::set<std::string> E;
+  for (int R = 0; R < openmpt_module_get_pattern_num_rows(O.Mod, Order); ++R)
+    for (int C = 0; C < kMusicChannels; ++C) {
+      const std::string Cell = O.Cell(Order, R, C);
+      if (Cell.find_first_not_of(". ") != std::string::npos) E.insert(std::to_string(R) + "." + std::to_string(C) + " " + Cell);
+    }
+  return E;
+}
+
+// No order repeats another: none is a copy, and none shares nine in ten of
+// its events with another.
+TEST_F(Soundtrack, NoPatternRepeatsAnother) {
+  TOpenMpt O(*Bytes);
+  std::vector<std::set<std::string>> All;
+  for (int P = 0; P < kMusicOrders; ++P) All.push_back(Events(O, P));
+  for (int P = 0; P < kMusicOrders; ++P)
+    for (int Q = P + 1; Q < kMusicOrders; ++Q) {
+      std::vector<std::string> Shared;
+      std::set_intersection(All[P].begin(), All[P].end(), All[Q].begin(), All[Q].end(), std::back_inserter(Shared));
+      const std::size_t Larger = std::max(All[P].size(), All[Q].size());
+      EXPECT_LT(static_cast<double>(Shared.size()), 0.9 * static_cast<double>(Larger)) << "orders " << P << " and " << Q;
+    }
+}
+
+// The echo channels repeat the lead and the pluck three rows later; across a
+// change of key an echo would sound the old key against the new chords.
+TEST_F(Soundtrack, NoEchoCarriesAcrossAKeyChange) {
+  TOpenMpt O(*Bytes);
+  constexpr int kCut = 254;  // libopenmpt's note cut
+  for (int Order : {26, 31})
+    for (int C : {chLeadEcho, chArpEcho}) {
+      EXPECT_EQ(O.Note(Order, 0, C), kCut) << "order " << Order << " channel " << C;
+      for (int R = 1; R < 3; ++R) EXPECT_EQ(O.Note(Order, R, C), 0) << "order " << Order << "." << R << " channel " << C;
+    }
+  // Inside the lift every echo is in B minor.
+  constexpr int kBMinor[] = {0, 2, 3, 5, 7, 8, 10};  // from B: B C# D E F# G A
+  for (int Order = 26; Order <= 30; ++Order)
+    for (int R = 0; R < kMusicRows; ++R)
+      for (int C : {chLeadEcho, chArpEcho}) {
+        const int N = O.Note(Order, R, C);
+        if (N <= 0 || N > 120) continue;
+        const int FromB = ((N - 1) % 12 + 12 - 11) % 12;
+        EXPECT_TRUE(std::find(std::begin(kBMinor), std::end(kBMinor), FromB) != std::end(kBMinor))
+            << "order " << Order << " row " << R << " channel " << C;
+      }
+}
+
+// The lift brings a line of its own under the lifted theme, on a channel the
+// theme's first statement leaves silent.
+TEST_F(Soundtrack, TheLiftAddsACounterLine) {
+  TOpenMpt O(*Bytes);
+  int Counter = 0;
+  for (int R = 0; R < kMusicRows; ++R) {
+    EXPECT_EQ(O.Note(4, R, chDrone), 0);
+    if (O.Sample(26, R, chDrone) == insLead) ++Counter;
+  }
+  EXPECT_GE(Counter, 8);
 }
 
 }  // namespace

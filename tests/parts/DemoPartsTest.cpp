@@ -144,7 +144,6 @@ private:
 class DemoPart3DTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    DisplaySurface = &AsciiDevice->Surface();
     // Something earlier parts drew: a gradient, so any change shows.
     for (int Y = 0; Y < 50; ++Y)
       for (int X = 0; X < 80; ++X) DisplaySurface->ScanLine(Y)[X] = 0xFF000000u | std::uint32_t(X * 3 << 8 | Y);

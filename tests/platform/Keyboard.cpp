@@ -1,51 +1,46 @@
 #include "platform/Keyboard.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
-#include <vector>
+#include <thread>
 
 namespace {
 
-// Each read is one chunk of bytes as the terminal delivered it.
-bool Scan(TEscapeScanner& S, const std::vector<std::string>& Reads) {
-  bool Pressed = false;
-  for (const std::string& R : Reads) {
-    Pressed |= S.Feed(reinterpret_cast<const std::uint8_t*>(R.data()), R.size());
-    Pressed |= S.EndOfInput();
+// The keyboard reads a pipe here: what it reads, not where from, is tested.
+class KeyboardPipe : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(pipe(FFds), 0); }
+  void TearDown() override {
+    close(FFds[0]);
+    close(FFds[1]);
   }
-  return Pressed;
+  void Send(const std::string& Bytes) { ASSERT_EQ(write(FFds[1], Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size())); }
+  int FFds[2] = {-1, -1};
+};
+
+TEST_F(KeyboardPipe, ABurstLongerThanOneCallReadsIsNoEscape) {
+  TKeyboard K(FFds[0]);
+  std::string Burst;
+  for (int I = 0; I < 1366; ++I) Burst += "\x1b[A";
+  Send(Burst);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * TKeyScanner::kLoneEscapeMs));
+  EXPECT_FALSE(K.EscapePressed());  // stops at its bound right after an ESC
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * TKeyScanner::kLoneEscapeMs));
+  EXPECT_FALSE(K.EscapePressed());
+  EXPECT_TRUE(K.ReadWaiting());
 }
 
-TEST(EscapeScanner, TellsLoneEscapeFromKeySequences) {
-  struct TCase {
-    std::vector<std::string> Reads;
-    bool Escape;
-  };
-  const TCase Cases[] = {
-      {{"\x1b"}, true},
-      {{"ab\x1b"}, true},
-      {{"\x1b\x1b"}, true},
-      {{"\x1b[A"}, false},            // arrow
-      {{"\x1bOP"}, false},            // F1
-      {{"\x1b[1;5C", "\x1b[15~"}, false},
-      {{"\x1bx"}, false},             // Alt+x
-      {{"\x1b[A\x1b"}, true},
-      {{"\x1b[1;", "5A"}, false},     // a sequence split across reads
-      {{"q", "\x1b"}, true},
-  };
-  int Index = 0;
-  for (const TCase& C : Cases) {
-    TEscapeScanner S;
-    EXPECT_EQ(Scan(S, C.Reads), C.Escape) << "case " << Index++;
-  }
-}
-
-TEST(EscapeScanner, ReportsAnEscapeOnlyOnce) {
-  TEscapeScanner S;
-  EXPECT_TRUE(Scan(S, {"\x1b"}));
-  EXPECT_FALSE(S.EndOfInput());
-  EXPECT_FALSE(Scan(S, {"[A"}));  // a fresh '[' after a reported Escape is just a key
+TEST_F(KeyboardPipe, LoneEscapeCountsOnceItsWaitIsOver) {
+  TKeyboard K(FFds[0]);
+  Send("\x1b");
+  K.ReadWaiting();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2 * TKeyScanner::kLoneEscapeMs));
+  EXPECT_TRUE(K.EscapePressed());
+  EXPECT_FALSE(K.EscapePressed());
+  EXPECT_FALSE(K.ReadWithin(1));  // nothing came
 }
 
 }  // namespace

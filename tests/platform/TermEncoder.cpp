@@ -6,14 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "../support/PlacedCells.h"
 #include "TermScreen.h"
-#include "platform/Cp437.h"
 
 namespace {
-
-// The console palette by attribute index (1 blue, 2 green, 4 red, 8 bright).
-constexpr std::int32_t kPalette[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-                                       0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
 using TFrame = std::vector<TCharInfo>;
 
@@ -29,16 +25,16 @@ TFrame Pattern() {
 
 TCharInfo& CellOf(TFrame& F, int X, int Y) { return F[static_cast<std::size_t>(Y * kConsoleWidth + X)]; }
 
-void ExpectScreenShows(const TTermScreen& S, const TFrame& F) {
+// Every terminal cell, the surround included, as the frame placed there.
+void ExpectScreenShows(const TTermScreen& S, const TFrame& F, int Width = 1) {
   EXPECT_TRUE(S.Problems.empty()) << S.Problems.front();
   EXPECT_FALSE(S.InSync);
   int Wrong = 0;
-  for (int Y = 0; Y < std::min(S.Rows(), kConsoleHeight); ++Y)
-    for (int X = 0; X < std::min(S.Columns(), kConsoleWidth); ++X) {
-      const TCharInfo& C = F[static_cast<std::size_t>(Y * kConsoleWidth + X)];
+  for (int Y = 0; Y < S.Rows(); ++Y)
+    for (int X = 0; X < S.Columns(); ++X) {
+      const placed::TShown Want = placed::Expected(F, S.Columns(), S.Rows(), Width, X, Y);
       const TTermScreen::TCell& Shown = S.At(X, Y);
-      const bool Same = Shown.Code == Cp437ToUnicode(static_cast<std::uint8_t>(C.Char & 0xFF)) &&
-                        Shown.Fore == kPalette[C.Attributes & 15] && Shown.Back == kPalette[C.Attributes >> 4];
+      const bool Same = Shown.Code == Want.Code && (Want.Fore < 0 || Shown.Fore == Want.Fore) && Shown.Back == Want.Back;
       if (!Same && ++Wrong <= 3) ADD_FAILURE() << "cell " << X << "," << Y;
     }
   EXPECT_EQ(Wrong, 0);
@@ -71,35 +67,65 @@ TEST_P(TermEncoderModes, FramesReplayIntoTheCellsTheyCameFrom) {
   ExpectScreenShows(S, F);
 
   EXPECT_TRUE(E.Encode(F.data()).empty());
+  E.Resize(kConsoleWidth, kConsoleHeight);  // the same size (a SIGWINCH that changed nothing)
+  EXPECT_TRUE(E.Encode(F.data()).empty());
 
-  // After a resize the terminal may show anything: everything is sent again.
-  E.Resize(kConsoleWidth, kConsoleHeight);
+  // Once the terminal may show anything, everything is sent again.
+  E.Invalidate();
   TTermScreen Fresh(kConsoleWidth, kConsoleHeight);
   Fresh.Feed(E.Encode(F.data()));
   ExpectScreenShows(Fresh, F);
 }
 
-TEST_P(TermEncoderModes, SmallerTerminalShowsTheTopLeftWithoutWritingOutside) {
+TEST_P(TermEncoderModes, SmallerTerminalShowsTheCentreWithoutWritingOutside) {
   TTermEncoder E(GetParam());
-  E.Resize(30, 10);
+  E.Resize(30, 10);  // shows cells 25..54 of rows 20..29
   TTermScreen S(30, 10);
   TFrame F = Pattern();
   S.Feed(E.Encode(F.data()));
   ExpectScreenShows(S, F);
   EXPECT_EQ(S.SyncBegins, 1);
 
-  CellOf(F, 70, 5) = TCharInfo{0x41, 0x12};  // beside the terminal
-  CellOf(F, 5, 40) = TCharInfo{0x41, 0x12};  // below it
+  CellOf(F, 24, 25) = TCharInfo{0x41, 0x12};  // beside the terminal
+  CellOf(F, 40, 30) = TCharInfo{0x41, 0x12};  // below it
   EXPECT_TRUE(E.Encode(F.data()).empty());
-  CellOf(F, 29, 9) = TCharInfo{0xFA, 0x0F};  // its last cell
+  CellOf(F, 54, 29) = TCharInfo{0xFA, 0x0F};  // its last cell
   S.Feed(E.Encode(F.data()));
   ExpectScreenShows(S, F);
+  EXPECT_EQ(S.At(29, 9).Code, U'\u00B7');
 
-  E.Resize(100, 60);
-  TTermScreen Large(100, 60);
-  Large.Feed(E.Encode(F.data()));
-  ExpectScreenShows(Large, F);
-  EXPECT_EQ(Large.At(85, 55).Code, U' ');
+  // Odd sizes cut a doubled cell in half at each side.
+  E.Resize(31, 9, 2);
+  TTermScreen Cut(31, 9);
+  Cut.Feed(E.Encode(F.data()));
+  ExpectScreenShows(Cut, F, 2);
+}
+
+TEST_P(TermEncoderModes, LargerTerminalCentresThePictureInBlack) {
+  for (const int Width : {1, 2}) {
+    TTermEncoder E(GetParam());
+    E.Resize(171, 61, Width);
+    TTermScreen S(171, 61);
+    S.Feed(std::string(100, 'x'));  // what was there before
+    TFrame F = Pattern();
+    S.Feed(E.Encode(F.data()));
+    ExpectScreenShows(S, F, Width);
+    EXPECT_EQ(S.At(0, 0).Back, 0x000000);
+    const int Left = (171 - 80 * Width) / 2;
+    EXPECT_EQ(S.At(Left, 5).Code, Cp437ToUnicode(static_cast<std::uint8_t>(F[0].Char)));
+    EXPECT_EQ(S.At(Left - 1, 5).Code, U' ');
+  }
+}
+
+TEST(TermEncoder, SynchronizedUpdateOnlyWhereTheTerminalKnowsIt) {
+  TFrame F = Pattern();
+  TTermEncoder Plain(TColorMode::TrueColor, false);
+  const std::string_view Bytes = Plain.Encode(F.data());
+  EXPECT_EQ(Bytes.find("2026"), std::string_view::npos);
+  TTermScreen S(kConsoleWidth, kConsoleHeight);
+  S.Feed(Bytes);
+  ExpectScreenShows(S, F);
+  EXPECT_EQ(S.SyncBegins, 0);
 }
 
 TEST_P(TermEncoderModes, ColourCodesOnlyWhereTheyChange) {
@@ -107,7 +133,7 @@ TEST_P(TermEncoderModes, ColourCodesOnlyWhereTheyChange) {
   TTermScreen S(kConsoleWidth, kConsoleHeight);
   TFrame F(kConsoleCells, TCharInfo{0xB1, 0x1E});
   S.Feed(E.Encode(F.data()));
-  ASSERT_EQ(S.Sgrs.size(), 2u);  // the reset, then both colours once
+  ASSERT_EQ(S.Sgrs.size(), 3u);  // the reset, black for the erase, then both colours once
   EXPECT_EQ(S.Sgrs[0], "0");
 
   for (TCharInfo& C : F) C.Char = 0xB2;
@@ -125,15 +151,20 @@ TEST_P(TermEncoderModes, ColourCodesOnlyWhereTheyChange) {
 
 TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
   std::mt19937 Rng(7);
-  const std::pair<int, int> Sizes[] = {{80, 50}, {81, 50}, {79, 51}, {40, 12}, {120, 60}, {1, 1}};
+  struct TSize {
+    int Columns, Rows, Width;
+  };
+  const TSize Sizes[] = {{80, 50, 1}, {81, 50, 1}, {79, 51, 1}, {40, 12, 1}, {120, 60, 1}, {1, 1, 1},
+                         {160, 50, 2}, {163, 52, 2}, {99, 49, 2}, {1, 1, 2}};
   TTermEncoder E(GetParam());
   auto Screen = std::make_unique<TTermScreen>(kConsoleWidth, kConsoleHeight);
+  TSize Size = Sizes[0];
   TFrame F = Pattern();
   for (int Step = 0; Step < 60; ++Step) {
     if (Rng() % 8 == 0) {
-      const auto [W, H] = Sizes[Rng() % std::size(Sizes)];
-      E.Resize(W, H);
-      Screen = std::make_unique<TTermScreen>(W, H);
+      Size = Sizes[Rng() % std::size(Sizes)];
+      E.Resize(Size.Columns, Size.Rows, Size.Width);
+      Screen = std::make_unique<TTermScreen>(Size.Columns, Size.Rows);
     }
     // A run of changes, some cells set to what they already were.
     const int Changes = static_cast<int>(Rng() % 400);
@@ -143,7 +174,7 @@ TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
     }
     Screen->Feed(E.Encode(F.data()));
     SCOPED_TRACE(Step);
-    ExpectScreenShows(*Screen, F);
+    ExpectScreenShows(*Screen, F, Size.Width);
     if (HasFailure()) return;
   }
 }
@@ -158,8 +189,8 @@ TEST(TermEncoder, SixteenColoursSwapTheRedAndBlueBits) {
   CellOf(F, 0, 0) = TCharInfo{0x41, 0x1C};  // light red on blue
   CellOf(F, 1, 0) = TCharInfo{0x41, 0xE3};  // cyan on light yellow
   S.Feed(E.Encode(F.data()));
-  EXPECT_EQ(S.Sgrs[1], "91;44");
-  EXPECT_EQ(S.Sgrs[2], "36;103");
+  EXPECT_EQ(S.Sgrs[2], "91;44");
+  EXPECT_EQ(S.Sgrs[3], "36;103");
 }
 
 TEST(TermEncoder, ColourModeComesFromColorTerm) {

@@ -171,7 +171,7 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
   const auto flagsByMember = FlagsByMember(rng);
   constexpr int kTexSize = 256;
   std::vector<std::uint32_t> tex(kTexSize * kTexSize);
-  for (auto& t : tex) t = rng();
+  for (auto& t : tex) t = static_cast<std::uint32_t>(rng());
   // Bytes near 0 and 255 as well as in between.
   for (int i = 0; i < kTexSize * kTexSize; i += 7) tex[i] = (rng() & 1) ? 0xFFFFFFFFu : 0x00FF00FFu;
   const int counts[] = {1, 2, 3, 4, 7, 13, 160, 161, 255};
@@ -180,7 +180,7 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
       for (int count : counts)
         for (int trial = 0; trial < 4; ++trial) {
           const TRef ref{f};
-          std::uint32_t cl = rng(), cr = rng();
+          auto cl = static_cast<std::uint32_t>(rng()), cr = static_cast<std::uint32_t>(rng());
           if (trial == 0) cl = 0xFFFFFFFFu;
           if (trial == 1) cr = cl;  // one tint along the span
           // Positions stay inside the texture: start mid-way, step at most +-100 texels per span.
@@ -189,7 +189,7 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
                                                     static_cast<int>(rng() % 7) - 3);
           const auto dv = static_cast<std::int32_t>((static_cast<int>(rng() % 101) - 50) * 65536 / count);
           std::vector<std::uint32_t> dst(count + 2), rowOut, mapOut, expRow(count + 2), expMap(count + 2);
-          for (auto& p : dst) p = rng();
+          for (auto& p : dst) p = static_cast<std::uint32_t>(rng());
           rowOut = mapOut = dst;
           const std::uint32_t* srcRow = tex.data() + (v >> 16) * kTexSize;
           RowSpans[k](rowOut.data() + 1, srcRow, count, u, du, cl, cr);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "archive/StreamEx.h"
@@ -271,6 +272,41 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
   one.SetSize(1, 1);
   one.StretchSmooth(src, 0, 0, 1, 1, 5, 7, 2, 2);
   EXPECT_EQ(one.GetPixel(0, 0), src.GetPixel(5, 7));
+}
+
+// Random pictures and rectangles inside the source: every pixel is the two
+// mixes across and the one down, taken the plain way.
+TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
+  std::mt19937 rng(7);
+  TEmuSurface src, dst;
+  src.SetSize(160, 100);
+  dst.SetSize(80, 50);
+  for (int n = 0; n < 300; ++n) {
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 160; ++x)
+        src.ScanLine(y)[x] = n % 3 ? static_cast<std::uint32_t>(rng()) : 0xFF000000u | (rng() & 0x0F0F0F);
+    const int sw = 2 + static_cast<int>(rng() % 159), sh = 2 + static_cast<int>(rng() % 99);
+    const int sx = static_cast<int>(rng() % static_cast<unsigned>(161 - sw));
+    const int sy = static_cast<int>(rng() % static_cast<unsigned>(101 - sh));
+    const int dw = 1 + static_cast<int>(rng() % 80), dh = 1 + static_cast<int>(rng() % 50);
+    dst.StretchSmooth(src, 0, 0, dw, dh, sx, sy, sw, sh);
+    const std::uint32_t du = static_cast<std::uint32_t>((std::int64_t{sw - 1} << 16) / dw);
+    const std::uint32_t dv = static_cast<std::uint32_t>((std::int64_t{sh - 1} << 16) / dh);
+    for (int j = 0; j < dh; ++j) {
+      const std::uint32_t v = (static_cast<std::uint32_t>(sy) << 16) + static_cast<std::uint32_t>(j) * dv;
+      const std::uint32_t* top = src.ScanLine(static_cast<int>(v >> 16));
+      const std::uint32_t* bottom = top + 160;
+      const int fv = static_cast<int>((v & 0xFFFF) >> 8);
+      for (int i = 0; i < dw; ++i) {
+        const std::uint32_t u = (static_cast<std::uint32_t>(sx) << 16) + static_cast<std::uint32_t>(i) * du;
+        const std::uint32_t x = u >> 16;
+        const int fu = static_cast<int>((u & 0xFFFF) >> 8);
+        const std::uint32_t want =
+            LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+        ASSERT_EQ(dst.ScanLine(j)[i], want) << "case " << n << " at " << i << "," << j;
+      }
+    }
+  }
 }
 
 // A source rectangle reaching past the source: neighbours outside count as 0.

@@ -168,7 +168,7 @@ TQuad RandomQuad(std::mt19937& Rng) {
       const TPoint2 p = Point2(RandomCoord(Rng), RandomCoord(Rng)), d = Point2(RandomCoord(Rng), RandomCoord(Rng));
       const float t[4] = {0.f, 1.f, static_cast<float>(Rng() % 3), 0.5f};
       TQuad q;
-      for (int i = 0; i < 4; ++i) q.Corners[i] = Point2(p.X + d.X * t[i] * (Rng() & 1), p.Y + d.Y * t[i]);
+      for (int i = 0; i < 4; ++i) q.Corners[i] = Point2(p.X + d.X * t[i] * static_cast<float>(Rng() & 1), p.Y + d.Y * t[i]);
       return q;
     }
     default: {
@@ -200,7 +200,8 @@ TEST(QuadGuard, RandomQuadsStayInsideTheClip) {
   std::mt19937 rng(7);
   for (int n = 0; n < 40000; ++n) {
     const TQuad q = RandomQuad(rng);
-    const TColor4 colors = Color4(rng(), rng(), rng(), rng());
+    const auto next = [&rng] { return static_cast<std::uint32_t>(rng()); };
+    const TColor4 colors = Color4(next(), next(), next(), next());
     const auto flags = static_cast<std::uint16_t>(rng());
     const bool textured = rng() & 1;
     guarded.Clear(kMarker);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 TEST(SwapRedBlue, ExchangesBytesZeroAndTwo) {
@@ -67,6 +69,26 @@ TEST(FillPixels, WritesExactlyCount) {
   EXPECT_EQ(buf[5], 9u);
   FillPixels(buf, 0, 0);
   EXPECT_EQ(buf[0], 9u);
+}
+
+TEST(AddSaturated, AddsEachByteAndHoldsItAt255) {
+  EXPECT_EQ(AddSaturatedScalar(0x10FF8001u, 0x20018080u), 0x30FFFF81u);
+  EXPECT_EQ(AddSaturatedScalar(0x00000000u, 0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_EQ(AddSaturatedScalar(0x7F7F7F7Fu, 0x01010180u), 0x808080FFu);
+}
+
+// Both paths over every pair of byte values in each lane and random words.
+TEST(AddSaturated, BothPathsGiveTheSameBits) {
+  for (std::uint32_t a = 0; a < 256; ++a)
+    for (std::uint32_t b = 0; b < 256; ++b) {
+      const std::uint32_t x = a * 0x01010101u ^ 0x00FF00FFu, y = b * 0x01010101u;
+      ASSERT_EQ(AddSaturated(x, y), AddSaturatedScalar(x, y)) << a << " " << b;
+    }
+  std::mt19937 rng(5);
+  for (int n = 0; n < 1000000; ++n) {
+    const auto x = static_cast<std::uint32_t>(rng()), y = static_cast<std::uint32_t>(rng());
+    ASSERT_EQ(AddSaturated(x, y), AddSaturatedScalar(x, y)) << x << " " << y;
+  }
 }
 
 }  // namespace

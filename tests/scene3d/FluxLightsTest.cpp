@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
 
+#include "StraightForms.h"
 #include "scene3d/FluxLights.h"
 
 namespace {
@@ -75,6 +81,87 @@ TEST(FluxLights, LightsAddInListOrderWithSaturation) {
   // Lights can be moved through Items between frames.
   lights.Items(1)->Range = 10;
   EXPECT_EQ(ShadeVertex(lights, position, normal, kWhite), 0x000000FFu);
+}
+
+
+TEST(FluxLights, AddScaledColorIsThePlainPerByteSum) {
+  std::mt19937 rng(1);
+  for (int n = 0; n < 1000000; ++n) {
+    const auto dest = static_cast<std::uint32_t>(rng()), src = static_cast<std::uint32_t>(rng());
+    const auto k = static_cast<std::int32_t>(rng() % 1024) - 512;
+    ASSERT_EQ(AddScaledColor(dest, src, k), straight::AddScaled(dest, src, k)) << std::hex << dest << " " << src;
+  }
+}
+
+// Cosines spread over -1 .. 1, crowded towards 1 where the angle moves
+// fastest, and their neighbouring floats.
+float RandomCosine(std::mt19937& Rng) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  float c = unit(Rng);
+  if (Rng() % 2) c = 1.0f - std::ldexp(std::fabs(c), -static_cast<int>(Rng() % 30));
+  for (auto steps = Rng() % 3; steps-- > 0;) c = std::nextafter(c, Rng() % 2 ? 2.0f : -2.0f);
+  return std::clamp(c, -1.0f, 1.0f);
+}
+
+TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
+  std::mt19937 rng(2);
+  for (const double ambient : {0.0, 0.25, -0.3, 1.0, 1.75, -2.0}) {
+    TCosineSteps steps;
+    ASSERT_TRUE(steps.Build(ambient)) << ambient;
+    ASSERT_TRUE(steps.BuiltFor(ambient));
+    for (int n = 0; n < 200000; ++n) {
+      const float c = n < 4 ? std::array{-1.0f, 1.0f, 0.0f, -0.0f}[static_cast<std::size_t>(n)] : RandomCosine(rng);
+      const TLightIntensity exact = LightIntensities(Acos32(c), 0.0f, 1.0f, ambient);
+      ASSERT_EQ(steps.At(c), exact) << ambient << " " << std::hexfloat << c;
+      ASSERT_EQ(steps.AtBySearch(c), exact) << ambient << " " << std::hexfloat << c;
+    }
+  }
+  TCosineSteps steps;
+  for (const double ambient : {2.5, -1e12, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_FALSE(steps.Build(ambient)) << ambient;
+    EXPECT_FALSE(steps.BuiltFor(ambient));
+  }
+}
+
+TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<float> coord(-300, 300), unit(-1, 1);
+  const double ambients[] = {0.0, 0.0, 0.5, -0.25, 3.0, std::numeric_limits<double>::quiet_NaN()};
+  for (int scene = 0; scene < 400; ++scene) {
+    TFluxLights lights;
+    for (int i = 0, count = static_cast<int>(rng() % 4); i < count; ++i)
+      lights.Add(TFluxLight{Vector4(coord(rng), coord(rng), coord(rng)), ambients[rng() % 6],
+                            rng() % 3 ? 4000.0f : 300.0f * (1 + unit(rng)), static_cast<std::uint32_t>(rng()),
+                            static_cast<std::uint32_t>(rng())});
+    // A light whose ambient changes after it was added, before and after Prepare.
+    if (lights.Count() > 0 && rng() % 2) lights.Items(0)->Ambient = 0.125;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int n = 0; n < 250; ++n) {
+        // Now and then exactly on the first light.
+        TVector4 position = Vector4(coord(rng), coord(rng), coord(rng));
+        if (rng() % 50 == 0 && lights.Count() > 0) position = lights.Items(0)->Position;
+        TVector4 normal{unit(rng), unit(rng), unit(rng), rng() % 10 ? 1.0f : 0.5f + unit(rng)};
+        if (rng() % 40 == 0) normal = TVector4{0, 0, 0, 1};
+        const auto base = static_cast<std::uint32_t>(rng());
+        ASSERT_EQ(ShadeVertex(lights, position, normal, base), straight::Shade(lights, position, normal, base))
+            << "scene " << scene << " vertex " << n;
+      }
+      lights.Prepare();
+    }
+  }
+}
+
+TEST(FluxLights, ShadeVerticesLightsOnlyTheUsedOnes) {
+  TFluxLights lights;
+  lights.Add(TFluxLight{Vector4(0, 0, -50), 0.1, 400, 0x00C08040, 0x00FFFFFF});
+  const TVector4 positions[3] = {Vector4(0, 0, 0), Vector4(5, 0, 0), Vector4(0, 5, 0)};
+  const TVector4 normals[3] = {{0, 0, -1, 1}, {1, 0, -1, 1}, {0, 1, -1, 1}};
+  const bool used[3] = {true, false, true};
+  std::uint32_t colors[3] = {kWhite, kWhite, 0x00808080};
+  ShadeVertices(lights, positions, normals, used, colors, 3);
+  EXPECT_EQ(colors[0], ShadeVertex(lights, positions[0], normals[0], kWhite));
+  EXPECT_EQ(colors[1], kWhite);
+  EXPECT_EQ(colors[2], ShadeVertex(lights, positions[2], normals[2], 0x00808080));
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
+#include <random>
 
 #include "MeshFixtures.h"
+#include "StraightForms.h"
 #include "common/PngWriter.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxScene.h"
@@ -257,6 +260,148 @@ TEST_F(FluxScene, LitSphereHasASilhouetteAGradientAndAHighlight) {
   EXPECT_GT(brightest, 600);
   EXPECT_LT(bx, 80);
   EXPECT_LT(by, 50);
+}
+
+
+// A square of Cells x Cells cells in the plane Z = 0, facing -Z: every face
+// centre has the same depth until the square is turned.
+std::unique_ptr<TFluxMesh4> MakeGrid(int Cells, float Size) {
+  std::vector<TVector3> vertices;
+  std::vector<TFaceIndices> faces;
+  for (int j = 0; j <= Cells; ++j)
+    for (int i = 0; i <= Cells; ++i)
+      vertices.push_back({Size * static_cast<float>(i) / static_cast<float>(Cells) - Size / 2,
+                          Size * static_cast<float>(j) / static_cast<float>(Cells) - Size / 2, 0});
+  const auto at = [&](int i, int j) { return j * (Cells + 1) + i; };
+  for (int j = 0; j < Cells; ++j)
+    for (int i = 0; i < Cells; ++i) {
+      faces.push_back({at(i, j), at(i, j + 1), at(i + 1, j)});
+      faces.push_back({at(i + 1, j), at(i, j + 1), at(i + 1, j + 1)});
+    }
+  return MakeMesh(vertices, faces);
+}
+
+// Triangles of either winding, some reaching behind the near plane.
+std::unique_ptr<TFluxMesh4> MakeSoup(std::mt19937& Rng, int Count) {
+  std::uniform_real_distribution<float> xy(-60, 60), z(-5, 60), unit(-1, 1);
+  std::vector<TVector3> vertices, normals;
+  std::vector<TFaceIndices> faces;
+  for (int k = 0; k < Count; ++k) {
+    const TVector3 centre{xy(Rng), xy(Rng), z(Rng)};
+    for (int i = 0; i < 3; ++i) {
+      vertices.push_back({centre.X + 8 * unit(Rng), centre.Y + 8 * unit(Rng), centre.Z + 3 * unit(Rng)});
+      normals.push_back({unit(Rng), unit(Rng), unit(Rng)});
+    }
+    faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+  }
+  return MakeMesh(vertices, faces, normals);
+}
+
+TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
+  // Faces whose plane passes within a hair of the camera, or whose corners
+  // nearly line up: the sign of the test is then a matter of the last bits.
+  std::mt19937 rng(6);
+  std::uniform_real_distribution<float> coord(-50, 50), depth(2, 80), share(0.2f, 1.0f), hair(-1e-3f, 1e-3f);
+  std::vector<TVector3> vertices;
+  std::vector<TFaceIndices> faces;
+  for (int k = 0; k < 20000; ++k) {
+    const TVector3 a{coord(rng), coord(rng), depth(rng)}, b{coord(rng), coord(rng), depth(rng)};
+    const float u = share(rng), v = k % 4 ? share(rng) : 1 - u;
+    const TVector3 c{u * a.X + v * b.X + hair(rng), u * a.Y + v * b.Y + hair(rng), u * a.Z + v * b.Z};
+    for (const TVector3& p : {a, b, c}) vertices.push_back(p);
+    faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+  }
+  const auto soup = MakeMesh(vertices, faces);
+  Scene.Clear();
+  Scene.AddMesh(*soup, IdentityMatrix, 0);
+  Scene.Transform(IdentityMatrix);
+  int away = 0;
+  for (int k = 0; k < Scene.FaceCount(); ++k) {
+    const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
+                   p2 = XYZ(Scene.ViewVertex(3 * k + 2));
+    const bool facesAway = straight::Dot(p2, straight::Cross(straight::Sub(p2, p0), straight::Sub(p2, p1))) > 0.0f;
+    away += facesAway;
+    ASSERT_EQ(Scene.FaceVisible(k), !facesAway && std::min({p0.Z, p1.Z, p2.Z}) > 1.0f) << "face " << k;
+  }
+  EXPECT_GT(away, 1000);
+  EXPECT_LT(away, 19000);
+}
+
+TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
+  // Points all over the view, the left edge of the screen included, where
+  // the sum cancels.
+  std::mt19937 rng(8);
+  std::uniform_real_distribution<float> depth(1, 300), spread(-1.2f, 1.2f);
+  std::vector<TVector3> vertices;
+  std::vector<TFaceIndices> faces;
+  for (int k = 0; k < 30000; ++k) {
+    const float z = depth(rng);
+    vertices.push_back({spread(rng) * z * 0.56f, spread(rng) * z * 0.56f, z});
+    if (k % 3 == 2) faces.push_back({k - 2, k - 1, k});
+  }
+  const auto cloud = MakeMesh(vertices, faces);
+  Scene.Clear();
+  Scene.AddMesh(*cloud, IdentityMatrix, 0);
+  Scene.Transform(IdentityMatrix);
+  Scene.Render(Canvas);
+  const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
+  const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
+  for (int i = 0; i < Scene.VertexCount(); ++i) {
+    const TVector3& v = vertices[static_cast<std::size_t>(i)];
+    const TVector4& p = Scene.ViewVertex(i);
+    ASSERT_EQ(p.X, Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f)) << i;
+    ASSERT_EQ(p.Y, Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f)) << i;
+  }
+}
+
+TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  const auto sphere = MakeSphere(24, 13, 18);
+  const auto grid = MakeGrid(10, 50);
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  TFluxMatrix world, view;
+  for (int frame = 0; frame < 300; ++frame) {
+    const auto soup = MakeSoup(rng, 60);
+    Scene.Lights = TFluxLights{};
+    for (int i = 0, count = 1 + static_cast<int>(rng() % 3); i < count; ++i)
+      Scene.Lights.Add(TFluxLight{Vector4(400 * unit(rng), 400 * unit(rng), -400 + 200 * unit(rng)),
+                                  rng() % 4 ? 0.0 : 0.2, rng() % 3 ? 4000.0f : 300.0f,
+                                  static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng())});
+    std::vector<straight::TInstance> instances;
+    const auto add = [&](const TFluxMesh4& Mesh, const TMatrix4& World) {
+      const auto color = static_cast<std::uint32_t>(rng());
+      Scene.AddMesh(Mesh, World, color);
+      instances.push_back({&Mesh, World, color});
+    };
+    Scene.Clear();
+    for (int i = 0; i < 4; ++i) {
+      world.LoadIdentity();
+      world.Translate(50 * unit(rng), 30 * unit(rng), 40 * unit(rng));
+      world.RotateY(3 * unit(rng));
+      world.RotateX(3 * unit(rng));
+      add(*sphere, world.Matrix());
+    }
+    // Two grids side by side at one depth, overlapping where the second is
+    // shifted by part of a cell: equal keys that meet on screen.
+    for (int i = 0; i < 2; ++i) {
+      world.LoadIdentity();
+      world.Translate(i * 2.5 + (frame % 2) * 60, 0, 0);
+      if (frame % 3 == 0) world.RotateZ(unit(rng));
+      add(*grid, world.Matrix());
+    }
+    add(*soup, IdentityMatrix);
+
+    view.LookAt(Vector4(30 * unit(rng), 30 * unit(rng), -150 + 30 * unit(rng)), OriginVector4, AxisYVector4);
+    Canvas.Clear(kBlackOpaque);
+    plain.Clear(kBlackOpaque);
+    Scene.Transform(view.Matrix());
+    Scene.Render(Canvas);
+    straight::Scene(instances, view.Matrix(), Scene.Lights, Scene.FieldOfView, Scene.AspectRatio, Scene.ClipRect,
+                    plain);
+    ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "frame " << frame;
+  }
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <random>
 
+#include "StraightForms.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxTriangles.h"
 
@@ -186,6 +189,45 @@ TEST_F(FluxTriangles, NoTargetOrNaNCoordinatesDrawNothing) {
   Canvas.Clear(0);
   Draw(Flat({-300, -300, 0}, {-300, NAN, 0}, {900, -300, 0}, 1));
   EXPECT_EQ(Written(), 0);
+}
+
+
+// Small on-screen triangles as the scenes draw them, big ones, slivers, ones
+// far off the 1/256 grid, and coordinates so large that the edge values wrap.
+TVector3 RandomPoint(std::mt19937& Rng, const TVector3& Near, int Kind) {
+  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+  const auto around = [&](float Reach) {
+    return TVector3{Near.X + Reach * unit(Rng), Near.Y + Reach * unit(Rng), 0};
+  };
+  switch (Kind) {
+    case 0: return around(4);
+    case 1: return around(60);
+    case 2: return TVector3{std::round(Near.X + 3 * unit(Rng)), Near.Y + 0.01f * unit(Rng), 0};
+    case 3: return around(2e4f);
+    default: return around(3e7f);
+  }
+}
+
+TEST_F(FluxTriangles, DrawsExactlyWhatThePlainPerPixelFormDraws) {
+  std::mt19937 rng(22);
+  std::uniform_real_distribution<float> x(-20, 180), y(-20, 120);
+  const TRect clips[] = {{0, 0, 160, 100}, {13, 7, 101, 64}, {-5, -5, 400, 100}, {40, 30, 41, 31}};
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  for (int batch = 0; batch < 1500; ++batch) {
+    const TRect& clip = clips[batch % 4];
+    Target(clip);
+    for (int n = 0; n < 60; ++n) {
+      const TVector3 near{x(rng), y(rng), 0};
+      const int kind = static_cast<int>(rng() % 16) < 11 ? 0 : static_cast<int>(rng() % 5);
+      const TVector3 p[3] = {RandomPoint(rng, near, kind), RandomPoint(rng, near, kind), RandomPoint(rng, near, kind)};
+      const std::uint32_t c[3] = {static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng()),
+                                  rng() % 4 ? static_cast<std::uint32_t>(rng()) : 0x00808080u};
+      DrawShadedTriangle(p[0], c[0], p[1], c[1], p[2], c[2]);
+      straight::Triangle(plain, clip, p, c);
+    }
+    ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "batch " << batch;
+  }
 }
 
 }  // namespace

@@ -2,9 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <array>
+#include <bit>
 #include <numbers>
+#include <random>
 #include <vector>
 
+#include "StraightForms.h"
 #include "archive/StreamEx.h"
 #include "scene3d/VectorLists.h"
 #include "scene3d/Vectors3.h"
@@ -69,6 +73,39 @@ TEST(Vectors4, AngleIsTheExtendedArccosRoundedOnce) {
   for (float c : cosines) {
     const float expected = static_cast<float>(std::acos(static_cast<long double>(c)));
     ASSERT_EQ(Vec4AngleOf({c, 0, 0}, {1, 0, 0}, 1, 1), expected) << std::hexfloat << c;
+  }
+}
+
+// Any float at all, a fifth of them from a narrow band of exponents so that
+// sums cancel and roots sit near halfway points; now and then a special one.
+float RandomFloat(std::mt19937& Rng) {
+  const auto bits = static_cast<std::uint32_t>(Rng());
+  switch (Rng() % 10) {
+    case 0: return std::bit_cast<float>(bits);
+    case 1: return std::array{0.0f, -0.0f, 1.0f, 1e-40f, 3e38f, INFINITY}[Rng() % 6];
+    case 2: return std::bit_cast<float>((bits & 0x807FFFFFu) | 0x3F800000u);
+    default: return std::ldexp(static_cast<float>(static_cast<std::int32_t>(bits)) / 2147483648.0f,
+                               static_cast<int>(Rng() % 40) - 20);
+  }
+}
+
+TEST(Vectors, ShortcutsRoundExactlyAsTheExtendedForms) {
+  std::mt19937 rng(4);
+  const auto same = [](float A, float B) { return std::bit_cast<std::uint32_t>(A) == std::bit_cast<std::uint32_t>(B) ||
+                                                  (std::isnan(A) && std::isnan(B)); };
+  for (int n = 0; n < 2000000; ++n) {
+    const TVector3 a{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
+    const TVector3 b{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
+    ASSERT_TRUE(same(Vec3Sub(a, b).Y, straight::Sub(a, b).Y)) << std::hexfloat << a.Y << " " << b.Y;
+    ASSERT_TRUE(same(Vec3Length(a), straight::Length(a))) << std::hexfloat << a.X << " " << a.Y << " " << a.Z;
+    ASSERT_TRUE(same(Vec3Dot(a, b), straight::Dot(a, b)))
+        << std::hexfloat << a.X << " " << a.Y << " " << a.Z << " / " << b.X << " " << b.Y << " " << b.Z;
+    const float la = Vec3Length(a), lb = Vec3Length(b);
+    ASSERT_TRUE(same(Vec4CosineOf(a, b, la, lb), straight::Cosine(a, b, la, lb)))
+        << std::hexfloat << a.X << " " << a.Y << " " << a.Z << " / " << b.X << " " << b.Y << " " << b.Z;
+    const TVector4 w{a.X, a.Y, a.Z, n % 2 ? 1.0f : b.X};
+    const TVector3 got = Vec4ToVec3(w), want = straight::ToVec3(w);
+    ASSERT_TRUE(same(got.X, want.X) && same(got.Y, want.Y) && same(got.Z, want.Z)) << std::hexfloat << w.W;
   }
 }
 
@@ -148,6 +185,23 @@ TEST(VectorLists, BadCountsFailBeforeReserving) {
     EXPECT_EQ(vectors.Capacity(), 0) << c.Name;
     EXPECT_EQ(points.Capacity(), 0) << c.Name;
     EXPECT_EQ(points.Count(), 0) << c.Name;
+  }
+}
+
+// Ties go to even on both paths; random values of every magnitude up to 2^62,
+// halves among them.
+TEST(RoundToInt, BothPathsGiveTheSameInteger) {
+  for (double v : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, -0.0, 4503599627370497.0})
+    EXPECT_EQ(RoundToInt(v), RoundToIntScalar(v)) << v;
+  EXPECT_EQ(RoundToIntScalar(2.5), 2);
+  EXPECT_EQ(RoundToIntScalar(-1.5), -2);
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-4, 62);
+  for (int n = 0; n < 1000000; ++n) {
+    const double v = std::ldexp(unit(rng), exponent(rng)), half = std::floor(v) + 0.5;
+    ASSERT_EQ(RoundToInt(v), RoundToIntScalar(v)) << v;
+    ASSERT_EQ(RoundToInt(half), RoundToIntScalar(half)) << half;
   }
 }
 

@@ -32,14 +32,12 @@ class ProloguePartTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     Globals = new TGlobals;
-    DisplaySurface = &AsciiDevice->Surface();
     DemoMain->Archive().SetFileName((std::filesystem::path(Q9_BINARY_DIR) / "quil9inv").string());
     for (const char* Key : MeshNames) ASSERT_TRUE(DemoMain->LoadMesh(Key)) << Key;
   }
   static void TearDownTestSuite() {
     delete Globals;
     Globals = nullptr;
-    DemoClock.store(0);
   }
 
   std::set<THue> Hues(std::int32_t Time) {

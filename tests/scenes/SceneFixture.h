@@ -30,15 +30,11 @@ class SceneTest : public ::testing::Test {
 protected:
   void SetUp() override {
     FGlobals = std::make_unique<TGlobals>();
-    DisplaySurface = &AsciiDevice->Surface();
     DisplaySurface->Clear(kOpaqueBlack);
     DemoMain->Archive().SetFileName((std::filesystem::path(Q9_BINARY_DIR) / "quil9inv").string());
     for (const char* Key : MeshNames) ASSERT_TRUE(DemoMain->LoadMesh(Key)) << Key;
   }
-  void TearDown() override {
-    DemoClock.store(0);
-    FGlobals.reset();
-  }
+  void TearDown() override { FGlobals.reset(); }
 
   static std::int32_t VertexCount(int Mesh) { return FluxMeshes->Items(Mesh)->Vertices.Count(); }
 

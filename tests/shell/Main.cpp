@@ -77,7 +77,7 @@ TEST(ProgramEntry, RunsTheShowUntilEscapeThenShowsTheClosingBannerOnTheMainScree
       return std::make_unique<TWatched>(Log, Out, OutAtClose);
     });
 
-    EXPECT_EQ(ProgramEntry(Out, EscapeAfter(Frames)), 0);
+    EXPECT_EQ(ProgramEntry(Out, EscapeAfter(Frames)), kExitShown);
     UnloadBassLibrary();  // a process starts the audio library once
 
     const auto L = Lines(Out.str());
@@ -102,7 +102,7 @@ TEST(ProgramEntry, WithoutAConsoleReportsItAfterTheBannerAndStops) {
   Console->SetDeviceOpener(NoDevice());
   std::ostringstream Out;
   int Queries = 0;
-  EXPECT_EQ(ProgramEntry(Out, [&] { return ++Queries > 0; }), 0);
+  EXPECT_EQ(ProgramEntry(Out, [&] { return ++Queries > 0; }), kExitFailed);
   const auto L = Lines(Out.str());
   ExpectOpeningBanner(L);
   ASSERT_EQ(L.size(), 11u);
@@ -115,7 +115,6 @@ TEST(ProgramEntry, EveryFrameBlanksTheConsoleAndTicksAdvanceTheClock) {
   auto Log = std::make_shared<TDeviceLog>();
   Console->SetDeviceOpener(FakeOpener(Log));
   ASSERT_TRUE(Console->Acquire());
-  DisplaySurface = &AsciiDevice->Surface();
   DisplaySurface->Clear(0xFFFFFFFF);  // the frame must clear it, or Convert paints this
   Console->SetCell(5, 5, 0xDB, 0x4F);
   DemoMain->Timer().Execute();
@@ -140,7 +139,8 @@ TEST(ProgramEntry, GlobalsLiveExactlyAsLongAsTheirOwner) {
     EXPECT_EQ(DemoMain->Timer().MaxFPS(), 80);
     EXPECT_EQ(DemoMain->Timer().Speed(), 50.0);
     EXPECT_TRUE(DemoMain->Timer().Enabled());
-    EXPECT_EQ(DemoMain->Archive().FileName(), "quil9inv");
+    // Run from the build tree with no archive in the working directory.
+    EXPECT_EQ(DemoMain->Archive().FileName(), Q9_BINARY_DIR "/quil9inv");
     EXPECT_EQ(DemoMain->Archive().OpenMode, opReadOnly);
   }
   EXPECT_EQ(Console, nullptr);

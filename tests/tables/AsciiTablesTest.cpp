@@ -1,5 +1,6 @@
 #include "tables/AsciiTables.h"
 
+#include <cmath>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -82,16 +83,57 @@ TEST_F(GeneratedTables, KeyColoursAndGlyphs) {
 }
 
 TEST_F(GeneratedTables, CheckerboardIsNeverWorseThanTheBasicCell) {
-  int worse = 0;
+  // Except where a half block gives way to a shade: by less than the margin
+  // that a half block must win by, and a tie.
+  int worse = 0, givenWay = 0;
   for (std::size_t index = 0; index < kTableEntries; ++index) {
     const TOkLab target = LinearToOkLab(IndexCentre(index));
     const TLinearRgb basic = Look(BasicEntry(index));
     const double alone = DeltaE(LinearToOkLab(basic), target);
     const double paired = DeltaE(LinearToOkLab(MixLinear(basic, Look(RefinedEntry(index)), 0.5)), target);
     // The search runs in single precision.
-    if (paired > alone + 1e-3) ++worse;
+    if (paired <= alone + 1e-3) continue;
+    if (BasicEntry(index)[0] == 0xDF && paired <= alone + kStripeMargin + kTieMargin + 1e-3)
+      ++givenWay;
+    else
+      ++worse;
   }
   EXPECT_EQ(worse, 0);
+  EXPECT_GT(givenWay, 0);
+}
+
+TEST_F(GeneratedTables, HalfBlocksOnlyWhereClearlyNearerThanEveryShade) {
+  std::vector<TLinearRgb> shades;
+  for (const TGlyphCoverage& g : Glyphs)
+    for (int fore = 0; fore < kPaletteColours; ++fore)
+      for (int back = 0; back < kPaletteColours; ++back)
+        if (!g.Striped) shades.push_back(MixLinear(LinearPalette()[fore], LinearPalette()[back], g.Coverage));
+  auto striped = [](const std::uint8_t* Entry) { return Entry[0] == 0xDF && (Entry[1] & 0x0F) != (Entry[1] >> 4); };
+  // The half block drawn is the calmest within a tie of the best one; the
+  // search runs in single precision.
+  constexpr double kTolerance = kTieMargin + 1e-3;
+  constexpr std::size_t kStride = 61;
+  int basicStripes = 0, refinedStripes = 0;
+  for (std::size_t index = 0; index < kTableEntries; index += kStride) {
+    const TOkLab target = LinearToOkLab(IndexCentre(index));
+    const TLinearRgb basic = Look(BasicEntry(index));
+    if (striped(BasicEntry(index))) {
+      ++basicStripes;
+      double best = INFINITY;
+      for (const TLinearRgb& s : shades) best = std::min(best, DeltaE(LinearToOkLab(s), target));
+      EXPECT_LE(DeltaE(LinearToOkLab(basic), target) + kStripeMargin, best + kTolerance) << "basic " << index;
+    }
+    if (striped(RefinedEntry(index))) {
+      ++refinedStripes;
+      double best = INFINITY;
+      for (const TLinearRgb& s : shades) best = std::min(best, DeltaE(LinearToOkLab(MixLinear(basic, s, 0.5)), target));
+      const double paired = DeltaE(LinearToOkLab(MixLinear(basic, Look(RefinedEntry(index)), 0.5)), target);
+      EXPECT_LE(paired + kStripeMargin, best + kTolerance) << "refined " << index;
+    }
+  }
+  // Where a half block is that much nearer, it is still used.
+  EXPECT_GT(basicStripes, 0);
+  EXPECT_GT(refinedStripes, 0);
 }
 
 TEST_F(GeneratedTables, MeetTheQualityGoals) {

@@ -7,7 +7,9 @@
 
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureShow.h"
+#include "common/ToolArgs.h"
 #include "platform/ProgramPath.h"
+#include "shell/ArchiveSearch.h"
 
 namespace {
 
@@ -18,12 +20,8 @@ int Fail(const std::string& Message) {
   return 1;
 }
 
-std::string FindArchive(const TCaptureOptions& O) {
-  if (!O.Archive.empty()) return O.Archive;
-  const std::filesystem::path Here = "quil9inv";
-  if (std::filesystem::is_regular_file(Here)) return Here.string();
-  // The build layout: bin/capture below the archive.
-  return (std::filesystem::path(ProgramPath()).parent_path() / ".." / "quil9inv").lexically_normal().string();
+std::string ChosenArchive(const TCaptureOptions& O) {
+  return O.Archive.empty() ? FindArchive(ProgramPath()) : O.Archive;
 }
 
 std::string Numbered(const std::string& Dir, const char* Stem, long long N) {
@@ -40,7 +38,7 @@ bool MakeDir(const std::string& Dir, std::string& Error) {
 }
 
 int Run(const TCaptureOptions& O) {
-  const std::string ArchivePath = FindArchive(O);
+  const std::string ArchivePath = ChosenArchive(O);
   std::string Error;
   TCellFont Font;
   if (!LoadSquareCellFont(Font, Error)) return Fail(Error);
@@ -54,8 +52,9 @@ int Run(const TCaptureOptions& O) {
     const TCharInfo* Cells = Show.Render(Tick);
     if (!O.PngDir.empty() && !WriteCellsPng(Numbered(O.PngDir, "tick", Tick) + ".png", Font, Cells, O.Scale))
       return Fail("cannot write a picture in " + O.PngDir);
-    if (!O.AnsiDir.empty() && !WriteCellsAnsi(Numbered(O.AnsiDir, "tick", Tick) + ".ans", Cells))
-      return Fail("cannot write a text frame in " + O.AnsiDir);
+    if (const std::string Name = Numbered(O.AnsiDir, "tick", Tick) + ".ans";
+        !O.AnsiDir.empty() && !WriteCellsAnsi(Name, Cells, Error))
+      return Fail(Name + ": " + Error);
   }
 
   const std::int64_t Frames = FrameCount(O);
@@ -90,8 +89,7 @@ int main(int argc, char** argv) {
   try {
     Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const TUsageError& E) {
-    std::fprintf(stderr, "capture: %s\n%s", E.what(), kCaptureUsage);
-    return 2;
+    return UsageError("capture", E.what());
   }
   return Run(Options);
 }

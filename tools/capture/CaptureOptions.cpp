@@ -1,18 +1,27 @@
 #include "capture/CaptureOptions.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include "common/ToolArgs.h"
+#include "parts/DemoTypes.h"
 
 const char* const kCaptureUsage =
     "usage: capture [--archive FILE] [--scale N] OUTPUT...\n"
+    "Renders the show without a terminal or sound device, exactly as the demo draws it.\n"
     "  --ticks T1,T2,... --png DIR   the cells at each tick as PNG pictures\n"
     "  --ticks T1,T2,... --ansi DIR  the same as text with 24-bit colour escapes\n"
     "  --frames DIR [--fps 50] [--from T] [--to T]\n"
     "                                every frame in sequence, as DIR/frame_000000.png ...\n"
     "  --wav FILE [--from T] [--to T] the music over the same span (44.1 kHz stereo)\n"
-    "Ticks are demo ticks: 4 per row, 256 per order, 50 per second.\n"
-    "The archive defaults to ./quil9inv, then ../quil9inv beside the program.\n";
+    "  --scale N                     pixels per font pixel in pictures, 1 to 8 (default 1)\n"
+    "  --fps N                       frames a second, 1 to 1000 (default 50)\n"
+    "  --archive FILE                the content archive\n"
+    "Ticks are demo ticks: 4 per row, 256 per order, 50 per second. The show is\n"
+    "8960 ticks long (2 minutes 59.2 seconds): every tick is from 0 to 8960, and\n"
+    "--from and --to default to the whole show.\n"
+    "The archive is the demo's: ./quil9inv, else the build tree's, else the installed one.\n"
+    "Files are written whole or not at all. Exit status: 0 success, 1 a failure,\n"
+    "2 a usage error.\n";
+
+static_assert(kShowTicks == 8960, "the usage text states the show's length");
 
 namespace {
 
@@ -20,18 +29,13 @@ constexpr int kTickRate = 50;
 constexpr int kMaxFps = 1000;
 constexpr int kMaxScale = 8;
 
-long long ParseInteger(const std::string& Text, const std::string& What, long long Low, long long High) {
-  errno = 0;
-  char* End = nullptr;
-  const long long Value = Text.empty() ? 0 : std::strtoll(Text.c_str(), &End, 10);
-  if (Text.empty() || *End != '\0' || errno != 0 || Value < Low || Value > High)
-    throw TUsageError(What + " needs a whole number from " + std::to_string(Low) + " to " + std::to_string(High) +
-                      ", not '" + Text + "'");
-  return Value;
+std::int64_t ParseNumber(const std::string& Text, const std::string& What, std::int64_t Low, std::int64_t High) {
+  if (const auto Value = ParseWholeNumber(Text, Low, High)) return *Value;
+  throw TUsageError(WholeNumberReason(What, Low, High, Text));
 }
 
 std::int32_t ParseTick(const std::string& Text, const std::string& What) {
-  return static_cast<std::int32_t>(ParseInteger(Text, What, INT32_MIN, INT32_MAX));
+  return static_cast<std::int32_t>(ParseNumber(Text, What, 0, kShowTicks));
 }
 
 std::vector<std::int32_t> ParseTicks(const std::string& Text) {
@@ -69,13 +73,13 @@ TCaptureOptions ParseCaptureOptions(const std::vector<std::string>& Args) {
     } else if (Arg == "--wav") {
       O.WavFile = Value();
     } else if (Arg == "--fps") {
-      O.Fps = static_cast<int>(ParseInteger(Value(), "--fps", 1, kMaxFps));
+      O.Fps = static_cast<int>(ParseNumber(Value(), "--fps", 1, kMaxFps));
     } else if (Arg == "--from") {
       O.From = ParseTick(Value(), "--from");
     } else if (Arg == "--to") {
       O.To = ParseTick(Value(), "--to");
     } else if (Arg == "--scale") {
-      O.Scale = static_cast<int>(ParseInteger(Value(), "--scale", 1, kMaxScale));
+      O.Scale = static_cast<int>(ParseNumber(Value(), "--scale", 1, kMaxScale));
     } else if (Arg == "--archive") {
       O.Archive = Value();
     } else {

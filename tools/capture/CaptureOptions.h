@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "parts/DemoTypes.h"
+
 struct TUsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
@@ -18,7 +20,7 @@ struct TCaptureOptions {
   std::string PngDir, AnsiDir, FramesDir, WavFile;
   int Fps = 50;
   std::int32_t From = 0;
-  std::int32_t To = 8960;  // the last tick any part draws
+  std::int32_t To = kShowTicks;
   int Scale = 1;
 };
 

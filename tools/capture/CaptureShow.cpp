@@ -5,17 +5,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
 #include "archive/KestrixDb.h"
 #include "common/PngWriter.h"
 #include "display/AsciiDraw.h"
+#include "parts/DemoFrame.h"
 #include "parts/DemoParts.h"
 #include "parts/DemoTypes.h"
 #include "platform/Cp437.h"
-#include "raster/EmuSurface.h"
+#include "platform/Files.h"
 #include "shell/MainContent.h"
 
 namespace {
@@ -35,8 +36,8 @@ std::string RecordProblem(TKXDb& Archive, const char* Key) {
 }
 
 template <typename T>
-void Put(std::ofstream& Out, T Value) {
-  for (std::size_t I = 0; I < sizeof(T); ++I) Out.put(static_cast<char>((Value >> (8 * I)) & 0xFF));
+void Put(std::string& Out, T Value) {
+  for (std::size_t I = 0; I < sizeof(T); ++I) Out += static_cast<char>((Value >> (8 * I)) & 0xFF);
 }
 
 }  // namespace
@@ -44,7 +45,6 @@ void Put(std::ofstream& Out, T Value) {
 bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
   TKXDb& Archive = DemoMain->Archive();
   Archive.SetFileName(ArchivePath);
-  DisplaySurface = &AsciiDevice->Surface();
   if (!DemoMain->LoadTables()) {
     Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0]) + "; " + RecordProblem(Archive, kTableKeys[1]);
     return false;
@@ -60,10 +60,7 @@ bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
 
 const TCharInfo* TShowCapture::Render(std::int32_t Tick) {
   DemoClock.store(Tick);
-  Console->Clear();
-  DisplaySurface->Clear(kOpaqueBlack);
-  Parts->Render();
-  AsciiDevice->Convert();
+  DrawFrame();
   return Console->Cells();
 }
 
@@ -77,8 +74,8 @@ bool WriteCellsPng(const std::string& FileName, const TCellFont& Font, const TCh
   return WritePng(FileName, Width, Height, Pixels.data(), Width);
 }
 
-bool WriteCellsAnsi(const std::string& FileName, const TCharInfo* Cells) {
-  std::ofstream Out(FileName, std::ios::binary);
+bool WriteCellsAnsi(const std::string& FileName, const TCharInfo* Cells, std::string& Error) {
+  std::string Out;
   for (int Y = 0; Y < kConsoleHeight; ++Y) {
     int Shown = -1;  // attribute of the escapes in force
     for (int X = 0; X < kConsoleWidth; ++X) {
@@ -90,15 +87,15 @@ bool WriteCellsAnsi(const std::string& FileName, const TCharInfo* Cells) {
         char Escape[48];
         const int N = std::snprintf(Escape, sizeof Escape, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", F.R, F.G, F.B, B.R,
                                     B.G, B.B);
-        Out.write(Escape, N);
+        Out.append(Escape, static_cast<std::size_t>(N));
         Shown = Attr;
       }
       char Glyph[4];
-      Out.write(Glyph, EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(Cell.Char & 0xFF)), Glyph));
+      Out.append(Glyph, EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(Cell.Char & 0xFF)), Glyph));
     }
-    Out << "\x1b[0m\n";
+    Out += "\x1b[0m\n";
   }
-  return static_cast<bool>(Out);
+  return WriteWholeFile(FileName, Out, Error);
 }
 
 bool WriteMusicWav(const std::string& ArchivePath, std::int32_t From, double Seconds, const std::string& FileName,
@@ -141,11 +138,11 @@ bool WriteMusicWav(const std::string& ArchivePath, std::int32_t From, double Sec
     Done += Got;
   }
 
-  std::ofstream Out(FileName, std::ios::binary);
+  std::string Out;
   const std::uint32_t DataBytes = Total * kChannels * sizeof(std::int16_t);
-  Out.write("RIFF", 4);
+  Out += "RIFF";
   Put<std::uint32_t>(Out, 36 + DataBytes);
-  Out.write("WAVEfmt ", 8);
+  Out += "WAVEfmt ";
   Put<std::uint32_t>(Out, 16);
   Put<std::uint16_t>(Out, 1);  // PCM
   Put<std::uint16_t>(Out, kChannels);
@@ -153,12 +150,10 @@ bool WriteMusicWav(const std::string& ArchivePath, std::int32_t From, double Sec
   Put<std::uint32_t>(Out, kSampleRate * kChannels * sizeof(std::int16_t));
   Put<std::uint16_t>(Out, kChannels * sizeof(std::int16_t));
   Put<std::uint16_t>(Out, 16);
-  Out.write("data", 4);
+  Out += "data";
   Put<std::uint32_t>(Out, DataBytes);
   for (const std::int16_t S : Samples) Put<std::uint16_t>(Out, static_cast<std::uint16_t>(S));
-  if (!Out) {
-    Error = "cannot write " + FileName;
-    return false;
-  }
-  return true;
+  if (WriteWholeFile(FileName, Out, Error)) return true;
+  Error = FileName + ": " + Error;
+  return false;
 }

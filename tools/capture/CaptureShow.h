@@ -27,8 +27,8 @@ private:
 // Square 8 x 8 cells, Scale pixels a font pixel.
 [[nodiscard]] bool WriteCellsPng(const std::string& FileName, const TCellFont& Font, const TCharInfo* Cells, int Scale);
 // One line per row: 24-bit colour escapes where the colours change, glyphs
-// in UTF-8, the colours reset at each row's end.
-[[nodiscard]] bool WriteCellsAnsi(const std::string& FileName, const TCharInfo* Cells);
+// in UTF-8, the colours reset at each row's end. False with the reason.
+[[nodiscard]] bool WriteCellsAnsi(const std::string& FileName, const TCharInfo* Cells, std::string& Error);
 // The archive's module from the position of tick From, Seconds long, as
 // 16-bit stereo at 44.1 kHz; follows the module's jumps as the show does.
 [[nodiscard]] bool WriteMusicWav(const std::string& ArchivePath, std::int32_t From, double Seconds,

@@ -1,15 +1,22 @@
 #include "common/PngWriter.h"
 
-#include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <png.h>
 
+#include "platform/Files.h"
+
+namespace {
+void WriteToFile(png_structp Png, png_bytep Data, png_size_t Length) {
+  static_cast<TOutputFile*>(png_get_io_ptr(Png))->Append({reinterpret_cast<const char*>(Data), Length});
+}
+void FlushNothing(png_structp) {}
+}  // namespace
+
 bool WritePng(const std::string& FileName, int Width, int Height, const std::uint32_t* Pixels, int Pitch) {
   if (Width <= 0 || Height <= 0 || Pixels == nullptr) return false;
-  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(FileName.c_str(), "wb"), &std::fclose);
-  if (!file) return false;
+  TOutputFile file;
+  if (!file.Create(FileName)) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!info) {
@@ -19,7 +26,7 @@ bool WritePng(const std::string& FileName, int Width, int Height, const std::uin
   std::vector<png_byte> row(static_cast<std::size_t>(Width) * 3);
   volatile bool ok = false;
   if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file.get());
+    png_set_write_fn(png, &file, WriteToFile, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(Width), static_cast<png_uint_32>(Height), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -36,6 +43,6 @@ bool WritePng(const std::string& FileName, int Width, int Height, const std::uin
     ok = true;
   }
   png_destroy_write_struct(&png, &info);
-  if (!ok) std::remove(FileName.c_str());
-  return ok;
+  // A write that failed is remembered and fails the commit.
+  return ok && file.Commit();
 }

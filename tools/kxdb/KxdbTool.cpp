@@ -2,13 +2,11 @@
 // Exit 0 on success, 1 on a failure or damaged record, 2 on a usage error;
 // every failure says why on standard error.
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -19,9 +17,11 @@
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
+#include "common/ToolArgs.h"
+#include "platform/Files.h"
 
 namespace {
-constexpr int kExitFailure = 1, kExitUsage = 2;
+constexpr int kExitFailure = 1;
 constexpr std::uint16_t kMaxType = 0xFFFF;
 
 const char kUsage[] =
@@ -85,12 +85,9 @@ std::array<std::uint8_t, N> ParseHex(std::string_view text, const char* what) {
 }
 
 std::uint16_t ParseType(const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long value = std::strtoul(text.c_str(), &end, 10);
-  if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || value > kMaxType)
-    throw TUsageError("--type needs a number from 0 to 65535, not '" + text + "'");
-  return static_cast<std::uint16_t>(value);
+  const auto value = ParseWholeNumber(text, 0, kMaxType);
+  if (!value) throw TUsageError(WholeNumberReason("--type", 0, kMaxType, text));
+  return static_cast<std::uint16_t>(*value);
 }
 
 // Options first, then exactly Count operands.
@@ -120,10 +117,9 @@ void OpenArchive(TKXDb& db, const std::string& path, const std::optional<TXteaKe
   db.OpenMode = opReadOnly;
   if (key) db.SetKey(*key);
   TFileStreamEx probe;
-  if (!probe.Open(path, fmOpenRead))
-    throw TFailure(path + ": " + KXReadResultText(krNoFile));
+  if (!probe.Open(path, fmOpenRead)) throw TFailure(path + ": cannot open: " + probe.Error());
   probe.Close();
-  if (!db.Open()) throw TFailure(path + ": " + KXReadResultText(krBadTable));
+  if (!db.Open()) throw TFailure(path + ": " + KXReadResultText(db.OpenResult()));
 }
 
 int List(const std::vector<std::string>& args) {
@@ -143,10 +139,9 @@ int Extract(const std::vector<std::string>& args) {
   std::vector<std::uint8_t> data;
   const TKXReadResult result = db.ReadRecordChecked(a.Operands[1], data);
   if (result != krOk) throw TFailure(a.Operands[0] + ": " + Printable(a.Operands[1]) + ": " + KXReadResultText(result));
-  std::FILE* out = std::fopen(a.Operands[2].c_str(), "wb");
-  if (!out) throw TFailure(a.Operands[2] + ": cannot create: " + std::strerror(errno));
-  const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
-  if (std::fclose(out) != 0 || !written) throw TFailure(a.Operands[2] + ": write failed");
+  std::string error;
+  if (!WriteWholeFile(a.Operands[2], {reinterpret_cast<const char*>(data.data()), data.size()}, error))
+    throw TFailure(a.Operands[2] + ": cannot create: " + error);
   return 0;
 }
 
@@ -170,7 +165,7 @@ int Verify(const std::vector<std::string>& args) {
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   TFileStreamEx file;
-  if (!file.Open(path, fmOpenRead)) throw TFailure(path + ": cannot read (missing, not a regular file, or locked)");
+  if (!file.Open(path, fmOpenRead)) throw TFailure(path + ": cannot read: " + file.Error());
   if (file.Size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
     throw TFailure(path + ": larger than 2 GB");
   std::vector<std::uint8_t> data(static_cast<std::size_t>(file.Size()));
@@ -216,7 +211,8 @@ int Pack(const std::vector<std::string>& args) {
     }
   }
   if (writer.Count() == 0) throw TUsageError("pack needs at least one KEY=FILE");
-  if (!writer.SaveToFile(args[0])) throw TFailure(args[0] + ": cannot write (locked, not a regular file, or no room)");
+  std::string error;
+  if (!writer.SaveToFile(args[0], error)) throw TFailure(args[0] + ": cannot write: " + error);
   return 0;
 }
 
@@ -240,8 +236,7 @@ int main(int argc, char** argv) {
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const TUsageError& e) {
-    std::fprintf(stderr, "kxdb: %s\nTry 'kxdb --help'.\n", e.what());
-    return kExitUsage;
+    return UsageError("kxdb", e.what());
   } catch (const TFailure& e) {
     std::fprintf(stderr, "kxdb: %s\n", e.what());
   } catch (const std::bad_alloc&) {

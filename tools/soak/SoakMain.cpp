@@ -5,17 +5,18 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "capture/CaptureShow.h"
+#include "common/ToolArgs.h"
+#include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
+#include "shell/ArchiveSearch.h"
 
 namespace {
 
-// The module's length: 35 orders of 256 ticks.
-constexpr std::int32_t kLoopTicks = 8960;
+constexpr std::int64_t kMaxLoops = 10000;
 constexpr long long kMaxGrowthBytes = 1 << 20;
 
 long long ResidentBytes() {
@@ -25,42 +26,37 @@ long long ResidentBytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
-std::string DefaultArchive() {
-  if (std::filesystem::is_regular_file("quil9inv")) return "quil9inv";
-  return (std::filesystem::path(ProgramPath()).parent_path() / ".." / "quil9inv").lexically_normal().string();
-}
-
 constexpr const char* kUsage =
     "usage: soak [--loops N] [--archive FILE]\n"
-    "Renders the show N times over (default 2), every frame at 50 fps, and prints\n"
-    "the resident memory after each loop; exit status 1 when a later loop ends\n"
-    "1 MB or more away from the first. The archive defaults to ./quil9inv, then\n"
-    "../quil9inv beside the program.\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
+    "Renders the whole show (8960 ticks, 2 minutes 59.2 seconds of it) N times over,\n"
+    "headless, every frame at 50 fps, and prints the resident memory after each loop.\n"
+    "  --loops N       1 to 10000 (default 2)\n"
+    "  --archive FILE  the content archive; the demo's by default: ./quil9inv, else\n"
+    "                  the build tree's, else the installed one\n"
+    "Exit status: 0, 1 when the archive fails or a later loop ends 1 MB or more away\n"
+    "from the first, 2 a usage error.\n";
+static_assert(kShowTicks == 8960, "the usage text states the show's length");
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int loops = 2;
-  std::string archive = DefaultArchive();
+  std::string archive = FindArchive(ProgramPath());
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (i + 1 >= argc) return Usage();
-    if (arg == "--loops") {
-      loops = std::atoi(argv[++i]);
-      if (loops < 1) return Usage();
-    } else if (arg == "--archive") {
-      archive = argv[++i];
+    if (arg != "--loops" && arg != "--archive") return UsageError("soak", "unknown argument '" + arg + "'");
+    if (i + 1 >= argc) return UsageError("soak", arg + " needs a value");
+    const std::string value = argv[++i];
+    if (arg == "--archive") {
+      archive = value;
+    } else if (const auto n = ParseWholeNumber(value, 1, kMaxLoops)) {
+      loops = static_cast<int>(*n);
     } else {
-      return Usage();
+      return UsageError("soak", WholeNumberReason(arg, 1, kMaxLoops, value));
     }
   }
   TShowCapture show;
@@ -72,7 +68,7 @@ int main(int argc, char** argv) {
   long long first = 0;
   bool grew = false;
   for (int loop = 1; loop <= loops; ++loop) {
-    for (std::int32_t tick = 0; tick < kLoopTicks; ++tick) {
+    for (std::int32_t tick = 0; tick < kShowTicks; ++tick) {
       (void)show.Render(tick);
       show.Tick();
     }
@@ -80,7 +76,7 @@ int main(int argc, char** argv) {
     if (loop == 1) first = resident;
     const long long growth = resident - first;
     grew = grew || std::llabs(growth) >= kMaxGrowthBytes;
-    std::printf("soak: loop %d of %d: %d frames, resident %lld KiB (%+lld KiB)\n", loop, loops, kLoopTicks,
+    std::printf("soak: loop %d of %d: %d frames, resident %lld KiB (%+lld KiB)\n", loop, loops, kShowTicks,
                 resident / 1024, growth / 1024);
     std::fflush(stdout);
   }

@@ -1,35 +1,50 @@
-// synccheck [seconds]: plays the archive's music (quil9inv in the current
+// synccheck [SECONDS]: plays the archive's music (quil9inv in the current
 // directory) through the program's own loading path and reports the largest
-// difference between the demo clock and the row being heard. Exit code 1
-// when it exceeds one row (4 ticks) or the music cannot be played.
+// difference between the demo clock and the row being heard, and the rows
+// heard against the rows real time made due. Exit code 1 when the difference
+// exceeds one row (4 ticks), the rows heard stray more than 2 % from those
+// due, or the music cannot be played.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "SyncCheck.h"
+#include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 
+namespace {
+constexpr double kDefaultSeconds = 20.0;
+constexpr double kRowsTolerance = 0.02;
+constexpr double kMinSeconds = 0.1, kMaxSeconds = 3600.0;
+constexpr const char* kUsage =
+    "usage: synccheck [SECONDS]\n"
+    "Plays the music of ./quil9inv through the program's own loading path for SECONDS\n"
+    "(0.1 to 3600, default 20) and reports the largest difference in ticks between the\n"
+    "demo clock and the row being heard, and the rows heard against the rows real\n"
+    "time made due. The show is 179.2 seconds long; a run longer than that includes\n"
+    "the music's jump back to the start.\n"
+    "Exit status: 0 within one row (4 ticks) and 2 % of the rows due, 1 beyond either\n"
+    "or when the music cannot be played, 2 a usage error.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-  constexpr double kDefaultSeconds = 20.0;
   if (argc > 1 && std::string(argv[1]) == "--help") {
-    std::printf("usage: synccheck [seconds]\n"
-                "  plays the music of ./quil9inv for that long (default 20) and reports the largest\n"
-                "  difference in ticks between the demo clock and the row being heard\n");
+    std::fputs(kUsage, stdout);
     return 0;
   }
-  const double Seconds = argc > 1 ? std::atof(argv[1]) : kDefaultSeconds;
-  if (Seconds <= 0.0) {
-    std::fprintf(stderr, "usage: synccheck [seconds]\n");
-    return 2;
+  if (argc > 2) return UsageError("synccheck", "at most one argument, the seconds");
+  double Seconds = kDefaultSeconds;
+  if (argc > 1) {
+    const auto Parsed = ParseDecimal(argv[1], kMinSeconds, kMaxSeconds);
+    if (!Parsed) return UsageError("synccheck", DecimalReason("SECONDS", kMinSeconds, kMaxSeconds, argv[1]));
+    Seconds = *Parsed;
   }
+  // A failure has said why (and with no sound device, how to play silently).
   TDemoMain Main;
-  if (!Main.InitAudio() || !Main.LoadMusic()) {
-    const std::string Reason = AudioLibraryError();
-    if (!Reason.empty()) std::fprintf(stderr, "synccheck: audio library: %s\n", Reason.c_str());
-    return 1;
-  }
+  if (!Main.InitAudio() || !Main.LoadMusic()) return 1;
   TSyncReport Report;
   const bool Measured = MeasureSync(Seconds, Report);
   Main.FreeMusic();
@@ -38,13 +53,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "synccheck: the audio library cannot say which row is heard\n");
     return 1;
   }
-  std::printf("%.1f s, %d frames, %d rows heard, %d jumps back\n", Seconds, Report.Frames, Report.RowsHeard,
-              Report.JumpsBack);
+  const double Ratio = Report.RowsDue > 0.0 ? static_cast<double>(Report.RowsHeard) / Report.RowsDue : 0.0;
+  std::printf("%.1f s, %d frames, %lld rows heard of %.1f due (%.1f %%), %d jumps back\n", Seconds, Report.Frames,
+              static_cast<long long>(Report.RowsHeard), Report.RowsDue, 100.0 * Ratio, Report.JumpsBack);
   std::printf("largest difference: %d ticks (clock %d, heard %d)\n", Report.LargestDifference, Report.WorstClock,
               Report.WorstHeard);
   std::printf("frames by clock - heard:");
   for (int D = -TSyncReport::kSpread; D <= TSyncReport::kSpread; ++D)
     if (const int N = Report.Spread[static_cast<std::size_t>(D + TSyncReport::kSpread)]) std::printf(" %+d:%d", D, N);
   std::printf("\n");
-  return Report.LargestDifference <= kTicksPerRow ? 0 : 1;
+  const bool RowsKept = std::fabs(Ratio - 1.0) <= kRowsTolerance;
+  return Report.LargestDifference <= kTicksPerRow && RowsKept ? 0 : 1;
 }

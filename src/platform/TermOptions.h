@@ -1,0 +1,11 @@
+// How the user wants the picture shown; Auto leaves it to what the terminal
+// says about itself at start-up.
+#pragma once
+
+enum class TCellsOption { Auto, Square, Single };
+enum class TColorsOption { Auto, Ansi16, TrueColor };
+
+struct TTermOptions {
+  TCellsOption Cells = TCellsOption::Auto;
+  TColorsOption Colors = TColorsOption::Auto;
+};

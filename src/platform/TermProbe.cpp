@@ -1,0 +1,173 @@
+#include "platform/TermProbe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/TermInfo.h"
+#include "platform/ConsoleCells.h"
+
+namespace {
+
+constexpr char kAskCellSize[] = "\x1b[16t";     // -> CSI 6 ; height ; width t
+constexpr char kAskAreaSize[] = "\x1b[14t";     // -> CSI 4 ; height ; width t (pixels)
+constexpr char kAskTextSize[] = "\x1b[18t";     // -> CSI 8 ; rows ; columns t
+constexpr char kAskSyncMode[] = "\x1b[?2026$p";  // -> CSI ? 2026 ; Ps $ y
+constexpr char kAskAttributes[] = "\x1b[c";     // -> CSI ? ... c
+// Sets a test colour, asks for the SGR state (DECRQSS), then resets: a
+// terminal with 24-bit colour reports the colour back.
+constexpr char kAskTrueColor[] = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
+constexpr int kTestColor[] = {1, 2, 3};
+
+constexpr int kAreaSizeReply = 4, kCellSizeReply = 6, kTextSizeReply = 8;
+constexpr std::string_view kSyncModeReply = "?2026;";
+// DECRPM: 1 set, 2 reset, 3 permanently set, 4 permanently reset, 0 unknown;
+// only a mode that can change is worth the wrapper.
+constexpr int kModeSet = 1, kModeReset = 2;
+constexpr int kVt220Level = 62;
+
+constexpr double kMinSquareAspect = 1.6, kMaxSquareAspect = 2.6;
+constexpr int kCellsWide = 2;
+
+// Parameters split at ';' and ':'; an empty one is -1.
+std::vector<int> Parameters(std::string_view Body) {
+  std::vector<int> Out;
+  int Value = -1;
+  for (char C : Body) {
+    if (C >= '0' && C <= '9') {
+      Value = (Value < 0 ? 0 : Value) * 10 + (C - '0');
+      if (Value > 1 << 20) Value = 1 << 20;
+    } else if (C == ';' || C == ':') {
+      Out.push_back(Value);
+      Value = -1;
+    } else {
+      break;
+    }
+  }
+  Out.push_back(Value);
+  return Out;
+}
+
+// A DECRQSS answer for SGR ("1$r" or "0$r", then the SGR parameters and 'm')
+// that carries the test colour: 38;2;R;G;B, or 38:2:[colour space]:R:G:B.
+bool CarriesTestColor(std::string_view Body) {
+  const std::size_t At = Body.find("$r");
+  if (At == std::string_view::npos || !Body.ends_with('m')) return false;
+  const std::vector<int> P = Parameters(Body.substr(At + 2));
+  for (std::size_t I = 0; I + 4 < P.size(); ++I) {
+    if (P[I] != 38 || P[I + 1] != 2) continue;
+    for (std::size_t From : {I + 2, I + 3})
+      if (From + 2 < P.size() && P[From] == kTestColor[0] && P[From + 1] == kTestColor[1] && P[From + 2] == kTestColor[2])
+        return true;
+  }
+  return false;
+}
+
+bool Fits(const TTermFacts& Facts) {
+  if (Facts.CellWidth <= 0 || Facts.CellHeight <= 0) return false;
+  const double Aspect = static_cast<double>(Facts.CellHeight) / Facts.CellWidth;
+  return Aspect >= kMinSquareAspect && Aspect <= kMaxSquareAspect;
+}
+
+}  // namespace
+
+TTermFacts FactsFrom(const TTermKnown& Known) {
+  TTermFacts Facts;
+  Facts.CellWidth = Known.CellWidth;
+  Facts.CellHeight = Known.CellHeight;
+  Facts.Columns = Known.Columns;
+  Facts.Rows = Known.Rows;
+  Facts.TrueColor = Known.TrueColor;
+  return Facts;
+}
+
+std::string FirstQueries(const TTermKnown& Known) {
+  std::string Q;
+  if (Known.CellWidth <= 0 || Known.CellHeight <= 0) Q += std::string(kAskCellSize) + kAskAreaSize;
+  if (Known.Columns <= 0 || Known.Rows <= 0) Q += kAskTextSize;
+  return Q + kAskAttributes;
+}
+
+std::string SecondQueries(const TTermKnown& Known, const TTermFacts& Facts) {
+  if (Facts.Level < kVt220Level) return {};
+  std::string Q;
+  if (!Known.TrueColor && Known.AskColor) Q += kAskTrueColor;
+  return Q + kAskSyncMode + kAskAttributes;
+}
+
+void SettleCellSize(TTermFacts& Facts) {
+  if (Facts.CellWidth > 0 && Facts.CellHeight > 0) return;
+  if (Facts.AreaWidth <= 0 || Facts.AreaHeight <= 0 || Facts.Columns <= 0 || Facts.Rows <= 0) return;
+  Facts.CellWidth = Facts.AreaWidth / Facts.Columns;
+  Facts.CellHeight = Facts.AreaHeight / Facts.Rows;
+}
+
+bool TakeReply(TTermFacts& Facts, const TTermReply& Reply) {
+  if (Reply.Kind == TTermReply::TKind::Dcs) {
+    if (CarriesTestColor(Reply.Body)) Facts.TrueColor = true;
+    return false;
+  }
+  const std::vector<int> P = Parameters(Reply.Body.starts_with('?') ? Reply.Body.substr(1) : Reply.Body);
+  switch (Reply.Final) {
+    case 'c':
+      if (!Reply.Body.starts_with('?')) return false;
+      Facts.Level = std::max(P[0], 0);
+      Facts.Answered = true;
+      return true;
+    case 't':
+      if (P.size() == 3 && P[1] > 0 && P[2] > 0) {
+        if (P[0] == kCellSizeReply) {
+          Facts.CellHeight = P[1];
+          Facts.CellWidth = P[2];
+        } else if (P[0] == kAreaSizeReply) {
+          Facts.AreaHeight = P[1];
+          Facts.AreaWidth = P[2];
+        } else if (P[0] == kTextSizeReply) {
+          Facts.Rows = P[1];
+          Facts.Columns = P[2];
+        }
+      }
+      return false;
+    case 'y':
+      if (Reply.Body.starts_with(kSyncModeReply) && Reply.Body.ends_with('$') && P.size() >= 2)
+        Facts.SyncUpdate = P[1] == kModeSet || P[1] == kModeReset;
+      return false;
+    default:
+      return false;
+  }
+}
+
+TTermKnown KnownFromEnvironment(const char* ColorTerm, const char* Term) {
+  TTermKnown Known;
+  const std::string_view T = Term ? Term : "";
+  Known.TrueColor = ColorModeFromEnvironment(ColorTerm) == TColorMode::TrueColor || T.ends_with("-direct");
+  if (!Known.TrueColor && !T.empty()) {
+    const std::string Entry = ReadTermInfo(T);
+    Known.TrueColor = TermInfoHasExtended(Entry, "RGB") || TermInfoHasExtended(Entry, "Tc");
+  }
+  return Known;
+}
+
+TColorMode ChooseColorMode(TColorsOption Option, const TTermFacts& Facts) {
+  switch (Option) {
+    case TColorsOption::Ansi16: return TColorMode::Ansi16;
+    case TColorsOption::TrueColor: return TColorMode::TrueColor;
+    case TColorsOption::Auto: break;
+  }
+  return Facts.TrueColor ? TColorMode::TrueColor : TColorMode::Ansi16;
+}
+
+int WantedColumns(TCellsOption Option, const TTermFacts& Facts) {
+  const bool Wide = Option == TCellsOption::Square || (Option == TCellsOption::Auto && Fits(Facts));
+  return Wide ? kConsoleWidth * kCellsWide : kConsoleWidth;
+}
+
+int CellWidthFor(TCellsOption Option, const TTermFacts& Facts, int Columns) {
+  switch (Option) {
+    case TCellsOption::Square: return kCellsWide;
+    case TCellsOption::Single: return 1;
+    case TCellsOption::Auto: break;
+  }
+  return Fits(Facts) && Columns >= kConsoleWidth * kCellsWide ? kCellsWide : 1;
+}

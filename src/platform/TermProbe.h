@@ -1,0 +1,59 @@
+// What the show learns about its terminal at start-up, and what it makes of
+// it: the cell shape, 24-bit colour and synchronized update. Each round of
+// queries ends with a Primary Device Attributes request, which every terminal
+// answers, so its reply marks the end of the answers. The second round's
+// questions (DECRQSS, DECRQM) go only to terminals that claim VT220 or later
+// conformance there: others log them as errors (st) or show them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/KeyScanner.h"
+#include "platform/TermEncoder.h"
+#include "platform/TermOptions.h"
+
+// Known before asking: from the environment and the pty.
+struct TTermKnown {
+  int CellWidth = 0, CellHeight = 0;  // pixels, from the pty; 0 unknown
+  int Columns = 0, Rows = 0;          // cells, from the pty; 0 unknown
+  bool TrueColor = false;             // the environment or terminfo says so
+  bool AskColor = true;               // a round trip may still tell
+};
+
+struct TTermFacts {
+  int CellWidth = 0, CellHeight = 0;  // pixels; 0 unknown
+  int AreaWidth = 0, AreaHeight = 0;  // the text area in pixels; 0 unknown
+  int Columns = 0, Rows = 0;          // the text area in cells; 0 unknown
+  bool TrueColor = false;
+  bool SyncUpdate = false;  // the terminal knows mode 2026 (set or reset)
+  int Level = 0;            // the device attributes' first parameter (62: VT220)
+  bool Answered = false;    // the device attributes came back
+};
+
+// What the pty and the environment tell before any question.
+TTermFacts FactsFrom(const TTermKnown& Known);
+
+// The cell size, the text area in pixels and in cells where Known leaves
+// them open, then the device attributes request.
+std::string FirstQueries(const TTermKnown& Known);
+// After the first answers: 24-bit colour (a test colour set, read back with
+// DECRQSS, reset) and synchronized update (DECRQM), then the device
+// attributes again; empty for terminals below VT220 conformance.
+std::string SecondQueries(const TTermKnown& Known, const TTermFacts& Facts);
+
+// Folds one reply into Facts; true when it was the device attributes, the last.
+bool TakeReply(TTermFacts& Facts, const TTermReply& Reply);
+// The cell size from the text area in pixels, where no reply gave it.
+void SettleCellSize(TTermFacts& Facts);
+
+// COLORTERM, then a TERM ending in -direct, then terminfo's RGB or Tc.
+TTermKnown KnownFromEnvironment(const char* ColorTerm, const char* Term);
+
+TColorMode ChooseColorMode(TColorsOption Option, const TTermFacts& Facts);
+
+// Cells about twice as tall as wide are shown two terminal cells wide, when
+// the terminal has room for it: 1 or 2.
+int CellWidthFor(TCellsOption Option, const TTermFacts& Facts, int Columns);
+// The window size the picture would like: 80 or 160 columns, 50 rows.
+int WantedColumns(TCellsOption Option, const TTermFacts& Facts);

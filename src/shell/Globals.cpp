@@ -1,0 +1,20 @@
+#include "shell/Globals.h"
+
+#include "platform/CpuFeatures.h"
+#include "raster/EmuTexMap.h"
+
+namespace {
+
+void ResetStages() {
+  ResetQuadState();
+  ResetDemoClock();
+}
+
+}  // namespace
+
+TStageState::TStageState() {
+  DetectCPUFeatures();
+  ResetStages();
+}
+
+TStageState::~TStageState() { ResetStages(); }

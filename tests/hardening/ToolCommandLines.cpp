@@ -1,0 +1,189 @@
+// The tools as a careless user or a script meets them: every number checked
+// whole and within its range, a one-line reason and status 2 for a bad
+// command line, help that says what the tool does; and outputs written whole
+// or not at all on a disk without room (a file-size limit stands in for
+// one) or over a planted link.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBin = Q9_BINARY_DIR "/bin/";
+const std::string kArchive = Q9_BINARY_DIR "/quil9inv";
+// Writes past this many KiB fail as on a full disk (and SIGXFSZ is ignored).
+const std::string kNoRoom = "trap '' XFSZ; ulimit -f 16; ";
+
+struct TRun {
+  int Exit = -1;
+  std::string Out, Err;
+};
+
+std::string Read(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), {}};
+}
+
+class ToolTest : public ::testing::Test {
+protected:
+  void SetUp() override { fs::create_directories(FDir); }
+  void TearDown() override { fs::remove_all(FDir); }
+
+  // Command: a tool in bin/ and its arguments, as shell words. A tool that
+  // blocks is stopped after a while instead of hanging the suite.
+  TRun Run(const std::string& Command, const std::string& Limits = "") const {
+    const std::string Line = "cd " + FDir.string() + " && " + Limits + "exec timeout 120 " + kBin + Command + " >" +
+                             (FDir / ".out").string() + " 2>" + (FDir / ".err").string() + " </dev/null";
+    const int Status = std::system(Line.c_str());
+    TRun R;
+    R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+    R.Out = Read(FDir / ".out");
+    R.Err = Read(FDir / ".err");
+    fs::remove(FDir / ".out");
+    fs::remove(FDir / ".err");
+    return R;
+  }
+  fs::path Path(const char* Name) const { return FDir / Name; }
+  // What the folder holds besides the named files: no temporary file may stay.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> Names;
+    for (const auto& Entry : fs::directory_iterator(FDir)) Names.push_back(Entry.path().filename().string());
+    return Names;
+  }
+
+  fs::path FDir = fs::temp_directory_path() / ("q9-tools-" + std::to_string(getpid()));
+};
+
+TEST_F(ToolTest, BadNumbersAndArgumentsAreUsageErrorsWithOneLineOfReason) {
+  const struct {
+    const char* Command;
+    const char* Says;
+  } Cases[] = {
+      {"capture --wav w.wav --from 0 --to 2147483647", "--to needs a whole number from 0 to 8960"},
+      {"capture --ticks 9000 --png p", "--ticks needs a whole number from 0 to 8960, not '9000'"},
+      {"capture --ticks -5 --ansi a", "not '-5'"},
+      {"capture --frames f --fps 1e3", "--fps"},
+      {"soak --loops 99999999999", "--loops needs a whole number from 1 to 10000"},
+      {"soak --loops 2x", "not '2x'"},
+      {"soak --loops", "--loops needs a value"},
+      {"synccheck nan", "SECONDS needs a number from 0.1 to 3600, not 'nan'"},
+      {"synccheck 0", "not '0'"},
+      {"synccheck 5s", "not '5s'"},
+      {"synccheck 5 6", "at most one argument"},
+      {"mkmusic", "nothing to do"},
+      {"mkmusic --wav", "--wav needs a file name"},
+      {"mkmusic --speed 3", "unknown argument"},
+      {"mkcontent", "one argument"},
+      {"mkcontent -o x", "one argument"},
+      {"mkcontent -o", "unknown option -o"},
+      {"meshsheet --detail=3x", "--detail needs a whole number from 1 to 8"},
+      {"kxdb pack p.kxdb --type ' 5' a=b", "--type needs a whole number from 0 to 65535"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Command);
+    const TRun R = Run(C.Command);
+    EXPECT_EQ(R.Exit, 2);
+    const std::string First = R.Err.substr(0, R.Err.find('\n'));
+    EXPECT_NE(First.find(C.Says), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("--help"), std::string::npos) << "no pointer to the help: " << R.Err;
+  }
+  EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+}
+
+TEST_F(ToolTest, HelpSaysWhatEachToolDoesAndTheShowsLengthWhereItMatters) {
+  const struct {
+    const char* Tool;
+    std::vector<const char*> Says;
+  } Cases[] = {
+      {"capture", {"Renders the show", "--ticks", "--wav", "--fps", "8960 ticks"}},
+      {"soak", {"Renders the whole show", "--loops", "8960 ticks"}},
+      {"synccheck", {"Plays the music", "SECONDS", "179.2 seconds"}},
+      {"mkmusic", {"soundtrack", "--it", "--wav", "--png", "--levels"}},
+      {"mkcontent", {"content archive", "OUT"}},
+      {"kxdb", {"list", "extract", "verify", "pack"}},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Tool);
+    const TRun R = Run(std::string(C.Tool) + " --help");
+    EXPECT_EQ(R.Exit, 0) << R.Err;
+    for (const char* Text : C.Says) EXPECT_NE(R.Out.find(Text), std::string::npos) << Text << " in\n" << R.Out;
+  }
+}
+
+TEST_F(ToolTest, OutputsOnAFullDiskLeaveNothingAndOldFilesKeepTheirBytes) {
+  const std::string Archive = " --archive " + kArchive;
+  const struct {
+    const char* Name;
+    std::string Command;
+    const char* Output;  // a file, or the only file of a folder
+  } Cases[] = {
+      {"capture --wav", "capture --wav out.wav --from 0 --to 512" + Archive, "out.wav"},
+      {"capture --ansi", "capture --ticks 4096 --ansi pics" + Archive, "pics"},
+      {"capture --png", "capture --ticks 4096 --png pics --scale 4" + Archive, "pics"},
+      {"mkmusic --it", "mkmusic --it out.it", "out.it"},
+      {"mkmusic --wav", "mkmusic --wav out.wav", "out.wav"},
+      {"mkcontent", "mkcontent out.kxdb", "out.kxdb"},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TRun R = Run(C.Command, kNoRoom);
+    EXPECT_EQ(R.Exit, 1) << R.Err;
+    EXPECT_FALSE(R.Err.empty());
+    const fs::path Out = Path(C.Output);
+    if (fs::is_directory(Out)) {
+      EXPECT_TRUE(fs::is_empty(Out)) << "a partial picture";
+      fs::remove(Out);
+    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+  // Over an existing file: the old bytes stay.
+  std::ofstream(Path("out.it")) << "the old module";
+  EXPECT_EQ(Run("mkmusic --it out.it", kNoRoom).Exit, 1);
+  EXPECT_EQ(Read(Path("out.it")), "the old module");
+}
+
+// An archive that is a FIFO or a directory is refused at once with the
+// reason, never waited on.
+TEST_F(ToolTest, ArchivesThatAreNoFilesAreRefusedWithoutBlocking) {
+  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
+  for (const char* Archive : {"fifo", "."}) {
+    for (const std::string Command : {"capture --ticks 0 --ansi pics --archive ", "soak --loops 1 --archive ",
+                                      "kxdb list "}) {
+      SCOPED_TRACE(Command + Archive);
+      const TRun R = Run(Command + Archive);
+      EXPECT_EQ(R.Exit, 1) << R.Err;
+      EXPECT_NE(R.Err.find("cannot open"), std::string::npos) << R.Err;
+    }
+  }
+}
+
+// The content build's old temporary name, planted as a link, must not lead
+// it to write elsewhere; a link under the archive's own name is refused.
+TEST_F(ToolTest, ContentBuildNeverWritesThroughAPlantedLink) {
+  std::ofstream(Path("victim")) << "keep me";
+  fs::create_symlink(Path("victim"), Path("quil9inv.part"));
+  const TRun Built = Run("mkcontent quil9inv");
+  EXPECT_EQ(Built.Exit, 0) << Built.Err;
+  EXPECT_EQ(Read(Path("victim")), "keep me");
+  EXPECT_EQ(Read(Path("quil9inv")), Read(kArchive));
+
+  fs::create_symlink(Path("victim"), Path("linked"));
+  const TRun Refused = Run("mkcontent linked");
+  EXPECT_EQ(Refused.Exit, 1);
+  EXPECT_NE(Refused.Err.find("not a regular file"), std::string::npos) << Refused.Err;
+  EXPECT_EQ(Read(Path("victim")), "keep me");
+  EXPECT_TRUE(fs::is_symlink(Path("linked")));
+}
+
+}  // namespace

@@ -1,0 +1,92 @@
+#include "shell/ArchiveSearch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A prefix with the program in bin/ (under the archive's name, as built) and
+// a working directory of its own; each case adds the archives it needs.
+class ArchiveSearchTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FRoot = fs::temp_directory_path() / ("q9search-" + std::to_string(getpid()));
+    fs::remove_all(FRoot);
+    fs::create_directories(FRoot / "bin");
+    fs::create_directories(FRoot / "work");
+    Touch(Program());
+    FSaved = fs::current_path();
+    fs::current_path(FRoot / "work");
+  }
+  void TearDown() override {
+    fs::current_path(FSaved);
+    fs::remove_all(FRoot);
+  }
+  static void Touch(const fs::path& File) {
+    if (File.has_parent_path()) fs::create_directories(File.parent_path());
+    std::ofstream(File) << "x";
+  }
+  fs::path Program() const { return FRoot / "bin" / kArchiveName; }
+  fs::path Built() const { return FRoot / kArchiveName; }
+  fs::path Installed() const { return ArchiveCandidates(Program())[2]; }
+
+  fs::path FRoot, FSaved;
+};
+
+}  // namespace
+
+TEST_F(ArchiveSearchTest, TheInstalledArchiveFollowsTheProgram) {
+  const fs::path Data = Installed();
+  EXPECT_EQ(Data.filename(), kArchiveName);
+  EXPECT_EQ(Data.parent_path().filename(), "quil9inv");
+  EXPECT_EQ(Data.lexically_relative(FRoot).begin()->string(), "share") << Data;
+}
+
+TEST_F(ArchiveSearchTest, TheFirstRegularFileThatIsNotTheProgramWins) {
+  enum TFound { fnHere, fnBuilt, fnInstalled, fnNone };
+  struct TCase {
+    const char* Name;
+    bool Here, HereIsDirectory, Built, Installed;
+    TFound Expect;
+  };
+  const TCase Cases[] = {
+      {"current directory first", true, false, true, true, fnHere},
+      {"then the build tree", false, false, true, true, fnBuilt},
+      {"then the installation", false, false, false, true, fnInstalled},
+      {"a directory of that name is passed over", false, true, false, true, fnInstalled},
+      {"nothing anywhere", false, false, false, false, fnNone},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    if (C.Here) Touch(kArchiveName);
+    if (C.HereIsDirectory) fs::create_directory(kArchiveName);
+    if (C.Built) Touch(Built());
+    if (C.Installed) Touch(Installed());
+    const std::string Expect = C.Expect == fnBuilt       ? Built().string()
+                               : C.Expect == fnInstalled ? Installed().string()
+                                                         : std::string(kArchiveName);
+    EXPECT_EQ(FindArchive(Program()), Expect);
+    fs::remove_all(kArchiveName);
+    fs::remove(Built());
+    fs::remove(Installed());
+  }
+}
+
+TEST_F(ArchiveSearchTest, RunFromItsOwnDirectoryTheProgramIsNotTakenForTheArchive) {
+  fs::current_path(FRoot / "bin");
+  Touch(Built());
+  EXPECT_EQ(FindArchive(Program()), Built().string());
+  fs::remove(Built());
+  EXPECT_EQ(FindArchive(Program()), kArchiveName);
+}
+
+TEST_F(ArchiveSearchTest, AnUnknownProgramPathLeavesOnlyTheCurrentDirectory) {
+  Touch(Built());
+  Touch(Installed());
+  EXPECT_EQ(FindArchive({}), kArchiveName);
+}

@@ -1,0 +1,253 @@
+// The real program in a scripted pseudo-terminal: what it asks at start-up,
+// what it makes of the answers (or of none), the window it asks for and gives
+// back, the command line, and keys that must not read as Escape.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <random>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VtermScreen.h"
+#include "support/FakeTerminal.h"
+#include "support/ShellCommands.h"
+
+namespace {
+
+using namespace faketerm;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kShowTitle = "\x1b]0;QUIL9 - ";
+constexpr std::string_view kSyncBegin = "\x1b[?2026h", kSyncEnd = "\x1b[?2026l";
+// Frames enough after the title that the show is surely drawing.
+constexpr std::size_t kShowBytes = 20000;
+const std::regex kWindowRequest("\x1b\\[8;[0-9]+;[0-9]+t");
+
+TSetup FakeRun(int Columns, int Rows, std::vector<TAnswer> Answers, std::vector<std::string> Environment = {},
+             std::vector<std::string> Arguments = {}) {
+  TSetup S;
+  S.Program = Q9_BINARY_DIR "/bin/quil9inv";
+  S.Directory = Q9_BINARY_DIR;
+  S.Arguments = std::move(Arguments);
+  S.Environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "SDL_AUDIODRIVER=dummy", "TERM=xterm-256color"};
+  for (const std::string& E : Environment) {
+    const std::string Name = E.substr(0, E.find('=') + 1);
+    std::erase_if(S.Environment, [&](const std::string& Old) { return Old.starts_with(Name); });
+    S.Environment.push_back(E);
+  }
+  S.Columns = Columns;
+  S.Rows = Rows;
+  S.Answers = std::move(Answers);
+  return S;
+}
+
+// The output from the show's own title on: frames, not the start-up queries.
+std::string ShowOutput(const TFakeTerminal& T) {
+  const std::string Out = T.Output();
+  const std::size_t At = Out.find(kShowTitle);
+  return At == std::string::npos ? std::string() : Out.substr(At);
+}
+
+void ExpectShowRunning(TFakeTerminal& T) {
+  ASSERT_TRUE(T.Started());
+  ASSERT_TRUE(shelltest::WaitFor([&] { return ShowOutput(T).size() > kShowBytes || !T.Running(); }));
+  ASSERT_TRUE(T.Running()) << T.Output().substr(0, 2000);
+}
+
+void ExpectEndsCleanly(TFakeTerminal& T) {
+  const int Status = T.Wait();
+  ASSERT_TRUE(WIFEXITED(Status)) << Status;
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+  const std::string Out = T.Output();
+  EXPECT_NE(Out.rfind("\x1b[?1049l"), std::string::npos) << "the main screen never came back";
+}
+
+struct TLook {
+  int OddSymbols = 0;        // symbols other than even fills (the stars) at an odd column: never when doubled
+  int Rgb = 0, Indexed = 0;  // foreground colours as 24-bit and as one of 16
+};
+
+bool EvenFill(char32_t C) { return C == U'\u2591' || C == U'\u2592' || C == U'\u2593' || C == U'\u2588' || C == U'\u2584' || C == U'\u2580'; }
+
+// The screen of a terminal Columns wide whose picture starts at column 0.
+TLook Look(const TFakeTerminal& T, int Columns, int Rows) {
+  TVtermScreen S(Columns, Rows);
+  S.Feed(T.Output());
+  TLook L;
+  for (int Y = 0; Y < Rows; ++Y)
+    for (int X = 0; X < Columns; ++X) {
+      const TVtermScreen::TCell C = S.At(X, Y);
+      if (C.Fore != TVtermScreen::kDefaultFore) ++(C.Indexed ? L.Indexed : L.Rgb);
+      if (X % 2 == 1 && C.Code != U' ' && !EvenFill(C.Code)) ++L.OddSymbols;
+    }
+  return L;
+}
+
+TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
+  struct TCase {
+    const char* Name;
+    TSetup Run;
+    bool Square, TrueColor, Sync;
+  };
+  const TCase Cases[] = {
+      {"answers everything", FakeRun(160, 50, kAnswerAll), true, true, true},
+      {"answers only the device attributes", FakeRun(80, 50, kAnswerAttributes), false, false, false},
+      {"answers nothing", FakeRun(80, 50, {}), false, false, false},
+      {"nothing, at 160 columns", FakeRun(160, 50, {}), false, false, false},
+      {"COLORTERM says 24-bit", FakeRun(160, 50, kAnswerAttributes, {"COLORTERM=truecolor"}), false, true, false},
+      {"options over the answers", FakeRun(160, 50, kAnswerAll, {}, {"--cells=single", "--colors=16"}), false, false, true},
+      {"options over silence", FakeRun(160, 50, {}, {}, {"--cells=square", "--colors=24"}), true, true, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TFakeTerminal T(C.Run);
+    ExpectShowRunning(T);
+    const TLook L = Look(T, C.Run.Columns, C.Run.Rows);
+    if (C.Square)
+      EXPECT_EQ(L.OddSymbols, 0);
+    else
+      EXPECT_GT(L.OddSymbols, 0);
+    EXPECT_GT(C.TrueColor ? L.Rgb : L.Indexed, 0);
+    EXPECT_EQ(C.TrueColor ? L.Indexed : L.Rgb, 0);
+    EXPECT_EQ(ShowOutput(T).find(kSyncBegin) != std::string::npos, C.Sync);
+    EXPECT_FALSE(std::regex_search(T.Output(), kWindowRequest)) << "asked for a window it had";
+    T.Type("\x1b");
+    ExpectEndsCleanly(T);
+    EXPECT_EQ(T.Output().find(kSyncEnd) != std::string::npos, C.Sync);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(Probe, AVt102TerminalIsAskedNothingItWouldComplainOf) {
+  TFakeTerminal T(FakeRun(80, 50, kAnswerVt102, {"COLORTERM="}));
+  ExpectShowRunning(T);
+  const std::string Out = T.Output();
+  for (const char* Query : {"$p", "$q", "2026"}) EXPECT_EQ(Out.find(Query), std::string::npos) << Query;
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+  EXPECT_EQ(T.Output().find("2026"), std::string::npos);
+}
+
+TEST(Probe, AWindowTooSmallIsAskedForThePictureAndGivenBackItsSize) {
+  TFakeTerminal T(FakeRun(100, 40, kAnswerAll));
+  ExpectShowRunning(T);
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+  const std::string Out = T.Output();
+  const std::size_t Asked = Out.find("\x1b[8;50;160t"), Back = Out.rfind("\x1b[8;40;100t");
+  ASSERT_NE(Asked, std::string::npos);
+  ASSERT_NE(Back, std::string::npos);
+  EXPECT_LT(Asked, Out.find(kShowTitle));
+  EXPECT_GT(Back, Out.rfind(kSyncEnd));
+}
+
+TEST(Probe, QuitSignalGivesTheWindowBackToo) {
+  TFakeTerminal T(FakeRun(80, 24, kAnswerAll));
+  ExpectShowRunning(T);
+  kill(T.Pid(), SIGTERM);
+  ExpectEndsCleanly(T);
+  EXPECT_NE(T.Output().rfind("\x1b[8;24;80t"), std::string::npos);
+}
+
+int Count(const std::string& Text, std::string_view Part) {
+  int N = 0;
+  for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+  return N;
+}
+
+TEST(Probe, ResizeRecentresAndASignalWithoutANewSizeRedrawsNothing) {
+  constexpr std::string_view kFullRedraw = "\x1b[2J";
+  TFakeTerminal T(FakeRun(160, 50, kAnswerAll));
+  ExpectShowRunning(T);
+  const int Before = Count(T.Output(), kFullRedraw);
+  kill(T.Pid(), SIGWINCH);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Count(T.Output(), kFullRedraw), Before);
+
+  T.Resize(200, 60);
+  ASSERT_TRUE(shelltest::WaitFor([&] { return Count(T.Output(), kFullRedraw) > Before; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(Look(T, 200, 60).OddSymbols, 0);  // (200 - 160) / 2 is even
+  TVtermScreen S(200, 60);
+  S.Feed(T.Output());
+  for (const auto& [X, Y] : {std::pair{19, 30}, {180, 30}, {100, 4}, {100, 55}}) EXPECT_EQ(S.At(X, Y).Back, 0) << "outside at " << X << "," << Y;
+
+  T.Resize(120, 50);  // too narrow for doubled cells
+  std::this_thread::sleep_for(300ms);
+  EXPECT_GT(Look(T, 120, 50).OddSymbols, 0);
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+}
+
+// Key bytes that are no lone Escape, sent while the show runs.
+std::string Flood(unsigned Seed) {
+  std::mt19937 Rng(Seed);
+  std::string F(10000, '\0');
+  for (char& C : F) {
+    C = static_cast<char>(Rng() % 256);
+    if (C == '\x03' || C == '\x1a' || C == '\x1c') C = 'k';  // Ctrl-C, Ctrl-Z, Ctrl-\ raise signals
+  }
+  for (std::size_t I = 0; I < F.size(); ++I)
+    if (F[I] == '\x1b' && (I + 1 == F.size() || F[I + 1] == '\x1b')) F[I] = 'e';
+  return F;
+}
+
+TEST(Keys, BurstsCutSequencesFloodsAndLateRepliesDoNotEndTheShow) {
+  TFakeTerminal T(FakeRun(80, 50, kAnswerAttributes));
+  ExpectShowRunning(T);
+  std::string Burst;
+  for (int I = 0; I < 1366; ++I) Burst += "\x1b[A";  // 4,098 bytes
+  std::vector<std::string> Split;  // a frame's read may fall between the two halves
+  for (int I = 0; I < 10; ++I) Split.insert(Split.end(), {"\x1b", "[A"});
+  struct TInput {
+    const char* Name;
+    std::vector<std::string> Pieces;  // typed 1 ms apart
+  };
+  const TInput Inputs[] = {
+      {"1,366 Up arrows at once", {Burst}},
+      {"ESC and [A 1 ms apart, ten times", Split},
+      {"late replies", {"\x1b[?62;22c\x1bP1$r0;38:2::1:2:3m\x1b\\\x1b[6;16;8t"}},
+      {"flood 1", {Flood(1)}},
+      {"flood 2", {Flood(2)}},
+      {"flood 3", {Flood(3)}},
+  };
+  for (const TInput& In : Inputs) {
+    for (const std::string& Piece : In.Pieces) {
+      T.Type(Piece);
+      std::this_thread::sleep_for(1ms);
+    }
+    std::this_thread::sleep_for(300ms);  // many frames, each reading keys
+    ASSERT_TRUE(T.Running()) << In.Name << " ended the show";
+  }
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+}
+
+TEST(CommandLine, WrongOptionSaysWhyAndExitsWithTwoBeforeTheBanner) {
+  TFakeTerminal T(FakeRun(80, 24, {}, {}, {"--colors=many"}));
+  const int Status = T.Wait();
+  ASSERT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 2);
+  ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find("--version") != std::string::npos; }));
+  EXPECT_EQ(T.Output(),
+            "quil9inv: unknown --colors value 'many' (one of auto, 16, 24)\r\n"
+            "usage: quil9inv [--cells=auto|square|single] [--colors=auto|16|24]\r\n"
+            "       quil9inv --help | --version\r\n");
+}
+
+TEST(CommandLine, VersionAndHelpPrintAndExit) {
+  for (const char* Arg : {"--version", "--help"}) {
+    TFakeTerminal T(FakeRun(80, 24, {}, {}, {Arg}));
+    const int Status = T.Wait();
+    ASSERT_TRUE(WIFEXITED(Status));
+    EXPECT_EQ(WEXITSTATUS(Status), 0);
+    ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find("\r\n") != std::string::npos; }));
+    EXPECT_EQ(T.Output().rfind("quil9inv", 0), 0u) << T.Output();
+    EXPECT_EQ(T.Output().find("\x1b"), std::string::npos) << "touched the terminal";
+  }
+}
+
+}  // namespace
