@@ -1,5 +1,5 @@
 // Terminal bytes and encoding time per frame: a full redraw, a frame with 30 %
-// of the cells changed at random, an unchanged frame.
+// of the cells changed at random, an unchanged frame; single and doubled cells.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -24,10 +24,16 @@ void Report(benchmark::State& State, std::size_t Bytes) {
 
 TColorMode Mode(const benchmark::State& State) { return State.range(0) ? TColorMode::TrueColor : TColorMode::Ansi16; }
 
+// Argument 1: 0 one terminal cell per cell at 80 x 50, 1 two at 160 x 50.
+void Place(TTermEncoder& E, const benchmark::State& State) {
+  if (State.range(1)) E.Resize(2 * kConsoleWidth, kConsoleHeight, 2);
+}
+
 void FullRedraw(benchmark::State& State) {
   std::mt19937 Rng(1);
   const TFrame F = RandomFrame(Rng);
   TTermEncoder E(Mode(State));
+  Place(E, State);
   std::size_t Bytes = 0;
   for (auto _ : State) {
     E.Invalidate();
@@ -52,6 +58,7 @@ void ThirtyPercentChanged(benchmark::State& State) {
            C.Attributes == A[static_cast<std::size_t>(Order[static_cast<std::size_t>(I)])].Attributes);
   }
   TTermEncoder E(Mode(State));
+  Place(E, State);
   E.Encode(A.data());
   std::size_t Bytes = 0;
   bool Flip = true;
@@ -74,6 +81,6 @@ void Unchanged(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(FullRedraw)->ArgName("truecolor")->Arg(0)->Arg(1);
-BENCHMARK(ThirtyPercentChanged)->ArgName("truecolor")->Arg(0)->Arg(1);
+BENCHMARK(FullRedraw)->ArgNames({"truecolor", "doubled"})->ArgsProduct({{0, 1}, {0, 1}});
+BENCHMARK(ThirtyPercentChanged)->ArgNames({"truecolor", "doubled"})->ArgsProduct({{0, 1}, {0, 1}});
 BENCHMARK(Unchanged)->ArgName("truecolor")->Arg(0)->Arg(1);

@@ -2,8 +2,6 @@
 // the demo plays it (libopenmpt, 44.1 kHz stereo, default settings, up to
 // the jump back) to a WAV, a spectrogram PNG (through sox) and a level table.
 #include <libopenmpt/libopenmpt.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,9 +14,8 @@
 #include "common/ToolArgs.h"
 #include "music/LevelMeter.h"
 #include "platform/Files.h"
+#include "platform/Process.h"
 #include "music/Soundtrack.h"
-
-extern char** environ;
 
 namespace {
 
@@ -80,14 +77,8 @@ std::vector<std::uint8_t> WavBytes(const std::vector<float>& Stereo) {
 }
 
 bool Spectrogram(const std::string& Wav, const std::string& Png) {
-  std::vector<std::string> Args = {"sox", "-t", "wav", Wav, "-n", "spectrogram", "-x", "1800", "-y", "513", "-t", "quil9inv.it", "-o", Png};
-  std::vector<char*> Argv;
-  for (std::string& A : Args) Argv.push_back(A.data());
-  Argv.push_back(nullptr);
-  pid_t Pid;
-  if (posix_spawnp(&Pid, "sox", nullptr, nullptr, Argv.data(), environ) != 0) return false;
-  int Status = 0;
-  return waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) && WEXITSTATUS(Status) == 0;
+  return RunProgram(
+      {"sox", "-t", "wav", Wav, "-n", "spectrogram", "-x", "1800", "-y", "513", "-t", "quil9inv.it", "-o", Png});
 }
 
 void PrintRow(const char* Name, const TLevels& L) {

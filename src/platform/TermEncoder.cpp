@@ -204,3 +204,11 @@ std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
   if (FSync) Out = Put(Out, kSyncEnd);
   return {Start, static_cast<std::size_t>(Out - Start)};
 }
+
+std::string TitleSequence(const std::string& Text) {
+  std::string Title = "\x1b]0;";
+  for (char C : Text)
+    if (static_cast<unsigned char>(C) >= 0x20 && C != 0x7F) Title += C;
+  Title += '\a';
+  return Title;
+}

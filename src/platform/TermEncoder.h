@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "platform/ConsoleCells.h"
@@ -65,6 +66,10 @@ private:
   std::unique_ptr<std::uint32_t[]> FSent;  // the cells as sent, unused bytes zero
   std::unique_ptr<char[]> FOut;
 };
+
+// The sequence that sets the terminal's title to Text, without the control
+// bytes that would end it early and run as commands.
+std::string TitleSequence(const std::string& Text);
 
 // The colour mode the environment asks for (COLORTERM truecolor or 24bit).
 TColorMode ColorModeFromEnvironment(const char* ColorTerm);

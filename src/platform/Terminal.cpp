@@ -285,11 +285,7 @@ public:
   }
 
   void SetTitle(const std::string& Text) override {
-    // Control bytes would end the title early and run as commands.
-    std::string Title = "\x1b]0;";
-    for (char C : Text)
-      if (static_cast<unsigned char>(C) >= 0x20 && C != 0x7F) Title += C;
-    Title += '\a';
+    const std::string Title = TitleSequence(Text);
     NoteGone(WriteWithin(Title.data(), Title.size(), kLeaveWaitMs));
   }
 

@@ -3,7 +3,11 @@
 #include <cstddef>
 #include <utility>
 
+#include "platform/CpuFeatures.h"
+
+#if Q9_SIMD_SSE2
 #include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -149,17 +153,48 @@ constexpr std::array<std::uint8_t, kSelectorEntries> kSelector = [] {
   return t;
 }();
 
-// ---- Per-pixel work: two pixels at a time, bytes in 16-bit lanes --------
-//
-// A lane holds a byte either low (b) or high (b << 8, "hi"). pmulhuw of a hi
-// value and a low one gives (x * y) >> 8 in one step; unpacking bytes into
-// the high halves gives the hi form for free.
+// ---- What both paths share ---------------------------------------------
 
 constexpr int kFixShift = 16;
 constexpr int kLaneShift = 8;       // a product of two bytes back to a byte
 constexpr int kLumShift = 4;        // luminance weights are sixteenths
 constexpr int kInterpOne = 0xFF00;  // the colour position runs 0 ... 0xFF00
 constexpr int kRound = 128;
+
+struct TRowTexels {
+  const std::uint32_t* Row;
+  std::uint32_t U;
+  std::uint32_t DU;
+  std::uint32_t Next() {
+    const std::uint32_t t = Row[U >> kFixShift];
+    U += DU;
+    return t;
+  }
+};
+
+struct TMapTexels {
+  const std::uint8_t* Bits;
+  std::uint32_t U, V;
+  std::uint32_t DU, DV;
+  std::ptrdiff_t Pitch;
+  std::uint32_t Next() {
+    const auto* p = Bits + static_cast<std::ptrdiff_t>(V >> kFixShift) * Pitch +
+                    static_cast<std::ptrdiff_t>(U >> kFixShift) * 4;
+    U += DU;
+    V += DV;
+    return *reinterpret_cast<const std::uint32_t*>(p);
+  }
+};
+
+#if Q9_SIMD_SSE2
+namespace sse2 {
+
+// ---- Per-pixel work: two pixels at a time, bytes in 16-bit lanes --------
+//
+// A lane holds a byte either low (b) or high (b << 8, "hi"). pmulhuw of a hi
+// value and a low one gives (x * y) >> 8 in one step; unpacking bytes into
+// the high halves gives the hi form for free.
+
 constexpr int kBroadcastAlpha = 0xFF;  // lane 3 into lanes 0 ... 3
 constexpr int kSwapLanePairs = 0xB1;   // lanes (1, 0, 3, 2)
 constexpr int kSwapLaneHalves = 0x4E;  // lanes (2, 3, 0, 1)
@@ -255,31 +290,6 @@ private:
   __m128i FBase, FDiff, FPos, FStep2;
 };
 
-struct TRowTexels {
-  const std::uint32_t* Row;
-  std::uint32_t U;
-  std::uint32_t DU;
-  std::uint32_t Next() {
-    const std::uint32_t t = Row[U >> kFixShift];
-    U += DU;
-    return t;
-  }
-};
-
-struct TMapTexels {
-  const std::uint8_t* Bits;
-  std::uint32_t U, V;
-  std::uint32_t DU, DV;
-  std::ptrdiff_t Pitch;
-  std::uint32_t Next() {
-    const auto* p = Bits + static_cast<std::ptrdiff_t>(V >> kFixShift) * Pitch +
-                    static_cast<std::ptrdiff_t>(U >> kFixShift) * 4;
-    U += DU;
-    V += DV;
-    return *reinterpret_cast<const std::uint32_t*>(p);
-  }
-};
-
 inline __m128i WidenHi(__m128i Packed) { return _mm_unpacklo_epi8(_mm_setzero_si128(), Packed); }
 inline __m128i Word(std::uint32_t W) { return _mm_cvtsi32_si128(static_cast<int>(W)); }
 
@@ -330,46 +340,160 @@ void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t Co
   }
 }
 
-template <TMember M, class TTexels>
+}  // namespace sse2
+#endif
+
+namespace scalar {
+
+// ---- Per-pixel work, one pixel and one byte at a time -------------------
+//
+// The same arithmetic as the lanes above, written out: products (x * y) >> 8,
+// sums held at 255 when stored.
+
+constexpr int kChannels = 4;
+constexpr int kAlpha = 3;
+constexpr std::uint32_t kByte = 0xFF;
+constexpr std::uint32_t kLaneMask = 0xFFFF;
+constexpr std::uint32_t kLumWeights[kChannels] = {3, 8, 5, 0};  // blue, green, red, alpha
+
+struct TBytes {
+  std::uint32_t B[kChannels];
+};
+
+inline TBytes Unpack(std::uint32_t W) {
+  return TBytes{{W & kByte, (W >> 8) & kByte, (W >> 16) & kByte, W >> 24}};
+}
+
+inline std::uint32_t Pack(const TBytes& X) {
+  std::uint32_t w = 0;
+  for (int c = 0; c < kChannels; ++c) w |= (X.B[c] > kByte ? kByte : X.B[c]) << (8 * c);
+  return w;
+}
+
+inline std::uint32_t Mul(std::uint32_t X, std::uint32_t Y) { return (X * Y) >> kLaneShift; }
+
+// Texel T, interpolated colour G and destination D; returns the new
+// destination, as Shade in the lanes does for each of its pixels.
+template <TMember M>
+std::uint32_t Shade(std::uint32_t T, const TBytes& G, std::uint32_t D) {
+  TBytes s = G;
+  if constexpr (M.Textured) {
+    s = Unpack(T);
+    for (int c = 0; c < kChannels; ++c) {
+      if constexpr (M.Invert) s.B[c] ^= kByte;
+      if constexpr (M.Diffuse) s.B[c] = Mul(s.B[c], G.B[c]);
+    }
+  }
+  if constexpr (M.Write == Copy) return Pack(s);
+
+  std::uint32_t a = s.B[kAlpha];
+  if constexpr (M.Alpha == Lum || M.Alpha == InvLum) {
+    a = 0;
+    for (int c = 0; c < kChannels; ++c) a += (s.B[c] * kLumWeights[c]) >> kLumShift;
+    s.B[kAlpha] = a;
+  }
+  if constexpr (M.Alpha == InvAlpha || M.Alpha == InvLum) a ^= kByte;
+  const TBytes d = Unpack(D);
+  TBytes out{};
+  for (int c = 0; c < kChannels; ++c) {
+    const bool colour = c != kAlpha;
+    // Weighted terms carry 0 in the alpha byte.
+    const std::uint32_t sa = colour ? Mul(s.B[c], a) : 0, dInv = colour ? Mul(d.B[c], a ^ kByte) : 0;
+    if constexpr (M.Write == Add) out.B[c] = s.B[c] + d.B[c];
+    if constexpr (M.Write == MulInvAlpha) out.B[c] = dInv;
+    if constexpr (M.Write == MulSrc) out.B[c] = Mul(d.B[c], s.B[c]);
+    if constexpr (M.Write == AddWeighted) out.B[c] = sa + d.B[c];
+    if constexpr (M.Write == AddInvAlpha) out.B[c] = s.B[c] + dInv;
+    if constexpr (M.Write == AddMulSrc) out.B[c] = s.B[c] + Mul(d.B[c], s.B[c]);
+    if constexpr (M.Write == Blend) out.B[c] = sa + dInv;
+  }
+  return Pack(out);
+}
+
+// Pixel k's colour: t = ((k + 1) * Step mod 65536) >> 8 of the way from
+// ColorLeft to ColorRight, per byte ((L << 8) + 128 + (R - L) t) mod 65536
+// >> 8, the lanes' wrapping arithmetic.
+template <TMember M, bool kFlat, class TTexels>
+void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
+  constexpr bool kRamp = !M.Textured || M.Diffuse;
+  const TBytes l = Unpack(ColorLeft), r = Unpack(ColorRight);
+  const auto step = static_cast<std::uint32_t>(kInterpOne / Count);
+  TBytes g = l;
+  for (int k = 0; k < Count; ++k) {
+    std::uint32_t t = 0;
+    if constexpr (M.Textured) t = Texels.Next();
+    if constexpr (kRamp && !kFlat) {
+      const std::uint32_t pos = ((static_cast<std::uint32_t>(k) + 1) * step & kLaneMask) >> kLaneShift;
+      for (int c = 0; c < kChannels; ++c)
+        g.B[c] = (((l.B[c] << kLaneShift) + kRound + (r.B[c] - l.B[c]) * pos) & kLaneMask) >> kLaneShift;
+    }
+    Dest[k] = Shade<M>(t, g, Dest[k]);
+  }
+}
+
+}  // namespace scalar
+
+enum class TPath { Scalar, Sse2 };
+
+template <TPath P, TMember M, bool kFlat, class TTexels>
+void PathPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
+#if Q9_SIMD_SSE2
+  if constexpr (P == TPath::Sse2) return sse2::SpanPixels<M, kFlat>(Dest, Texels, Count, ColorLeft, ColorRight);
+#endif
+  scalar::SpanPixels<M, kFlat>(Dest, Texels, Count, ColorLeft, ColorRight);
+}
+
+template <TPath P, TMember M, class TTexels>
 void SpanLoop(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
   if constexpr (M.Write == Keep) {
     return;
   } else if constexpr (!M.Textured || M.Diffuse) {
     // Equal ends are the common case (one tint per row): no ramp to step.
     if (ColorLeft == ColorRight)
-      SpanPixels<M, true>(Dest, Texels, Count, ColorLeft, ColorRight);
+      PathPixels<P, M, true>(Dest, Texels, Count, ColorLeft, ColorRight);
     else
-      SpanPixels<M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
+      PathPixels<P, M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
   } else {
-    SpanPixels<M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
+    PathPixels<P, M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
   }
 }
 
-template <TMember M>
+template <TPath P, TMember M>
 void RowSpan(std::uint32_t* Dest, const std::uint32_t* SrcRow, int Count, std::uint32_t U, std::int32_t DU,
              std::uint32_t ColorLeft, std::uint32_t ColorRight) {
-  SpanLoop<M>(Dest, TRowTexels{SrcRow, U, static_cast<std::uint32_t>(DU)}, Count, ColorLeft, ColorRight);
+  SpanLoop<P, M>(Dest, TRowTexels{SrcRow, U, static_cast<std::uint32_t>(DU)}, Count, ColorLeft, ColorRight);
 }
 
-template <TMember M>
+template <TPath P, TMember M>
 void MapSpan(std::uint32_t* Dest, const std::uint32_t* SrcBits, int Count, std::uint32_t U, std::uint32_t V,
              std::int32_t DU, std::int32_t DV, std::int32_t SrcPitch, std::uint32_t ColorLeft,
              std::uint32_t ColorRight) {
-  SpanLoop<M>(Dest,
-              TMapTexels{reinterpret_cast<const std::uint8_t*>(SrcBits), U, V, static_cast<std::uint32_t>(DU),
+  SpanLoop<P, M>(Dest,
+                 TMapTexels{reinterpret_cast<const std::uint8_t*>(SrcBits), U, V, static_cast<std::uint32_t>(DU),
                          static_cast<std::uint32_t>(DV), SrcPitch},
               Count, ColorLeft, ColorRight);
 }
 
+template <TPath P>
+constexpr TSpanTable MakeSpanTable() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return TSpanTable{{&RowSpan<P, kMembers[I]>...}, {&MapSpan<P, kMembers[I]>...}};
+  }(std::make_index_sequence<kSpanMembers>{});
+}
+
 }  // namespace
 
-constinit const std::array<TRowSpanProc, kSpanMembers> RowSpans = []<std::size_t... I>(std::index_sequence<I...>) {
-  return std::array<TRowSpanProc, kSpanMembers>{&RowSpan<kMembers[I]>...};
-}(std::make_index_sequence<kSpanMembers>{});
+constinit const TSpanTable ScalarSpans = MakeSpanTable<TPath::Scalar>();
+#if Q9_SIMD_SSE2
+constinit const TSpanTable SimdSpans = MakeSpanTable<TPath::Sse2>();
+#endif
 
-constinit const std::array<TMapSpanProc, kSpanMembers> MapSpans = []<std::size_t... I>(std::index_sequence<I...>) {
-  return std::array<TMapSpanProc, kSpanMembers>{&MapSpan<kMembers[I]>...};
-}(std::make_index_sequence<kSpanMembers>{});
+const TSpanTable& ActiveSpans() {
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2) return SimdSpans;
+#endif
+  return ScalarSpans;
+}
 
-TRowSpanProc SelectRowSpan(std::uint16_t Flags) { return RowSpans[kSelector[SelectorIndex(Flags)]]; }
-TMapSpanProc SelectMapSpan(std::uint16_t Flags) { return MapSpans[kSelector[SelectorIndex(Flags)]]; }
+TRowSpanProc SelectRowSpan(std::uint16_t Flags) { return ActiveSpans().Row[kSelector[SelectorIndex(Flags)]]; }
+TMapSpanProc SelectMapSpan(std::uint16_t Flags) { return ActiveSpans().Map[kSelector[SelectorIndex(Flags)]]; }

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/CpuFeatures.h"
+
 // Draw flags, or-ed together.
 constexpr std::uint16_t dfDiffuse = 0x001;      // tint the texel by the interpolated colour
 constexpr std::uint16_t dfInvert = 0x002;       // texel bytes b become 255 - b, alpha included
@@ -36,8 +38,19 @@ constexpr int kSpanMembers = 87;
 
 // The members in their fixed order: textured groups of 21, 18, 21 and 18
 // (plain, inverted, tinted, inverted and tinted), then 9 untextured.
-extern const std::array<TRowSpanProc, kSpanMembers> RowSpans;
-extern const std::array<TMapSpanProc, kSpanMembers> MapSpans;
+struct TSpanTable {
+  std::array<TRowSpanProc, kSpanMembers> Row;
+  std::array<TMapSpanProc, kSpanMembers> Map;
+};
+// One pixel at a time, portable. Where SSE2 is built, SimdSpans does the same
+// two pixels at a time, bit for bit.
+extern const TSpanTable ScalarSpans;
+#if Q9_SIMD_SSE2
+extern const TSpanTable SimdSpans;
+#endif
+// The table the draw calls use: SimdSpans when the CPU has SSE2 (CPUFeatures,
+// detected at start-up), else ScalarSpans.
+const TSpanTable& ActiveSpans();
 
 // Defined for every 16-bit value; bit 0x100 and bits above 0x400 are ignored.
 TRowSpanProc SelectRowSpan(std::uint16_t Flags);

@@ -98,7 +98,7 @@ void TEmuSurface::SetSize(int Width, int Height) {
   if (count == 0)
     FBits.reset();
   else if (count != oldCount || !FBits)
-    FBits = std::make_unique_for_overwrite<std::uint32_t[]>(count);
+    FBits.reset(new std::uint32_t[count]);  // left uninitialised: every caller fills it
   FWidth = Width;
   FHeight = Height;
   FPitch = 4 * Width;

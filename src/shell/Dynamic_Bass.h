@@ -7,6 +7,9 @@
 
 #include "audio/BassApi.h"
 
+// The file the program loads its audio library from.
+constexpr const char* kBassLibraryFile = "libquil9audio.so";
+
 extern TBASS_GetVersion* BASS_GetVersion;
 extern TBASS_Init* BASS_Init;
 extern TBASS_MusicLoad* BASS_MusicLoad;

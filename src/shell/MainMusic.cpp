@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kAudioLibrary = "libquil9audio.so";
 constexpr const char* kMusicKey = "quil9inv.it";
 constexpr BassDword kOutputRate = 44100;
 constexpr BassBool kFromMemory = 1;
@@ -48,7 +47,7 @@ bool FailMusic(const char* Text) {
 }  // namespace
 
 bool TDemoMain::InitAudio() {
-  if (!LoadBassLibrary(kAudioLibrary)) {
+  if (!LoadBassLibrary(kBassLibraryFile)) {
     FatalMessage(kNoLibrary);
     return false;
   }

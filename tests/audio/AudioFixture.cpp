@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -171,6 +172,12 @@ std::vector<std::uint32_t> TSyncLog::Seen() const {
 
 TSteadyClock::time_point TSyncLog::When(int Index) const {
   return TSteadyClock::time_point(TSteadyClock::duration(At[static_cast<std::size_t>(Index)].load()));
+}
+
+TSteadyClock::time_point TSyncLog::RowZeroDue(int FirstRow) const {
+  TSteadyClock::time_point Earliest = TSteadyClock::time_point::max();
+  for (int I = 0; I < Count.load(); ++I) Earliest = std::min(Earliest, When(I) - (FirstRow + I) * TestModule::kRowTime);
+  return Earliest;
 }
 
 bool TSyncLog::WaitFor(int N) const {

@@ -92,6 +92,10 @@ struct TSyncLog {
   static void Proc(BassHandle, BassDword, BassDword Position, void* User);
   std::vector<std::uint32_t> Seen() const;
   TSteadyClock::time_point When(int Index) const;
+  // When row 0 fell due, if the first notification was of row FirstRow:
+  // a row is told as it falls due or later, never much sooner, so the
+  // rows told soonest witness it, however late the others came.
+  TSteadyClock::time_point RowZeroDue(int FirstRow = 0) const;
   // Waits (bounded) until at least N notifications have come.
   bool WaitFor(int N) const;
 };

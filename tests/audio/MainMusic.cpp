@@ -195,7 +195,6 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
   Main.Archive().SetFileName((Dir() / "quil9inv").string());
   ASSERT_TRUE(Main.InitAudio());
   ASSERT_TRUE(Main.LoadMusic());
-  const TSteadyClock::time_point Played = TSteadyClock::now();
   // Registered after the program's own sync: the clock is set before the
   // stall. A second of it leaves 12 rows to catch up, 5 % of the run.
   TSyncLog Log;
@@ -213,14 +212,23 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
 
   // Over the run: rows heard as real time made them due, stall included.
   EXPECT_NEAR(static_cast<double>(Report.RowsHeard), Report.RowsDue, 0.02 * Report.RowsDue);
-  // At every frame, the clock in the row heard then, or at most a row off;
+  // Every row in order, the jumps back from order 1's last row to the top.
+  const std::vector<std::uint32_t> Seen = Log.Seen();
+  const std::vector<std::uint32_t> Passes = TestModule::PlayedPositions(Seen.size() + TestModule::kPassRows);
+  ASSERT_FALSE(Seen.empty());
+  const auto First = std::find(Passes.begin(), Passes.end(), Seen.front());
+  ASSERT_NE(First, Passes.end());
+  EXPECT_TRUE(std::equal(Seen.begin(), Seen.end(), First)) << "a row lost, repeated or out of place";
+  EXPECT_NEAR(Report.JumpsBack, Report.RowsDue / TestModule::kPassRows, 1.0);
+  // At every frame, the clock in the row being heard, or at most a row off;
   // while the audio thread stands, the clock runs on alone.
+  const TSteadyClock::time_point RowZero = Log.RowZeroDue(static_cast<int>(First - Passes.begin()));
   constexpr auto kSettle = std::chrono::milliseconds(250);
   int Worst = 0, Judged = 0;
   double WorstAt = 0.0;
   for (const TSyncSample& Sample : Report.Samples) {
     if (Sample.At >= Stall.BeganAt() && Sample.At < Stall.EndedAt() + kSettle) continue;
-    const std::chrono::duration<double> Since = Sample.At - Played;
+    const std::chrono::duration<double> Since = Sample.At - RowZero;
     const auto Due = static_cast<std::int32_t>(std::floor(Since.count() * TDemoMain::kTickRate));
     const std::int32_t Off = AroundThePass(PassTick(Sample.Clock), Due);
     ++Judged;
@@ -230,16 +238,8 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
     }
   }
   EXPECT_GT(Judged * 10, Report.Frames * 9);
-  EXPECT_LE(std::abs(Worst), kTicksPerRow) << "clock " << Worst << " ticks from the row due at " << WorstAt << " s";
-  // Every row in order, the jumps back from order 1's last row to the top.
-  const std::vector<std::uint32_t> Seen = Log.Seen();
-  const std::vector<std::uint32_t> Passes = TestModule::PlayedPositions(Seen.size() + TestModule::kPassRows);
-  ASSERT_FALSE(Seen.empty());
-  const auto First = std::find(Passes.begin(), Passes.end(), Seen.front());
-  ASSERT_NE(First, Passes.end());
-  EXPECT_TRUE(std::equal(Seen.begin(), Seen.end(), First)) << "a row lost, repeated or out of place";
-  EXPECT_NEAR(Report.JumpsBack, Report.RowsDue / TestModule::kPassRows, 1.0);
-  std::printf("on the test module: %lld rows heard of %.1f due, the clock at most %d ticks from the row due, "
+  EXPECT_LE(std::abs(Worst), kTicksPerRow) << "clock " << Worst << " ticks from the row heard at " << WorstAt << " s";
+  std::printf("on the test module: %lld rows heard of %.1f due, the clock at most %d ticks from the row heard, "
               "%d jumps back\n",
               static_cast<long long>(Report.RowsHeard), Report.RowsDue, Worst, Report.JumpsBack);
 }

@@ -55,20 +55,20 @@ TEST_F(SilentOutput, NotifiesEachRowWhenDueAndCatchesUpAfterAStall) {
     constexpr int kRows = 45;
     const TSteadyClock::time_point Played = Play(Log, Stall, kRows);
 
-    // Row N is due N rows after the start. Those due while the thread
-    // stood come together as it ends; the rest each in its own time.
+    // Row N falls due N rows after the start, a buffer or two after the
+    // play (never a row later): each is told then, except those due while
+    // the thread stood, which come together as it ends.
+    const TSteadyClock::time_point Due = Log.RowZeroDue();
+    EXPECT_LE(std::chrono::abs(Due - Played), TestModule::kRowTime / 2);
     const TSteadyClock::time_point Settled = Stall.EndedAt() + 100ms;
     std::vector<std::chrono::duration<double, std::milli>> Before, After;
     for (int Row = 0; Row < kRows; ++Row) {
-      const auto Late = Log.When(Row) - (Played + Row * TestModule::kRowTime);
+      const auto Late = Log.When(Row) - (Due + Row * TestModule::kRowTime);
       if (Row < Stall.AtNotification) Before.emplace_back(Late);
       if (Log.When(Row) > Settled) After.emplace_back(Late);
     }
     ASSERT_GE(After.size(), 15u);
-    for (const auto& Rows : {Before, After}) {
-      EXPECT_GE(Median(Rows).count(), 0.0);
-      EXPECT_LE(Median(Rows), TestModule::kRowTime / 2);
-    }
+    for (const auto& Rows : {Before, After}) EXPECT_LE(Median(Rows), TestModule::kRowTime / 2);
     const std::vector<std::uint32_t> Seen = Log.Seen();
     EXPECT_EQ(Seen, TestModule::PlayedPositions(Seen.size()));
   }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The layer check against small made-up trees: each case plants one include
-# and says whether the check must let it pass.
+# (a quoted name, or a whole line) and says whether the check must let it
+# pass.
 set -euo pipefail
 check=$1
 work=$(mktemp -d)
@@ -13,7 +14,10 @@ expect() {
   rm -rf "$tree"
   mkdir -p "$tree/src/platform" "$tree/content/tables" "$(dirname "$tree/$1")"
   echo '#pragma once' >"$tree/src/platform/Clock.h"
-  printf '#include <cstdint>\n#include "%s"\n' "$2" >"$tree/$1"
+  case $2 in
+    '#'*) printf '#include <cstdint>\n%b\n' "$2" >"$tree/$1" ;;
+    *) printf '#include <cstdint>\n#include "%s"\n' "$2" >"$tree/$1" ;;
+  esac
   local got=pass
   bash "$check" "$tree" 2>/dev/null || got=fail
   if [ "$got" != "$3" ]; then
@@ -37,5 +41,14 @@ expect src/shell/Main.cpp audio/AudioMixer.h fail
 expect src/widgets/Button.cpp platform/Clock.h fail
 expect content/fonts/FontRecords.cpp parts/DemoParts.h fail
 expect content/meshes/MeshRecords.cpp shell/Main.h fail
+expect src/platform/Terminal.cpp '#include <termios.h>' pass
+expect src/raster/EmuCore.cpp '#if Q9_SIMD_SSE2\n#include <emmintrin.h>\n#endif' pass
+expect tools/kxdb/KxdbTool.cpp '#include <vector>' pass
+expect src/archive/StreamEx.cpp '#include <sys/file.h>' fail
+expect src/shell/Dynamic_Bass.cpp '#include <dlfcn.h>' fail
+expect tools/soak/SoakMain.cpp '#include <unistd.h>' fail
+expect content/music/MkMusic.cpp '#include <spawn.h>' fail
+expect src/scene3d/Matrices4.cpp '#include <cpuid.h>' fail
+expect src/raster/EmuCore.cpp '#include <emmintrin.h>' fail
 
 [ "$failures" -eq 0 ]

@@ -100,7 +100,7 @@ TEST(KeyScanner, RandomFloodsWithoutALoneEscapeAreNoEscape) {
     std::uint32_t Now = 0;
     bool Pressed = false;
     for (std::size_t At = 0; At < Flood.size();) {
-      const std::size_t N = std::min<std::size_t>(1 + Rng() % 600, Flood.size() - At);
+      const std::size_t N = std::min<std::size_t>(1 + Rng() % 64, Flood.size() - At);
       Feed(S, Flood.substr(At, N), Now);
       At += N;
       Now += static_cast<std::uint32_t>(Rng() % kWait);

@@ -86,20 +86,21 @@ int ExpectedMember(const std::vector<TMemberRule>& Members, unsigned F, int* Mat
 TEST(SpanSelect, EveryFlagValueGetsItsTableMember) {
   const std::vector<TMemberRule> members = ExpectedMembers();
   ASSERT_EQ(members.size(), std::size_t(kSpanMembers));
-  std::set<TRowSpanProc> rows(RowSpans.begin(), RowSpans.end());
-  std::set<TMapSpanProc> maps(MapSpans.begin(), MapSpans.end());
+  const TSpanTable& spans = ActiveSpans();
+  std::set<TRowSpanProc> rows(spans.Row.begin(), spans.Row.end());
+  std::set<TMapSpanProc> maps(spans.Map.begin(), spans.Map.end());
   ASSERT_EQ(rows.size(), std::size_t(kSpanMembers));
   ASSERT_EQ(maps.size(), std::size_t(kSpanMembers));
   for (unsigned f = 0; f <= 0xFFFF; ++f) {
     int matches = 0;
     const int k = ExpectedMember(members, f, &matches);
     ASSERT_EQ(matches, 1) << "flags " << f;
-    ASSERT_EQ(SelectRowSpan(static_cast<std::uint16_t>(f)), RowSpans[k]) << "flags " << f << " member " << k;
-    ASSERT_EQ(SelectMapSpan(static_cast<std::uint16_t>(f)), MapSpans[k]) << "flags " << f << " member " << k;
+    ASSERT_EQ(SelectRowSpan(static_cast<std::uint16_t>(f)), spans.Row[k]) << "flags " << f << " member " << k;
+    ASSERT_EQ(SelectMapSpan(static_cast<std::uint16_t>(f)), spans.Map[k]) << "flags " << f << " member " << k;
   }
-  EXPECT_EQ(SelectRowSpan(153), RowSpans[39 + 11]);
-  EXPECT_EQ(SelectRowSpan(137), RowSpans[39 + 8]);
-  EXPECT_EQ(SelectRowSpan(288 | NT | D), RowSpans[82]);
+  EXPECT_EQ(SelectRowSpan(153), spans.Row[39 + 11]);
+  EXPECT_EQ(SelectRowSpan(137), spans.Row[39 + 8]);
+  EXPECT_EQ(SelectRowSpan(288 | NT | D), spans.Row[82]);
 }
 
 // ---- A plain per-pixel reading of the blend rules -----------------------
@@ -166,7 +167,18 @@ std::vector<std::vector<unsigned>> FlagsByMember(std::mt19937& Rng) {
   return all;
 }
 
+// The tables of every path built here: the portable one, then SSE2's.
+std::vector<const TSpanTable*> Paths() {
+#if Q9_SIMD_SSE2
+  return {&ScalarSpans, &SimdSpans};
+#else
+  return {&ScalarSpans};
+#endif
+}
+
 TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
+  for (const TSpanTable* spans : Paths()) {
+  SCOPED_TRACE(spans == &ScalarSpans ? "scalar path" : "SSE2 path");
   std::mt19937 rng(20261220);
   const auto flagsByMember = FlagsByMember(rng);
   constexpr int kTexSize = 256;
@@ -192,8 +204,8 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
           for (auto& p : dst) p = static_cast<std::uint32_t>(rng());
           rowOut = mapOut = dst;
           const std::uint32_t* srcRow = tex.data() + (v >> 16) * kTexSize;
-          RowSpans[k](rowOut.data() + 1, srcRow, count, u, du, cl, cr);
-          MapSpans[k](mapOut.data() + 1, tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
+          spans->Row[k](rowOut.data() + 1, srcRow, count, u, du, cl, cr);
+          spans->Map[k](mapOut.data() + 1, tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
           expRow = expMap = dst;
           for (int p = 0; p < count; ++p) {
             const std::uint32_t uu = u + static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(du);
@@ -204,7 +216,40 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
           ASSERT_EQ(rowOut, expRow) << "row member " << k << " flags " << f << " count " << count;
           ASSERT_EQ(mapOut, expMap) << "map member " << k << " flags " << f << " count " << count;
         }
+  }
 }
+
+#if Q9_SIMD_SSE2
+// Both paths over many random spans of every member: random texels, ends,
+// steps, lengths and destinations, the same bits out.
+TEST(SpanMembers, BothPathsGiveTheSameBits) {
+  std::mt19937 rng(4711);
+  const auto next = [&rng] { return static_cast<std::uint32_t>(rng()); };
+  constexpr int kTexSize = 64, kMaxCount = 300;
+  std::vector<std::uint32_t> tex(kTexSize * kTexSize);
+  for (int n = 0; n < 200000; ++n) {
+    if (n % 1000 == 0)
+      for (auto& t : tex) t = (next() & 3) == 0 ? 0xFFFFFFFFu * (next() & 1) : next();
+    const int k = static_cast<int>(next() % kSpanMembers), count = 1 + static_cast<int>(next() % kMaxCount);
+    const std::uint32_t cl = next(), cr = (next() & 3) == 0 ? cl : next();
+    // From the texture's middle, steps that stay inside it over the span.
+    const std::int32_t maxStep = ((kTexSize / 2 - 1) << 16) / count;
+    const auto step = [&] { return static_cast<std::int32_t>(next() % std::uint32_t(2 * maxStep + 1)) - maxStep; };
+    const std::uint32_t u = (kTexSize / 2 << 16) + (next() & 0xFFFF), v = (kTexSize / 2 << 16) + (next() & 0xFFFF);
+    const std::int32_t du = step(), dv = step();
+    std::vector<std::uint32_t> dst(static_cast<std::size_t>(count));
+    for (auto& p : dst) p = next();
+    std::vector<std::uint32_t> rowScalar = dst, rowSimd = dst, mapScalar = dst, mapSimd = dst;
+    const std::uint32_t* row = tex.data() + (v >> 16) * kTexSize;
+    ScalarSpans.Row[k](rowScalar.data(), row, count, u, du, cl, cr);
+    SimdSpans.Row[k](rowSimd.data(), row, count, u, du, cl, cr);
+    ScalarSpans.Map[k](mapScalar.data(), tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
+    SimdSpans.Map[k](mapSimd.data(), tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
+    ASSERT_EQ(rowScalar, rowSimd) << "row member " << k << " count " << count << " span " << n;
+    ASSERT_EQ(mapScalar, mapSimd) << "map member " << k << " count " << count << " span " << n;
+  }
+}
+#endif
 
 struct TPixelCase {
   const char* Name;

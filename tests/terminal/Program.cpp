@@ -144,12 +144,17 @@ TEST(Probe, AWindowTooSmallIsAskedForThePictureAndGivenBackItsSize) {
   EXPECT_GT(Back, Out.rfind(kSyncEnd));
 }
 
-TEST(Probe, QuitSignalGivesTheWindowBackToo) {
-  TFakeTerminal T(FakeRun(80, 24, kAnswerAll));
-  ExpectShowRunning(T);
-  kill(T.Pid(), SIGTERM);
-  ExpectEndsCleanly(T);
-  EXPECT_NE(T.Output().rfind("\x1b[8;24;80t"), std::string::npos);
+TEST(Probe, QuitSignalsAndCrashesGiveTheWindowBackToo) {
+  for (const int Signal : {SIGTERM, SIGSEGV}) {
+    SCOPED_TRACE(Signal);
+    TFakeTerminal T(FakeRun(80, 24, kAnswerAll));
+    ExpectShowRunning(T);
+    kill(T.Pid(), Signal);
+    const int Status = T.Wait();
+    EXPECT_TRUE(Signal == SIGTERM ? WIFEXITED(Status) : WIFSIGNALED(Status)) << Status;
+    ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().rfind("\x1b[8;24;80t") != std::string::npos; }));
+    EXPECT_GT(T.Output().rfind("\x1b[8;24;80t"), T.Output().find("\x1b[8;50;160t"));
+  }
 }
 
 int Count(const std::string& Text, std::string_view Part) {

@@ -1,16 +1,14 @@
 // soak: see kUsage. Each loop starts the clock at 0 again, as the show does
 // when the music jumps back; one update tick runs after every frame.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "capture/CaptureShow.h"
 #include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
+#include "platform/Process.h"
 #include "platform/ProgramPath.h"
 #include "shell/ArchiveSearch.h"
 
@@ -18,13 +16,6 @@ namespace {
 
 constexpr std::int64_t kMaxLoops = 10000;
 constexpr long long kMaxGrowthBytes = 1 << 20;
-
-long long ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * ::sysconf(_SC_PAGESIZE);
-}
 
 constexpr const char* kUsage =
     "usage: soak [--loops N] [--archive FILE]\n"
