@@ -19,4 +19,5 @@ cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$cross" -j "$jobs" --target content unit_tests
 cmp "$cross/quil9inv" "$native/quil9inv"
 echo "the aarch64 archive is byte-identical to the x86-64 one"
-ctest --test-dir "$cross" --output-on-failure -j "$jobs" -L unit
+# The include check reads the sources, not programs: the first step runs it.
+ctest --test-dir "$cross" --output-on-failure -j "$jobs" -L unit -E '^Layers[.]'
