@@ -24,7 +24,7 @@ std::int32_t FixStep(int Span, int Steps) {
 
 std::uint32_t FixStart(int Pos) { return static_cast<std::uint32_t>(Pos) << kFixShift; }
 
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
 constexpr int kFullWeight = 255;
 
 // LerpColor's per-byte sum of two rounded products, for two pixels' bytes in

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <numbers>
 
-#if defined(__SSE2__)
+#include "platform/CpuFeatures.h"
+
+#if Q9_SIMD_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -20,7 +22,7 @@ constexpr double kIntensityLimit = 1e9;  // far beyond any factor the steps leav
 // Beyond this the intensity limit could cut into the steps and spoil their order.
 constexpr double kStepsAmbientLimit = 2.0;
 
-#if !defined(__SSE2__)
+#if !Q9_SIMD_SSE2
 // Two bytes to a 32-bit word, each in 16 bits: products of bytes stay apart.
 constexpr std::uint32_t kEvenBytes = 0x00FF00FF;
 constexpr std::uint32_t kCarries = 0x01000100;  // a lane's sum above 255
@@ -61,7 +63,7 @@ float FromOrdered(std::uint32_t U) {
 // 255 is filled to 255.
 inline std::uint32_t AddScaled(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
   const std::uint32_t k = static_cast<std::uint32_t>(Intensity) & kByteMask;
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
   const __m128i src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Src)), _mm_setzero_si128());
   const __m128i scaled = _mm_srli_epi16(_mm_mullo_epi16(src, _mm_set1_epi16(static_cast<short>(k))), kByteShift);
   return static_cast<std::uint32_t>(
@@ -144,7 +146,8 @@ TLightIntensity TCosineSteps::AtBySearch(float Cosine) const {
 // The breaks at or below the cosine, counted: first the blocks that lie
 // wholly below it, by their last break, then within the next block.
 TLightIntensity TCosineSteps::At(float Cosine) const {
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
+  if (!CPUFeatures.HasSSE2) return AtBySearch(Cosine);
   const __m128 c = _mm_set1_ps(Cosine);
   const auto count = [&](const float* Breaks, int N) {
     __m128i sum = _mm_setzero_si128();  // a true compare is -1

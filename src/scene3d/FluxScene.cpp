@@ -37,13 +37,15 @@ bool FacesAway(const TVector4& P0, const TVector4& P1, const TVector4& P2) {
 }
 
 // Scale x V / Z + Centre at extended precision, rounded to 32 bits. In double
-// the product and the quotient err by an ulp each and the sum by half of one
-// more; while the quotient is at most twice the result that stays within six
-// ulps of the result, and RoundsLikeExact decides.
+// the product and the quotient err by 2^-53 of the quotient each and the sum
+// by 2^-53 of itself; while the quotient is at most five times the result
+// that stays within eleven ulps of it, and RoundsLikeExact decides.
 float ProjectAxis(double Scale, float V, float Z, float Centre) {
+  constexpr double kMaxCancellation = 5.0;
   const double quotient = Scale * V / Z;
   const double sum = quotient + Centre;
-  if (std::fabs(quotient) <= 2 * std::fabs(sum) && RoundsLikeExact(sum)) return static_cast<float>(sum);
+  if (std::fabs(quotient) <= kMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum))
+    return static_cast<float>(sum);
   return Round32(static_cast<TExtended>(Scale) * V / Z + Centre);
 }
 
@@ -226,28 +228,39 @@ void TFluxScene::RadixSort() {
   }
 }
 
-// Faces of equal key in the sorted list whose pixel boxes meet; a long run of
-// equal keys counts as meeting rather than being compared pair by pair.
+// Faces of equal key in the sorted list that may write a common pixel; a
+// long run of equal keys counts as meeting rather than being compared pair
+// by pair.
 bool TFluxScene::EqualKeysMayOverlap() const {
-  constexpr std::int32_t kLongestRun = 8;
-  const auto bounds = [&](std::int32_t At) {
+  constexpr std::int32_t kLongestRun = 64;
+  struct TDrawn {
+    TFixedVertex V[3];  // as DrawFaces hands them over
+    TRect Box;
+  };
+  const auto drawn = [&](std::int32_t At) {
     const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(At)].FaceIndex)];
-    const auto vertex = [&](int i) -> const TFixedVertex& {
-      return FFixedVertices[static_cast<std::size_t>(face.V[i])];
-    };
-    return ShadedTriangleBounds(vertex(2), vertex(1), vertex(0));
+    TDrawn d;
+    for (int i = 0; i < 3; ++i) d.V[i] = FFixedVertices[static_cast<std::size_t>(face.V[2 - i])];
+    d.Box = ShadedTriangleBounds(d.V[0], d.V[1], d.V[2]);
+    return d;
   };
-  const auto meet = [](const TRect& A, const TRect& B) {
-    return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+  const auto meet = [](const TDrawn& A, const TDrawn& B) {
+    return A.Box.Left < B.Box.Right && B.Box.Left < A.Box.Right && A.Box.Top < B.Box.Bottom &&
+           B.Box.Top < A.Box.Bottom && ShadedTrianglesMeet(A.V, B.V);
   };
+  TDrawn run[kLongestRun];
   for (std::int32_t first = 0, next = 1; next <= FSortCount; ++next) {
     if (next < FSortCount &&
         FSortList[static_cast<std::size_t>(next)].Key == FSortList[static_cast<std::size_t>(first)].Key)
       continue;
-    if (next - first > kLongestRun) return true;
-    for (std::int32_t a = first; a < next; ++a)
-      for (std::int32_t b = a + 1; b < next; ++b)
-        if (meet(bounds(a), bounds(b))) return true;
+    const std::int32_t length = next - first;
+    if (length > kLongestRun) return true;
+    if (length > 1) {
+      for (std::int32_t a = 0; a < length; ++a) run[a] = drawn(first + a);
+      for (std::int32_t a = 0; a < length; ++a)
+        for (std::int32_t b = a + 1; b < length; ++b)
+          if (meet(run[a], run[b])) return true;
+    }
     first = next;
   }
   return false;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE2__)
+#include "platform/CpuFeatures.h"
+
+#if Q9_SIMD_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -56,7 +58,9 @@ bool ToFixed(float V, std::int32_t& Out) {
   return true;
 }
 
-bool Safe(std::int32_t Fixed) { return static_cast<std::uint32_t>(Fixed + kSafeFixed) < 2u * kSafeFixed; }
+bool Safe(std::int32_t Fixed) {
+  return static_cast<std::uint32_t>(Fixed) + std::uint32_t{kSafeFixed} < 2u * kSafeFixed;
+}
 
 // One edge: the value at the box's top-left corner and its steps.
 struct TEdge {
@@ -187,7 +191,7 @@ TRect Bounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex&
                FixCeil(std::max({V1.X, V2.X, V3.X})), FixCeil(std::max({V1.Y, V2.Y, V3.Y}))};
 }
 
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
 __m128i ClampLanes(__m128i V, __m128i Lo, __m128i Hi) {
   const __m128i below = _mm_cmplt_epi32(V, Lo);
   V = _mm_or_si128(_mm_and_si128(below, Lo), _mm_andnot_si128(below, V));
@@ -281,6 +285,50 @@ TRect ShadedTriangleBounds(const TFixedVertex& V1, const TFixedVertex& V2, const
   return Bounds(V1, V2, V3);
 }
 
+bool ShadedTrianglesMeet(const TFixedVertex (&A)[3], const TFixedVertex (&B)[3]) {
+  for (const TFixedVertex* v : {&A[0], &A[1], &A[2], &B[0], &B[1], &B[2]})
+    if (!v->Valid) return false;
+  const TRect a = Bounds(A[0], A[1], A[2]), b = Bounds(B[0], B[1], B[2]);
+  const TRect box{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+                  std::min(a.Bottom, b.Bottom)};
+  if (box.Right <= box.Left || box.Bottom <= box.Top) return false;
+  if (std::int64_t{box.Right - box.Left} * (box.Bottom - box.Top) > kMeetPixels) return true;
+  // The filler's own edges and its test: all three values, wrapping as
+  // 32-bit numbers, positive.
+  const auto edges = [&](const TFixedVertex (&V)[3], std::uint32_t (&Start)[3], std::uint32_t (&DX)[3],
+                         std::uint32_t (&DY)[3]) {
+    for (int e = 0; e < 3; ++e) {
+      const TFixedVertex &from = V[e], &to = V[(e + 1) % 3];
+      const TEdge edge = MakeEdge(from.X, from.Y, to.X, to.Y, box.Left, box.Top);
+      Start[e] = static_cast<std::uint32_t>(edge.Start);
+      DX[e] = static_cast<std::uint32_t>(edge.DX);
+      DY[e] = static_cast<std::uint32_t>(edge.DY);
+    }
+  };
+  std::uint32_t rowA[3], dxA[3], dyA[3], rowB[3], dxB[3], dyB[3];
+  edges(A, rowA, dxA, dyA);
+  edges(B, rowB, dxB, dyB);
+  const auto inside = [](const std::uint32_t (&C)[3]) {
+    return static_cast<std::int32_t>(C[0]) > 0 && static_cast<std::int32_t>(C[1]) > 0 &&
+           static_cast<std::int32_t>(C[2]) > 0;
+  };
+  for (std::int32_t y = box.Top; y < box.Bottom; ++y) {
+    std::uint32_t ca[3] = {rowA[0], rowA[1], rowA[2]}, cb[3] = {rowB[0], rowB[1], rowB[2]};
+    for (std::int32_t x = box.Left; x < box.Right; ++x) {
+      if (inside(ca) && inside(cb)) return true;
+      for (int e = 0; e < 3; ++e) {
+        ca[e] -= dyA[e];
+        cb[e] -= dyB[e];
+      }
+    }
+    for (int e = 0; e < 3; ++e) {
+      rowA[e] += dxA[e];
+      rowB[e] += dxB[e];
+    }
+  }
+  return false;
+}
+
 void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
   if (!Target.Bits || !V1.Valid || !V2.Valid || !V3.Valid) return;
   const std::int32_t x1 = V1.X, y1 = V1.Y, x2 = V2.X, y2 = V2.Y, x3 = V3.X, y3 = V3.Y;
@@ -319,9 +367,9 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
                        NoWrapInBox(e[2], box.Width, box.Height));
   const TFirstRow first = FirstRow(box, ch, y1);
   if (!noWrap) return FillBox<false>(box, e, ch, y1, first);
-#if defined(__SSE2__)
+#if Q9_SIMD_SSE2
   constexpr std::int32_t kGroup = 4;
-  if (first.Steps && minX + (box.Width + kGroup - 1) / kGroup * kGroup <= Target.Clip.Right)
+  if (CPUFeatures.HasSSE2 && first.Steps && minX + (box.Width + kGroup - 1) / kGroup * kGroup <= Target.Clip.Right)
     return FillBoxFour(box, e, ch, first);
 #endif
   FillBox<true>(box, e, ch, y1, first);

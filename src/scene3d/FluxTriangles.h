@@ -32,3 +32,8 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
 // Every pixel the triangle may write, whatever the target, lies inside this
 // rectangle (right and bottom exclusive; empty when nothing is drawn).
 TRect ShadedTriangleBounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3);
+// Whether the two triangles (each in the order DrawShadedTriangle takes)
+// may write a common pixel: exact where their boxes share at most
+// kMeetPixels pixels, true beyond.
+constexpr std::int32_t kMeetPixels = 4096;
+bool ShadedTrianglesMeet(const TFixedVertex (&A)[3], const TFixedVertex (&B)[3]);

@@ -88,15 +88,15 @@ inline TVector3 Vec3Normalize(const TVector3& V) {
   return TVector3{Round32(Extend(V.X) / length), Round32(Extend(V.Y) / length), Round32(Extend(V.Z) / length)};
 }
 
-// In double the products are exact and each of the two sums errs by half an
-// ulp of what it sums; while the terms cancel little (their sizes add up to
-// at most twice the result) that is within four ulps of the result, and
-// RoundsLikeExact decides.
+// In double the products are exact and the two sums err by 2^-53 of the
+// sizes of the terms at most; while those add up to at most seven times the
+// result, that is within fourteen ulps of it, and RoundsLikeExact decides.
 inline float Vec3Dot(const TVector3& A, const TVector3& B) {
+  constexpr double kMaxCancellation = 7.0;
   const double x = static_cast<double>(A.X) * B.X, y = static_cast<double>(A.Y) * B.Y,
                z = static_cast<double>(A.Z) * B.Z;
   const double sum = x + y + z;
-  if (std::fabs(x) + std::fabs(y) + std::fabs(z) <= 2 * std::fabs(sum) && RoundsLikeExact(sum))
+  if (std::fabs(x) + std::fabs(y) + std::fabs(z) <= kMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum))
     return static_cast<float>(sum);
   return Round32(Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z);
 }
