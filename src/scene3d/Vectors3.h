@@ -3,9 +3,9 @@
 // result is stored or returned.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/CpuFeatures.h"
 #include "scene3d/VectorLists.h"
@@ -67,7 +67,9 @@ inline bool RoundsLikeExact(double V) {
   constexpr double kFloatMin = 0x1p-126, kFloatMax = 0x1.fffffep127;
   const double magnitude = std::fabs(V);
   if (!(magnitude >= kFloatMin && magnitude <= kFloatMax)) return false;
-  const std::uint64_t low = std::bit_cast<std::uint64_t>(V) & kDropMask;
+  std::uint64_t bits = 0;  // memcpy, not std::bit_cast: emscripten 3.1.6's library lacks it
+  std::memcpy(&bits, &V, sizeof bits);
+  const std::uint64_t low = bits & kDropMask;
   return (low > kHalfway ? low - kHalfway : kHalfway - low) > kNear;
 }
 

@@ -188,8 +188,9 @@ try {
     for (let y = 0; y < b.length; ++y) if (b.getLine(y).translateToString(true) === title) count += 1;
     return b.type === 'normal' && count >= 2;
   }, { timeout: 10000 }, kBannerTitle).catch(() => {});
-  const text = await page.evaluate(terminalText);
-  check(text.split(kBannerTitle).length - 1 >= 2, 'Escape: the closing banner follows the opening one');
+  const lines = (await page.evaluate(terminalText)).split('\n');
+  check(lines.filter((line) => line === kBannerTitle).length === 2,
+    'Escape: the closing banner follows the opening one, on lines of its own');
   if (shots) await page.screenshot({ path: join(shots, 'end.png') });
   check(errors.length === 0, `no console error${errors.length ? ': ' + errors.join(' | ') : ''}`);
 } finally {

@@ -57,6 +57,8 @@ std::unique_ptr<TConsoleDevice> OpenTerminalDevice(const TTermOptions&) {
   if (!q9web_started()) {
     Write(kStartLine);
     while (!q9web_started()) YieldToPage(kStartPollMs);
+    // The closing banner comes back to the main screen here.
+    Write("\r\n");
   }
   Keys = TKeyScanner{};
   return std::make_unique<TPageTerminal>();
