@@ -35,13 +35,13 @@ protected:
   fs::path FDir = fs::temp_directory_path() / ("q9content-" + std::to_string(getpid()));
 };
 
-TEST_F(ContentBuildTest, TwoBuildsGiveTheSameBytesAsTheBuiltArchive) {
-  const auto First = Bytes(Build("first"));
-  const auto Second = Bytes(Build("second"));
-  ASSERT_GT(First.size(), 0u);
-  EXPECT_TRUE(First == Second);
-  EXPECT_TRUE(First == Bytes(Q9_BINARY_DIR "/quil9inv"));
-  EXPECT_FALSE(fs::exists(FDir / "first.part"));
+// The one rebuild of the whole content in a test run (the colour tables
+// take most of its time); every other test reads the built archive.
+TEST_F(ContentBuildTest, ARebuildGivesTheBuiltArchiveByteForByte) {
+  const auto Rebuilt = Bytes(Build("rebuilt"));
+  ASSERT_GT(Rebuilt.size(), 0u);
+  EXPECT_TRUE(Rebuilt == Bytes(Q9_BINARY_DIR "/quil9inv"));
+  EXPECT_FALSE(fs::exists(FDir / "rebuilt.part"));
 }
 
 TEST_F(ContentBuildTest, RecordsComeInLoadOrder) {

@@ -14,18 +14,25 @@ protected:
   }
 };
 
-TEST_F(EpiloguePartTest, CameraMovesJustAfterOrders32To34) {
+// The torus spins one way about Z and tips about X, seen from a camera that
+// moves on the tick after each of orders 32, 33 and 34 begins.
+TEST_F(EpiloguePartTest, TheTorusIsSeenFromTheCameraOfTheMoment) {
+  using namespace reference;
   const struct {
     std::int32_t Time;
-    TVector3 Eye;
+    TPoint3 Eye;
   } Cases[] = {
-      {0, {0, 0, -200}},       {256, {0, 0, -200}},    {257, {-50, 50, 150}}, {512, {-50, 50, 150}},
-      {513, {-200, -50, 0}}, {768, {-200, -50, 0}}, {769, {75, 0, -125}},  {1024, {75, 0, -125}},
+      {0, {0, 0, -200}},     {100, {0, 0, -200}},  {256, {0, 0, -200}}, {257, {-50, 50, 150}},
+      {512, {-50, 50, 150}}, {513, {-200, -50, 0}}, {768, {-200, -50, 0}}, {769, {75, 0, -125}},
+      {1024, {75, 0, -125}},
   };
   TEpiloguePart Part;
   for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Time);
     Frame(Part, C.Time);
-    EXPECT_EQ(Part.View.Matrix(), LookAtMatrix(C.Eye, TVector3{0, 0, 0}, TVector3{0, 1, 0})) << "t = " << C.Time;
+    const double T = C.Time;
+    const TInstance Torus[] = {{8, {TurnZ(-T / 13), TurnX(T / 100)}}};
+    ExpectVerticesAt(Part.Scene, C.Eye, Torus);
   }
 }
 
@@ -40,20 +47,18 @@ TEST_F(EpiloguePartTest, LightsStartOnTheAxesThenCircleCloser) {
     EXPECT_EQ(L.HighlightColor, Colors[I][1]);
     EXPECT_EQ(L.Range, 4000.0f);
   }
-  const struct {
-    std::int32_t Time;
-    TVector3 At[3];
-  } Cases[] = {
-      {0, {{250, 0, 0}, {0, 250, 0}, {0, 0, 250}}},
-      {700, {{21.257f, -107.283f, 224.807f}, {-243.907f, -12.311f, 53.461f}, {48.515f, 33.351f, 242.969f}}},
-  };
-  for (const auto& C : Cases) {
-    Frame(Part, C.Time);
+  using namespace reference;
+  for (const std::int32_t Time : {0, 700}) {
+    Frame(Part, Time);
+    const double T = Time;
+    const TPoint3 Want[] = {Apply({TurnZ(-T / 60), TurnY(-T / 50), TurnX(-T / 40)}, {250, 0, 0}),
+                            Apply({TurnY(T / 55), TurnZ(-T / 40), TurnX(-T / 65)}, {0, 250, 0}),
+                            Apply({TurnX(T / 40), TurnZ(-T / 50), TurnY(-T / 35)}, {0, 0, 250})};
     for (int I = 0; I < 3; ++I) {
       const TVector4& P = Part.Scene.Lights.Items(I)->Position;
-      EXPECT_NEAR(P.X, C.At[I].X, 0.01) << "t = " << C.Time << " light " << I;
-      EXPECT_NEAR(P.Y, C.At[I].Y, 0.01) << "t = " << C.Time << " light " << I;
-      EXPECT_NEAR(P.Z, C.At[I].Z, 0.01) << "t = " << C.Time << " light " << I;
+      EXPECT_NEAR(P.X, Want[I].X, 0.01) << "t = " << Time << " light " << I;
+      EXPECT_NEAR(P.Y, Want[I].Y, 0.01) << "t = " << Time << " light " << I;
+      EXPECT_NEAR(P.Z, Want[I].Z, 0.01) << "t = " << Time << " light " << I;
     }
   }
 }

@@ -1,5 +1,7 @@
 #include "scenes/IndustryPart.h"
 
+#include <numbers>
+
 #include "SceneFixture.h"
 
 namespace {
@@ -8,52 +10,41 @@ constexpr int kSmallGear = 14, kLargeGear = 15;
 
 class IndustryPartTest : public SceneTest {};
 
-constexpr TVector3 kStartPositions[] = {{-90, 0, 20}, {80, 0, 0}, {80, 170, 20}, {-80, 170, 0}};
-
-TEST(IndustryPart, GearsStartAtTheirPlaces) {
-  for (int G = 0; G < TIndustryPart::kGearCount; ++G) {
-    const TVector3 P = TIndustryPart::GearPosition(G, 0);
-    EXPECT_EQ(P.X, kStartPositions[G].X) << G;
-    EXPECT_EQ(P.Y, kStartPositions[G].Y) << G;
-    EXPECT_EQ(P.Z, kStartPositions[G].Z) << G;
+// Each gear stands up, spins about its own axis, goes to its place (which
+// slides back and forth along Z), then the whole machine tumbles.
+TEST_F(IndustryPartTest, GearsSitWhereTheMachineTumblesThem) {
+  using namespace reference;
+  constexpr double Pi = std::numbers::pi;
+  TIndustryPart Part;
+  for (const std::int32_t Time : {0, 100, 1000}) {
+    SCOPED_TRACE(Time);
+    Part.RenderScene(Time);
+    const double T = Time;
+    const TStep Small = TurnZ(T / 20), Large = TurnZ(-T / 40);
+    const TStep Places[] = {Move(-90, 0, 20 * std::cos(T / 30)), Move(80, 0, 20 * std::sin(T / 35)),
+                            Move(80, 170, 20 * std::cos(T / 75)), Move(-80, 170, 20 * std::sin(T / 51))};
+    const TStep Spins[] = {Small, Large, Small, Large};
+    const int Meshes[] = {kSmallGear, kLargeGear, kSmallGear, kLargeGear};
+    std::vector<TInstance> Gears;
+    for (int G = 0; G < 4; ++G)
+      Gears.push_back(
+          {Meshes[G], {Scale(2), TurnX(Pi / 2), Spins[G], Places[G], TurnX(T / 35), TurnY(T / 40), TurnZ(T / 45)}});
+    ExpectVerticesAt(Part.Scene, {0, 0, -450}, Gears);
   }
 }
 
-// Each gear's vertices centre on its place turned by the common tumble (the
-// identity at t = 0), seen from (0, 0, -450) and projected about (80, 50);
-// perspective pulls the mean of the projected points a little off.
-TEST_F(IndustryPartTest, GearsSitWhereTheMachineTumblesThem) {
-  const struct {
-    std::int32_t Time;
-    TVector3 Centres[TIndustryPart::kGearCount];
-  } Cases[] = {
-      {0, {kStartPositions[0], kStartPositions[1], kStartPositions[2], kStartPositions[3]}},
-      {100, {{-54.937f, 62.965f, 38.765f}, {42.067f, -52.576f, -43.562f}, {153.992f, 69.322f, -82.480f},
-             {84.155f, 167.302f, 23.882f}}},
-  };
-  const int Meshes[] = {kSmallGear, kLargeGear, kSmallGear, kLargeGear};
+TEST_F(IndustryPartTest, StarsTumbleWithTheMachine) {
+  using namespace reference;
   TIndustryPart Part;
-  for (const auto& C : Cases) {
-    Part.Canvas.Clear(kOpaqueBlack);
-    Part.RenderScene(C.Time);
-    std::int32_t First = 0;
-    for (int G = 0; G < TIndustryPart::kGearCount; ++G) {
-      const std::int32_t N = VertexCount(Meshes[G]);
-      double X = 0, Y = 0, Z = 0;
-      for (std::int32_t I = First; I < First + N; ++I) {
-        const TVector4& V = Part.Scene.ViewVertex(I);
-        const auto n = static_cast<float>(N);
-        X += V.X / n, Y += V.Y / n, Z += V.Z / n;
-      }
-      const TVector3& P = C.Centres[G];
-      const double Depth = P.Z + 450.0;
-      EXPECT_NEAR(Z, Depth, 1.0) << "t = " << C.Time << " gear " << G;
-      EXPECT_NEAR(X, 80 + 143.4073 * P.X / Depth, 3.0) << "t = " << C.Time << " gear " << G;
-      EXPECT_NEAR(Y, 50 - 89.6295 * P.Y / Depth, 3.0) << "t = " << C.Time << " gear " << G;
-      First += N;
-    }
-    EXPECT_EQ(Part.Scene.VertexCount(), First);
-    EXPECT_GT(LitPixels(Part.Canvas), 1000) << "t = " << C.Time;
+  for (const std::int32_t Time : {0, 600}) {
+    DemoClock.store(Part.StartTick + Time);
+    Console->Clear();
+    Part.Render(Time);
+    const double T = Time;
+    const TInstance Hedra{1, {Scale(std::sin(T / 50) * 0.5 + 2), TurnX(T / 35), TurnY(T / 40), TurnZ(T / 45)}};
+    const TInstance Sphere{0, {Scale(std::cos(T / 50) * 0.5 + 2), TurnX(T / 35), TurnY(T / 40), TurnZ(T / 45)}};
+    EXPECT_LE(StarCellsOff(Hedra, Sphere, 1.0), kStarCellsLeeway) << "t = " << Time;
+    EXPECT_GT(LitPixels(*DisplaySurface), 300) << "t = " << Time;
   }
 }
 

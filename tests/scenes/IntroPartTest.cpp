@@ -1,5 +1,7 @@
 #include "scenes/IntroPart.h"
 
+#include <numbers>
+
 #include "SceneFixture.h"
 
 namespace {
@@ -40,6 +42,42 @@ TEST_F(IntroPartTest, DrawsTwentyLinksBeforeAFullStarCloud) {
   int Stars = 0;
   for (int I = 0; I < kConsoleCells; ++I) Stars += (Console->Cells()[I].Char & 0xFF) != kBlankGlyph;
   EXPECT_GT(Stars, 100);
+}
+
+// Link i: rolled about its own axis, out to the circle, round to its place,
+// then the whole chain turns, tilts and lifts.
+TEST_F(IntroPartTest, LinksSitWhereTheChainCarriesThem) {
+  using namespace reference;
+  constexpr double Pi = std::numbers::pi;
+  TIntroPart Part;
+  for (const std::int32_t Time : {0, 333, 1270}) {
+    SCOPED_TRACE(Time);
+    Part.RenderScene(Time);
+    const double T = Time;
+    std::vector<TInstance> Links;
+    for (int I = 0; I < 20; ++I) {
+      const double Place = 2 * Pi * I / 20;
+      const double Roll = std::cos(T / 25 + Place) * 2 + T / 40 + (I % 2 == 0 ? Pi / 2 : 0);
+      Links.push_back({kChainMesh,
+                       {Scale(0.7), TurnX(Roll), Move(0, 0, 200), TurnY(Place), TurnY(-T / 150), TurnX(-Pi / 4),
+                        Move(0, 75, 0)}});
+    }
+    ExpectVerticesAt(Part.Scene, {0, 0, -350}, Links);
+  }
+}
+
+TEST_F(IntroPartTest, StarsSitWhereTheTwoCloudsSpin) {
+  using namespace reference;
+  TIntroPart Part;
+  for (const std::int32_t Time : {0, 400, 1111}) {
+    DemoClock.store(Part.StartTick + Time);
+    Console->Clear();
+    Part.Render(Time);
+    const double T = Time, Tilt = -std::numbers::pi / 4;
+    const TInstance Hedra{kHedraMesh, {Scale(std::sin(T / 50) * 0.5 + 2), TurnY(-T / 20), TurnX(Tilt)}};
+    const TInstance Sphere{kSphereMesh, {Scale(std::cos(T / 50) * 0.5 + 2), TurnY(-T / 50), TurnX(Tilt)}};
+    EXPECT_LE(StarCellsOff(Hedra, Sphere, 1.0), kStarCellsLeeway) << "t = " << Time;
+  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr TVector3 kFar{0, 0, -400};
-constexpr TVector3 kSide{100, 100, 200};
+constexpr reference::TPoint3 kFar{0, 0, -400};
+constexpr reference::TPoint3 kSide{100, 100, 200};
 
 struct TLightColors {
   std::uint32_t Color, Highlight;
@@ -23,25 +23,37 @@ protected:
   }
 };
 
+// Phase 0 draws knot A from the far camera, then from the side from order
+// 24 on; phase 1, from order 26, knot B far, then from the side from order 28.
 TEST_F(PhoenixPartTest, PhaseDecidesCameraKnotAndLightColours) {
+  using namespace reference;
+  auto KnotA = [](double T) {
+    const double K = std::cos(T / 20) * 0.25 + 1;
+    return TInstance{10, {Scale(K), TurnZ(T / 10), TurnX(T / 50)}};
+  };
+  auto KnotB = [](double T) {
+    const double K = std::cos(T / 40) + 2;
+    return TInstance{11, {Scale(K), TurnZ(-T / 11), TurnX(-T / 57)}};
+  };
   const struct {
     std::int32_t Time;
-    TVector3 Eye;
-    int Mesh;
+    TPoint3 Eye;
+    bool SecondKnot;
     const TLightColors* Colors;
   } Cases[] = {
-      {0, kFar, 10, kPhase0},    {511, kFar, 10, kPhase0},  {512, kSide, 10, kPhase0},
-      {1023, kSide, 10, kPhase0}, {1024, kFar, 11, kPhase1}, {1535, kFar, 11, kPhase1},
-      {1536, kSide, 11, kPhase1}, {2304, kSide, 11, kPhase1},
+      {0, kFar, false, kPhase0},    {300, kFar, false, kPhase0},  {511, kFar, false, kPhase0},
+      {512, kSide, false, kPhase0}, {1023, kSide, false, kPhase0}, {1024, kFar, true, kPhase1},
+      {1535, kFar, true, kPhase1},  {1536, kSide, true, kPhase1},  {2304, kSide, true, kPhase1},
   };
   TPhoenixPart Part;
   for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Time);
     Part.RenderScene(C.Time);
-    EXPECT_EQ(Part.View.Matrix(), LookAtMatrix(C.Eye, TVector3{0, 0, 0}, TVector3{0, 1, 0})) << "t = " << C.Time;
-    EXPECT_EQ(Part.Scene.VertexCount(), VertexCount(C.Mesh)) << "t = " << C.Time;
+    const TInstance Knot[] = {C.SecondKnot ? KnotB(C.Time) : KnotA(C.Time)};
+    ExpectVerticesAt(Part.Scene, C.Eye, Knot);
     for (int I = 0; I < TPhoenixPart::kLightCount; ++I) {
-      EXPECT_EQ(Part.Scene.Lights.Items(I)->Color, C.Colors[I].Color) << "t = " << C.Time << " light " << I;
-      EXPECT_EQ(Part.Scene.Lights.Items(I)->HighlightColor, C.Colors[I].Highlight) << "t = " << C.Time;
+      EXPECT_EQ(Part.Scene.Lights.Items(I)->Color, C.Colors[I].Color) << "light " << I;
+      EXPECT_EQ(Part.Scene.Lights.Items(I)->HighlightColor, C.Colors[I].Highlight) << "light " << I;
     }
   }
 }
@@ -59,9 +71,13 @@ TEST_F(PhoenixPartTest, ConstructedLightsHaveThePhase0Colours) {
 }
 
 TEST_F(PhoenixPartTest, LightsCircleTheKnot) {
+  using namespace reference;
   TPhoenixPart Part;
   Part.RenderScene(1500);
-  const TVector3 Want[] = {{257.814f, 304.390f, -29.637f}, {-155.113f, 257.814f, 263.575f}, {-10.264f, 108.463f, 384.877f}};
+  const double T = 1500;
+  const TPoint3 Want[] = {Apply({TurnZ(-T / 10), TurnY(-T / 20), TurnX(-T / 30)}, {400, 0, 0}),
+                          Apply({TurnY(T / 30), TurnZ(-T / 20), TurnX(-T / 10)}, {0, 400, 0}),
+                          Apply({TurnX(T / 20), TurnZ(-T / 10), TurnY(-T / 30)}, {0, 0, 400})};
   for (int I = 0; I < 3; ++I) {
     const TVector4& P = Part.Scene.Lights.Items(I)->Position;
     EXPECT_NEAR(P.X, Want[I].X, 0.01) << I;

@@ -7,11 +7,7 @@
 #include <numbers>
 #include <set>
 
-#include "archive/KestrixDb.h"
-#include "display/AsciiDraw.h"
-#include "parts/DemoTypes.h"
-#include "shell/Globals.h"
-#include "shell/MainContent.h"
+#include "SceneFixture.h"
 
 namespace {
 
@@ -134,6 +130,52 @@ TEST_F(ProloguePartTest, StarsThickenOverTheFirstThreeHundredTicks) {
     Before = StarCells();
   }
   EXPECT_GT(Before, 100);
+}
+
+// Each ring starts 150 up, is swung about X by its place in the wreath, then
+// tumbles with the others.
+reference::TChain RingChain(std::int32_t T, int Ring, double Spacing) {
+  using namespace reference;
+  return {Move(0, 150, 0), TurnX(T / 45.0 + Ring * Spacing / 20), TurnZ(T / 57.0), TurnY(-T / 53.0)};
+}
+
+TEST_F(ProloguePartTest, RingsSitWhereTheWreathAndItsTumblePutThem) {
+  constexpr int kRingMesh = 12;
+  constexpr double TwoPi = 2 * std::numbers::pi;
+  const struct {
+    std::int32_t Time;
+    int Rings;
+    double Spacing;
+  } Cases[] = {
+      {300, 1, TwoPi},
+      {520, 7, TwoPi},  // round(44 / 164 x 18) + 1 is the last
+      {700, 20, TwoPi},
+      {1100, 20, std::cos(96 / 33.0) * TwoPi},
+      {2000, 20, std::cos(996 / 33.0) * TwoPi},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Time);
+    Part.RenderScene(C.Time);
+    std::vector<TInstance> Rings;
+    for (int I = 0; I < C.Rings; ++I) Rings.push_back({kRingMesh, RingChain(C.Time, I, C.Spacing)});
+    ExpectVerticesAt(Part.Scene, {0, 0, -400}, Rings);
+  }
+}
+
+TEST_F(ProloguePartTest, StarsSitWhereTheTwoCloudsTumble) {
+  using namespace reference;
+  const struct {
+    std::int32_t Time;
+    double Density;
+  } Cases[] = {{150, 0.5}, {700, 1.0}, {1900, 1.0}};
+  for (const auto& C : Cases) {
+    Hues(C.Time);
+    const double T = C.Time, S = std::sin(T / 50) * 0.5 + 2, K = std::cos(T / 50) * 0.5 + 2;
+    // The turn about X takes each cloud's own scale along: they wobble apart.
+    const TInstance Hedra{1, {Scale(S), TurnX(T / 45 + S), TurnZ(T / 57), TurnY(-T / 53)}};
+    const TInstance Sphere{0, {Scale(K), TurnX(T / 45 + K), TurnZ(T / 57), TurnY(-T / 53)}};
+    EXPECT_LE(StarCellsOff(Hedra, Sphere, C.Density), kStarCellsLeeway) << "t = " << C.Time;
+  }
 }
 
 }  // namespace

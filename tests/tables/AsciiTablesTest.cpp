@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "PsfFixture.h"
+#include "archive/KestrixDb.h"
 #include "common/CellPainter.h"
 #include "common/Psf.h"
 #include "display/AsciiDraw.h"
@@ -14,6 +15,8 @@
 
 namespace {
 
+// The tables of the built archive, which the content test shows a fresh
+// build reproduces byte for byte; the glyphs they were made with.
 class GeneratedTables : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -21,7 +24,11 @@ protected:
     std::string error;
     ASSERT_TRUE(LoadPsf(kTableFontPath, font, error)) << error;
     ASSERT_TRUE(MeasureCoverage(font, Glyphs, error)) << error;
-    BuildAsciiTables(Glyphs, Basic, Refined);
+    TKXDb archive;
+    archive.SetFileName(Q9_BINARY_DIR "/quil9inv");
+    archive.OpenMode = opReadOnly;
+    ASSERT_TRUE(archive.ReadRecordData("ascii-basic.data", Basic));
+    ASSERT_TRUE(archive.ReadRecordData("ascii-refined.data", Refined));
   }
 
   static double Coverage(std::uint8_t Glyph) {
@@ -138,14 +145,6 @@ TEST_F(GeneratedTables, MeetTheQualityGoals) {
   EXPECT_LE(quality.Basic.Mean, 3.5);
   EXPECT_LT(quality.Checkerboard.Mean, quality.Basic.Mean);
   EXPECT_NEAR(quality.Baseline.Mean, 11.0, 1.0);
-}
-
-TEST_F(GeneratedTables, BuildFromTheFontFileIsRepeatable) {
-  std::vector<std::uint8_t> basic, refined;
-  std::string error;
-  ASSERT_TRUE(BuildAsciiTables(kTableFontPath, basic, refined, error)) << error;
-  EXPECT_TRUE(basic == Basic);
-  EXPECT_TRUE(refined == Refined);
 }
 
 TEST(AsciiTables, BlanksAloneGiveTheNearestPaletteColour) {

@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "FontFixture.h"
-#include "FontRecords.h"
+#include "archive/KestrixDb.h"
 #include "scripts/CreditsScript.h"
 #include "scripts/EpilogueScript.h"
 #include "scripts/IntroScript.h"
@@ -17,13 +18,14 @@ namespace {
 
 using namespace ScriptColors;
 
+// The scripts with the fonts of the built archive.
 class ScriptsTest : public ::testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    for (const auto& record : BuildFontRecords()) FRecords.push_back(record.second);
-  }
   void SetUp() override {
-    for (const TBytes& r : FRecords) LoadFont(*FFonts.List().Add(), r);
+    TKXDb archive;
+    archive.SetFileName(Q9_BINARY_DIR "/quil9inv");
+    archive.OpenMode = opReadOnly;
+    ASSERT_TRUE(FFonts.List().LoadFromArchive(archive));
   }
   template <class S>
   static std::unique_ptr<S> Make() {
@@ -51,7 +53,6 @@ protected:
     return TPoint{K.Pos.X - Rest.Pos.X, K.Pos.Y - Rest.Pos.Y};
   }
 
-  static inline std::vector<TBytes> FRecords;
   TScopedFonts FFonts;
 };
 
@@ -251,6 +252,77 @@ TEST_F(ScriptsTest, EpilogueFadesAndZoom) {
   EXPECT_DOUBLE_EQ(good.Keys()[3].Scale, 8.0);
   EXPECT_EQ(good.Keys()[3].TopColor, 0x00FFFFFFu);
   EXPECT_EQ(Offset(good.Keys()[3], good.Keys()[2]), (TPoint{0, -20}));
+}
+
+// Where AddText centres character Index of a line whose first cell's corner
+// is (X, Y), at scale 1: the pen walks the font's own advances, a character
+// without a glyph taking 0.3 of the cell, each followed by the interleave.
+TPoint CentreOf(const TEmuFont& Font, std::string_view Text, int X, int Y, int Interleave, std::size_t Index) {
+  const int cell = Font.Image().PatternWidth();
+  const int middle = Y + Font.Image().PatternHeight() / 2;
+  int pen = X;
+  for (std::size_t i = 0;; ++i) {
+    const int g = static_cast<unsigned char>(Text[i]) - Font.FirstLetter();
+    const bool glyph = g >= 0 && g < static_cast<int>(Font.Glyphs().size());
+    if (glyph && i == Index)
+      return {pen + static_cast<int>(std::nearbyint(Font.Glyphs()[std::size_t(g)].Advance * 0.5)), middle};
+    pen += glyph ? Font.Glyphs()[std::size_t(g)].Advance : static_cast<int>(std::nearbyint(cell * 0.3));
+    if (i == Index) return {pen + Interleave, middle};
+    pen += Interleave;
+  }
+}
+
+TEST_F(ScriptsTest, LettersStandWhereTheirLinesLayThemOut) {
+  const auto intro = Make<TIntroScript>();
+  const auto prize = Make<TPrizeScript>();
+  const auto nojoke = Make<TNoJokeScript>();
+  const auto credits = Make<TCreditsScript>();
+  const auto epilogue = Make<TEpilogueScript>();
+  const std::vector<int> introLengths{4, 4, 4, 7, 58, 44, 8, 8, 8, 8};
+  const std::vector<int> prizeLengths{38, 36, 39, 24, 51, 60, 54, 38, 49, 39, 53, 5, 4};
+  // A line, a letter of it, and a moment it sits at its place moved by (DX, DY).
+  struct Case {
+    const TDemoScript* Script;
+    int FirstLetter;
+    std::string_view Text;
+    int Font, X, Y, Interleave;
+    std::size_t Index;
+    int Time, DX, DY;
+  };
+  std::vector<Case> cases{
+      {intro.get(), 0, ScriptTexts::kTitleWords[0], 0, -1, 0, -1, 2, 480 + 20 + 40, 0, 0},
+      {intro.get(), FirstLetterOf(introLengths, 3), ScriptTexts::kTitleWords[3], 0, 9, 31, -1, 5, 608 + 50 + 40, 0, 0},
+      {intro.get(), FirstLetterOf(introLengths, 4), ScriptTexts::kTitleSentence, 2, 0, -1, 0, 30, 992, 80, 0},
+      {intro.get(), FirstLetterOf(introLengths, 7), "11.11.06", 1, 30, 32, -1, 6, 1056 + 60 + 40, 0, 0},
+      {prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 0, 192, 80, 0},
+      {prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 37, 192 + 550, -575, 0},
+      {prize.get(), FirstLetterOf(prizeLengths, 4), ScriptTexts::kPrizeLines[4], 2, 0, 24, -1, 20, 560, 80, 0},
+      {prize.get(), FirstLetterOf(prizeLengths, 10), "Check the competition website for updated prize info!", 2, 0,
+       12, -1, 9, 1664 + 580, -625, 0},
+      {prize.get(), FirstLetterOf(prizeLengths, 11), "Prize", 0, 10, 5, -1, 4, 40 + 40, 0, 0},
+      {prize.get(), FirstLetterOf(prizeLengths, 12), "Info", 0, 28, 20, -1, 0, 16 + 40, 0, 0},
+      {prize.get(), FirstLetterOf(prizeLengths, 12), "Info", 0, 28, 20, -1, 3, 16 + 30 + 170, -70, 50},
+      {nojoke.get(), 83 - 11 - 8, "is not a", 0, 14, 13, -1, 3, 568 + 21 + 30, 0, 0},
+      {credits.get(), 162, "Demo", 0, 15, 7, -1, 1, -8 + 50 - 7 + 30, 0, 0},
+      {epilogue.get(), 69 - 5, "Good?", 0, 14, 12, -1, 4, 704 + 4 + 20, 0, 0},
+  };
+  // The middle letter of every prize line as it enters from the right.
+  const int prizeY[] = {2, 17, 32, 10, 24, 2, 17, 32, 10, 24};
+  const int prizeStart[] = {192, 208, 224, 544, 560, 800, 832, 864, 1312, 1328};
+  for (int i = 0; i < 10; ++i) {
+    const std::string_view line = ScriptTexts::kPrizeLines[std::size_t(i)];
+    cases.push_back({prize.get(), FirstLetterOf(prizeLengths, i), line, 2, 0, prizeY[i], -1, line.size() / 2,
+                     prizeStart[i], 80, 0});
+  }
+  for (const Case& c : cases) {
+    const TLetterObject& letter = c.Script->Script.Letters(c.FirstLetter + static_cast<int>(c.Index));
+    ASSERT_EQ(letter.Text(), std::string(1, c.Text[c.Index])) << c.Text;
+    ASSERT_EQ(letter.FontIndex(), c.Font) << c.Text;
+    const TPoint rest = CentreOf(*Fonts->Items(c.Font), c.Text, c.X, c.Y, c.Interleave, c.Index);
+    TLetterKey state;
+    ASSERT_TRUE(letter.Evaluate(c.Time, state));
+    EXPECT_EQ(state.Pos, (TPoint{rest.X + c.DX, rest.Y + c.DY})) << c.Text << " letter " << c.Index << " at " << c.Time;
+  }
 }
 
 TEST_F(ScriptsTest, TextsAtRestFitTheScreenAndScrollsLeaveIt) {
