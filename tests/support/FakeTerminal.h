@@ -123,6 +123,10 @@ public:
       if (TClock::now() >= Deadline) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // What the program wrote last may still sit in the pty: let the reader
+    // take it all before anyone looks at the output.
+    const auto Drained = TClock::now() + std::chrono::seconds(10);
+    while (!FDrained && TClock::now() < Drained) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return FStatus;
   }
   bool Running() { return Wait(std::chrono::milliseconds(0)) == -1; }
@@ -149,6 +153,7 @@ private:
       }
       Type(Replies);
     }
+    FDrained = true;
   }
 
   // The replies to the queries that arrived whole since From, in their order.
@@ -172,7 +177,7 @@ private:
   int FMaster = -1;
   pid_t FChild = -1;
   int FStatus = 0;
-  std::atomic<bool> FExited{false}, FStop{false};
+  std::atomic<bool> FExited{false}, FStop{false}, FDrained{false};
   TClock::time_point FStart;
   mutable std::mutex FMutex;
   std::string FOutput;
