@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <random>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +23,22 @@ constexpr std::string_view kShowTitle = "\x1b]0;QUIL9 - ";
 constexpr std::string_view kSyncBegin = "\x1b[?2026h", kSyncEnd = "\x1b[?2026l";
 // Frames enough after the title that the show is surely drawing.
 constexpr std::size_t kShowBytes = 20000;
-const std::regex kWindowRequest("\x1b\\[8;[0-9]+;[0-9]+t");
+
+// A window request, CSI 8 ; rows ; columns t.
+bool AsksForAWindow(const std::string& Out) {
+  constexpr std::string_view kStart = "\x1b[8;";
+  for (std::size_t At = Out.find(kStart); At != std::string::npos; At = Out.find(kStart, At + 1)) {
+    std::size_t I = At + kStart.size();
+    const auto Digits = [&] {
+      const std::size_t From = I;
+      while (I < Out.size() && Out[I] >= '0' && Out[I] <= '9') ++I;
+      return I > From;
+    };
+    const auto Next = [&](char C) { return I < Out.size() && Out[I++] == C; };
+    if (Digits() && Next(';') && Digits() && Next('t')) return true;
+  }
+  return false;
+}
 
 TSetup FakeRun(int Columns, int Rows, std::vector<TAnswer> Answers, std::vector<std::string> Environment = {},
              std::vector<std::string> Arguments = {}) {
@@ -113,7 +127,7 @@ TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
     EXPECT_GT(C.TrueColor ? L.Rgb : L.Indexed, 0);
     EXPECT_EQ(C.TrueColor ? L.Indexed : L.Rgb, 0);
     EXPECT_EQ(ShowOutput(T).find(kSyncBegin) != std::string::npos, C.Sync);
-    EXPECT_FALSE(std::regex_search(T.Output(), kWindowRequest)) << "asked for a window it had";
+    EXPECT_FALSE(AsksForAWindow(T.Output())) << "asked for a window it had";
     T.Type("\x1b");
     ExpectEndsCleanly(T);
     EXPECT_EQ(T.Output().find(kSyncEnd) != std::string::npos, C.Sync);
