@@ -310,10 +310,9 @@ private:
       int holds = 0;
       for (int half = 0; half < 2; ++half) {
         const auto wide = [half](__m128 V) { return _mm_cvtps_pd(half ? _mm_movehl_ps(V, V) : V); };
-        const __m128d a = wide(nx), b = wide(ny), c = wide(nz);
-        const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, a), _mm_mul_pd(b, b)), _mm_mul_pd(c, c)));
-        holds |= _mm_movemask_pd(_mm_or_pd(RoundsLikeExact2(root), _mm_cmpeq_pd(root, _mm_setzero_pd()))) << (2 * half);
-        lengths[half] = _mm_cvtpd_ps(root);
+        const TDouble2 length = Vec3Length2(wide(nx), wide(ny), wide(nz));
+        holds |= _mm_movemask_pd(length.Holds) << (2 * half);
+        lengths[half] = _mm_cvtpd_ps(length.Value);
       }
       _mm_store_ps(NLength + k, _mm_movelh_ps(lengths[0], lengths[1]));
       const int unit = _mm_movemask_ps(_mm_cmpeq_ps(nw, _mm_set1_ps(1.0f)));
@@ -352,8 +351,7 @@ void LightSSE2(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& M
   const __m128 lx = _mm_set1_ps(Light.Position.X), ly = _mm_set1_ps(Light.Position.Y),
                lz = _mm_set1_ps(Light.Position.Z);
   const __m128d range = _mm_set1_pd(Light.Range), fadeFrom = _mm_set1_pd(static_cast<double>(Light.Range) * 0.5);
-  const __m128d zero = _mm_setzero_pd(), sign = _mm_set1_pd(-0.0), cancellation = _mm_set1_pd(kDotMaxCancellation);
-  const auto magnitude = [&](__m128d V) { return _mm_andnot_pd(sign, V); };
+  const __m128d zero = _mm_setzero_pd();
   // The colour bytes of two vertices side by side in 16-bit lanes.
   const __m128i noBytes = _mm_setzero_si128();
   const __m128i color = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Light.Color)), noBytes);
@@ -370,21 +368,15 @@ void LightSSE2(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& M
     for (int half = 0; half < 2; ++half) {
       const auto wide = [half](__m128 V) { return _mm_cvtps_pd(half ? _mm_movehl_ps(V, V) : V); };
       const __m128d x = wide(tx), y = wide(ty), z = wide(tz);
-      const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z)));
-      const __m128d lengthHolds = _mm_or_pd(RoundsLikeExact2(root), _mm_cmpeq_pd(root, zero));
-      const __m128d dist = _mm_cvtps_pd(_mm_cvtpd_ps(root));
-      const __m128d px = _mm_mul_pd(x, wide(nx)), py = _mm_mul_pd(y, wide(ny)), pz = _mm_mul_pd(z, wide(nz));
-      const __m128d dot = _mm_add_pd(_mm_add_pd(px, py), pz);
-      const __m128d terms = _mm_add_pd(_mm_add_pd(magnitude(px), magnitude(py)), magnitude(pz));
-      const __m128d dotHolds =
-          _mm_and_pd(_mm_cmple_pd(terms, _mm_mul_pd(cancellation, magnitude(dot))), RoundsLikeExact2(dot));
-      const __m128d q = _mm_div_pd(_mm_cvtps_pd(_mm_cvtpd_ps(dot)), _mm_mul_pd(wide(nl), dist));
-      const __m128d cosineHolds = _mm_or_pd(RoundsLikeExact2(q), _mm_cmpeq_pd(q, zero));
+      const TDouble2 length = Vec3Length2(x, y, z);
+      const __m128d dist = _mm_cvtps_pd(_mm_cvtpd_ps(length.Value));
+      const TDouble2 dot = Vec3Dot2(x, y, z, wide(nx), wide(ny), wide(nz));
+      const TDouble2 cosine = Vec4CosineOf2(_mm_cvtps_pd(_mm_cvtpd_ps(dot.Value)), dist, wide(nl));
       const __m128d out = _mm_or_pd(_mm_cmpge_pd(dist, range), _mm_cmpeq_pd(dist, zero));
-      const __m128d near = _mm_andnot_pd(_mm_or_pd(out, _mm_cmpgt_pd(dist, fadeFrom)), lengthHolds);
-      lit[half] = _mm_and_pd(near, _mm_and_pd(dotHolds, cosineHolds));
-      dark |= _mm_movemask_pd(_mm_and_pd(lengthHolds, out)) << (2 * half);
-      cosines[half] = _mm_cvtpd_ps(q);
+      const __m128d near = _mm_andnot_pd(_mm_or_pd(out, _mm_cmpgt_pd(dist, fadeFrom)), length.Holds);
+      lit[half] = _mm_and_pd(near, _mm_and_pd(dot.Holds, cosine.Holds));
+      dark |= _mm_movemask_pd(_mm_and_pd(length.Holds, out)) << (2 * half);
+      cosines[half] = _mm_cvtpd_ps(cosine.Value);
     }
     // The masks of the four lanes as 32-bit lanes.
     const __m128i lanesLit =

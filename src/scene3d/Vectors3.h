@@ -116,18 +116,56 @@ inline TVector3 Vec3Normalize(const TVector3& V) {
   return TVector3{Round32(Extend(V.X) / length), Round32(Extend(V.Y) / length), Round32(Extend(V.Z) / length)};
 }
 
-// In double the products are exact and the two sums err by 2^-53 of the
-// sizes of the terms at most; while those add up to at most seven times the
-// result, that is within fourteen ulps of it, and RoundsLikeExact decides.
-constexpr double kDotMaxCancellation = 7.0;
+// In double the products are exact, and so are the rounding errors of the
+// two sums; added back they leave the sum within an ulp of the exact one.
+// The extended sums err by 2^-64 of the sizes of the terms at most (2^-113
+// where long double is quad): while those add up to at most 2^12 times the
+// result, that is two ulps more, and both round as the exact sum does unless
+// RoundsLikeExact says no.
+constexpr double kDotMaxCancellation = 0x1p12;
+// The rounding error of Sum = A + B, exactly (Knuth's two-sum).
+inline double SumError(double A, double B, double Sum) {
+  const double b = Sum - A;
+  return (A - (Sum - b)) + (B - b);
+}
 inline float Vec3Dot(const TVector3& A, const TVector3& B) {
   const double x = static_cast<double>(A.X) * B.X, y = static_cast<double>(A.Y) * B.Y,
                z = static_cast<double>(A.Z) * B.Z;
-  const double sum = x + y + z;
+  const double xy = x + y, xyz = xy + z;
+  const double sum = xyz + (SumError(x, y, xy) + SumError(xy, z, xyz));
   if (std::fabs(x) + std::fabs(y) + std::fabs(z) <= kDotMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum))
     return static_cast<float>(sum);
   return Round32(Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z);
 }
+
+#if Q9_SIMD_SSE2
+// Two lanes of double, and where Holds is all ones, Value rounds to the float
+// that the scalar form gives.
+struct TDouble2 {
+  __m128d Value, Holds;
+};
+
+// Vec3Length's shortcut and its check, for XYZ in doubles that are floats.
+inline TDouble2 Vec3Length2(__m128d X, __m128d Y, __m128d Z) {
+  const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(X, X), _mm_mul_pd(Y, Y)), _mm_mul_pd(Z, Z)));
+  return TDouble2{root, _mm_or_pd(RoundsLikeExact2(root), _mm_cmpeq_pd(root, _mm_setzero_pd()))};
+}
+
+// Vec3Dot's shortcut and its check, likewise.
+inline TDouble2 Vec3Dot2(__m128d AX, __m128d AY, __m128d AZ, __m128d BX, __m128d BY, __m128d BZ) {
+  const auto error = [](__m128d A, __m128d B, __m128d Sum) {
+    const __m128d b = _mm_sub_pd(Sum, A);
+    return _mm_add_pd(_mm_sub_pd(A, _mm_sub_pd(Sum, b)), _mm_sub_pd(B, b));
+  };
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d x = _mm_mul_pd(AX, BX), y = _mm_mul_pd(AY, BY), z = _mm_mul_pd(AZ, BZ);
+  const __m128d xy = _mm_add_pd(x, y), xyz = _mm_add_pd(xy, z);
+  const __m128d sum = _mm_add_pd(xyz, _mm_add_pd(error(x, y, xy), error(xy, z, xyz)));
+  const __m128d terms = _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, x), _mm_andnot_pd(sign, y)), _mm_andnot_pd(sign, z));
+  const __m128d bound = _mm_mul_pd(_mm_set1_pd(kDotMaxCancellation), _mm_andnot_pd(sign, sum));
+  return TDouble2{sum, _mm_and_pd(_mm_cmple_pd(terms, bound), RoundsLikeExact2(sum))};
+}
+#endif
 
 inline TVector3 Vec3Cross(const TVector3& A, const TVector3& B) {
   return TVector3{Round32(Extend(A.Y) * B.Z - Extend(A.Z) * B.Y), Round32(Extend(A.Z) * B.X - Extend(A.X) * B.Z),
