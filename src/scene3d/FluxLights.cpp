@@ -155,7 +155,6 @@ bool TCosineSteps::Build(double Ambient) {
 std::uint32_t TCosineSteps::Bucket(float Cosine) {
   float gap = 1.0f - Cosine;
   gap = gap > kGapFloor ? gap : kGapFloor;
-  gap = gap < kGapCeiling ? gap : kGapCeiling;
   std::uint32_t bits;
   std::memcpy(&bits, &gap, sizeof bits);
   return (bits >> kBucketShift) - kBucketFirst;
@@ -182,7 +181,7 @@ TLightIntensity TCosineSteps::At(float Cosine) const {
 #if Q9_SIMD_SSE2
 TCosineSteps::TFour TCosineSteps::At4(__m128 Cosines) const {
   __m128 gap = _mm_sub_ps(_mm_set1_ps(1.0f), Cosines);
-  gap = _mm_min_ps(_mm_max_ps(gap, _mm_set1_ps(kGapFloor)), _mm_set1_ps(kGapCeiling));
+  gap = _mm_max_ps(gap, _mm_set1_ps(kGapFloor));
   alignas(16) std::uint32_t buckets[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(buckets),
                   _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(gap), kBucketShift),
@@ -330,7 +329,7 @@ private:
 // One vertex and light the plain way.
 void LightPlain(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& Modulated, TVertexBatch& B,
                 std::int32_t K) {
-  if (B.NLength[K] == 0.0f) return;
+  if (B.NLength[K] == 0.0f) return;  // a zero normal meets no light
   const TVector3 toLight = Vec3Sub(XYZ(Light.Position), TVector3{B.X[K], B.Y[K], B.Z[K]});
   const float dist = Vec3Length(toLight);
   // At distance 0 the direction, and so the angle, is undefined.
@@ -364,7 +363,7 @@ void LightSSE2(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& M
                  nl = _mm_load_ps(B.NLength + k);
     __m128 cosines[2];
     __m128d lit[2];
-    int dark = _mm_movemask_ps(_mm_cmpeq_ps(nl, _mm_setzero_ps()));
+    int dark = 0;
     for (int half = 0; half < 2; ++half) {
       const auto wide = [half](__m128 V) { return _mm_cvtps_pd(half ? _mm_movehl_ps(V, V) : V); };
       const __m128d x = wide(tx), y = wide(ty), z = wide(tz);

@@ -57,15 +57,16 @@ private:
   static constexpr int kBreaks = 512;
   static constexpr int kWindow = 4;  // breaks one bucket may hold
   // A bucket is a run of the float bits of 1 - cosine (kBucketShift low bits
-  // dropped: 128 buckets to a binade), from the floor kGapFloor, below every
-  // gap but 1 - 1, up to 2.
-  static constexpr int kBucketShift = 16;
+  // dropped: 64 buckets to a binade), from the floor kGapFloor, below every
+  // gap but 1 - 1, up to 2. For ambient values from -2 to 2 a bucket holds
+  // four breaks at most, where the highlight's steps crowd.
+  static constexpr int kBucketShift = 17;
   static constexpr int kFloatFraction = 23, kFloatBias = 127;
-  static constexpr float kGapFloor = 0x1p-25f, kGapCeiling = 2.0f;
+  static constexpr float kGapFloor = 0x1p-25f;
   static constexpr std::uint32_t kBucketFirst = std::uint32_t{kFloatBias - 25} << kFloatFraction >> kBucketShift;
   static constexpr std::uint32_t kBucketLast = std::uint32_t{kFloatBias + 1} << kFloatFraction >> kBucketShift;
   static constexpr int kBuckets = static_cast<int>(kBucketLast - kBucketFirst) + 1;
-  // Never grows with the cosine.
+  // Never grows with the cosine; the last bucket is the one of 1 - -1 = 2.
   static std::uint32_t Bucket(float Cosine);
   double FAmbient = std::numeric_limits<double>::quiet_NaN();
   // Ascending; the unused ones, and a window's worth past the last, +infinity.

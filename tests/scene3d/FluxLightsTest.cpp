@@ -127,14 +127,29 @@ TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
     // tail, and the diffuse steps near 1.
     if (ambient == 0.0)
       for (float c = 0.96f; c <= 1.0f; c = std::nextafter(c, 2.0f)) cosines.push_back(c);
+    std::vector<TLightIntensity> exact;
+    for (const float c : cosines) exact.push_back(LightIntensities(Acos32(c), 0.0f, 1.0f, ambient));
     for (const bool sse : {false, true}) {
       PathGuard path(sse);
-      for (const float c : cosines) {
-        const TLightIntensity exact = LightIntensities(Acos32(c), 0.0f, 1.0f, ambient);
-        ASSERT_EQ(steps.At(c), exact) << ambient << " " << sse << " " << std::hexfloat << c;
-        ASSERT_EQ(steps.AtPortable(c), exact) << ambient << " " << std::hexfloat << c;
+      for (std::size_t i = 0; i < cosines.size(); ++i) {
+        ASSERT_EQ(steps.At(cosines[i]), exact[i]) << ambient << " " << sse << " " << std::hexfloat << cosines[i];
+        ASSERT_EQ(steps.AtPortable(cosines[i]), exact[i]) << ambient << " " << std::hexfloat << cosines[i];
       }
     }
+#if Q9_SIMD_SSE2
+    // Four at a time: the intensities' low bytes, lane by lane.
+    for (std::size_t i = 0; i + 4 <= cosines.size(); i += 4) {
+      const TCosineSteps::TFour four = steps.At4(_mm_loadu_ps(&cosines[i]));
+      alignas(16) std::int32_t got[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(got), four.Low);
+      _mm_store_si128(reinterpret_cast<__m128i*>(got + 4), four.High);
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        const TLightIntensity& want = exact[i + lane];
+        ASSERT_EQ(got[2 * lane], want.Diffuse & 0xFF) << ambient << " " << std::hexfloat << cosines[i + lane];
+        ASSERT_EQ(got[2 * lane + 1], want.Highlight & 0xFF) << ambient << " " << std::hexfloat << cosines[i + lane];
+      }
+    }
+#endif
   }
   TCosineSteps steps;
   for (const double ambient : {2.5, -1e12, std::numeric_limits<double>::quiet_NaN()}) {
