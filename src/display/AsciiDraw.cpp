@@ -37,6 +37,13 @@ void StoreEntry(TCharInfo& Cell, const std::uint8_t* Table, std::uint32_t Pixel)
   Cell.Attributes = entry[1];
 }
 
+// Table entries lie scattered over 4 MB: asking for a pixel's entry this many
+// cells ahead of its use lets the misses overlap. Only a hint.
+constexpr int kLookAhead = 64;
+void Prefetch(const std::uint8_t* Table, std::uint32_t Pixel) {
+  __builtin_prefetch(Table + PixelTableIndex(Pixel) * kTableEntryBytes);
+}
+
 }  // namespace
 
 bool LoadBasicTable(TStreamEx& Stream) { return LoadTable(Stream, BasicTable); }
@@ -49,8 +56,11 @@ TAsciiDevice::TAsciiDevice(TCharInfo* Cells) : FCells(Cells) {
 
 void TAsciiDevice::Convert() {
   const std::uint32_t* pixels = FSurface.Bits();
-  for (int i = 0; i < kConsoleCells; ++i)
-    if (pixels[i] & kColourMask) StoreEntry(FCells[i], BasicTable, pixels[i]);
+  TCharInfo* cells = FCells;
+  for (int i = 0; i < kConsoleCells; ++i) {
+    if (i + kLookAhead < kConsoleCells) Prefetch(BasicTable, pixels[i + kLookAhead]);
+    if (pixels[i] & kColourMask) StoreEntry(cells[i], BasicTable, pixels[i]);
+  }
   Refine();
 }
 
