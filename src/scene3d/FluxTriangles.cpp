@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/CpuFeatures.h"
 
@@ -79,7 +81,8 @@ TEdge MakeEdge(std::int32_t XA, std::int32_t YA, std::int32_t XB, std::int32_t Y
                std::int32_t MinY) {
   TEdge e{Sub(XA, XB), Sub(YA, YB), 0};
   std::int32_t c = Sub(FixMul(e.DY, XA), FixMul(e.DX, YA));
-  if (e.DY < 0 || (e.DY == 0 && e.DX > 0)) c = Wrap(std::int64_t{c} + kOne);
+  const bool topLeft = (e.DY < 0) | ((e.DY == 0) & (e.DX > 0));  // unpredictable: no branch
+  c = Wrap(std::int64_t{c} + (topLeft ? kOne : 0));
   e.Start = Wrap(std::int64_t{c} + Mul(e.DX, MinY) - Mul(e.DY, MinX));
   return e;
 }
@@ -116,16 +119,20 @@ std::uint32_t RowValue(const TChannel& C, std::int32_t Ty) {
   return static_cast<std::uint32_t>(Wrap(std::int64_t{C.Start} + FixMul(C.DCdy, Ty)));
 }
 
-// Channel planes in 8.8 relative to P1; D is twice the signed area. The
+// Twice the triangle's signed area, as the channel planes divide by it.
+std::int32_t TwiceArea(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
+  return Sub(FixMul(Sub(V2.X, V1.X), Sub(V3.Y, V1.Y)), FixMul(Sub(V3.X, V1.X), Sub(V2.Y, V1.Y)));
+}
+
+// Channel planes in 8.8 relative to P1. The
 // vertex channels are whole bytes, so a difference of two is 256 x delta
 // and its fixed-point product with an edge step is delta x step, wrapped;
 // the dividends are those sums negated. A channel equal at all three
 // vertices gets zero dividends and so no gradient.
 void SetUpChannels(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdge (&E)[3],
                    std::int32_t MinX, TChannel (&Ch)[kChannels]) {
-  const std::int32_t x1 = V1.X, y1 = V1.Y;
-  const std::int32_t d = Sub(FixMul(Sub(V2.X, x1), Sub(V3.Y, y1)), FixMul(Sub(V3.X, x1), Sub(V2.Y, y1)));
-  const std::int32_t tx = Sub(Mul(MinX, kOne), x1);
+  const std::int32_t d = TwiceArea(V1, V2, V3);
+  const std::int32_t tx = Sub(Mul(MinX, kOne), V1.X);
   const TQuotient quotient(d);
   const auto u = [](std::int32_t V) { return static_cast<std::uint32_t>(V); };
   for (int k = 0; k < kChannels; ++k) {
@@ -236,23 +243,70 @@ struct TPixelLanes {
   __m128i Value, DX, DX2, DX3, DX4, DY, Lo, Hi;
 };
 
-TPixelLanes PixelLanes(const TChannel (&Ch)[kChannels], const std::uint32_t (&Value)[kChannels]) {
-  const auto lanes = [&](auto Of, int Alpha) {
-    return _mm_set_epi32(Alpha, static_cast<int>(Of(Ch[2], Value[2])), static_cast<int>(Of(Ch[1], Value[1])),
-                         static_cast<int>(Of(Ch[0], Value[0])));
+// The vertex channels in lanes 0 to 2 and zero in lane 3, read together
+// with Y, which precedes them.
+static_assert(offsetof(TFixedVertex, Channel) == offsetof(TFixedVertex, Y) + sizeof(std::int32_t) &&
+              offsetof(TFixedVertex, Y) + sizeof(__m128i) <= sizeof(TFixedVertex));
+__m128i ChannelLanes(const TFixedVertex& V) {
+  __m128i v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&V) + offsetof(TFixedVertex, Y), sizeof v);
+  return _mm_srli_si128(v, sizeof(std::int32_t));
+}
+
+// A vector's lanes 0 and 2 (Even) and 1 and 3 (Odd), each in the low half
+// of a 64-bit lane: SSE2 multiplies only those halves.
+struct TSplitLanes {
+  __m128i Even, Odd;
+};
+
+// A x P - B x Q in every lane, modulo 2^32.
+TSplitLanes Difference(__m128i A, std::int32_t P, __m128i B, std::int32_t Q) {
+  const __m128i p = _mm_set1_epi32(P), q = _mm_set1_epi32(Q);
+  return {_mm_sub_epi32(_mm_mul_epu32(A, p), _mm_mul_epu32(B, q)),
+          _mm_sub_epi32(_mm_mul_epu32(_mm_srli_epi64(A, 32), p), _mm_mul_epu32(_mm_srli_epi64(B, 32), q))};
+}
+
+// TQuotient of every lane, as the scalar form computes it.
+__m128i Quotients(const TSplitLanes& A, const TQuotient& Q) {
+  const __m128d r = _mm_set1_pd(Q.R), lo = _mm_set1_pd(INT32_MIN), hi = _mm_set1_pd(INT32_MAX);
+  const auto half = [&](__m128i V) {
+    const __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(V, _MM_SHUFFLE(3, 1, 2, 0))), r);
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, lo), hi));
   };
-  constexpr int kAlpha = kByteMask;
+  return _mm_unpacklo_epi32(half(A.Even), half(A.Odd));
+}
+
+// SetUpChannels with the channels in lanes, and their values at the start
+// of the box's row Ty (24.8, from P1).
+TPixelLanes PixelLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdge (&E)[3],
+                       std::int32_t MinX, std::int32_t Ty) {
+  const __m128i a = ChannelLanes(V1), b = ChannelLanes(V2), c = ChannelLanes(V3);
   TPixelLanes l;
-  l.Value = lanes([](const TChannel&, std::uint32_t V) { return V; }, 0);
-  l.DX = lanes([](const TChannel& C, std::uint32_t) { return C.DCdx; }, 0);
-  l.DY = lanes([](const TChannel& C, std::uint32_t) { return C.DCdy; }, 0);
+  const std::int32_t d = TwiceArea(V1, V2, V3);
+  if (d != 0) {
+    const __m128i ac = _mm_srai_epi32(_mm_sub_epi32(a, c), kSubBits), ba = _mm_srai_epi32(_mm_sub_epi32(b, a), kSubBits);
+    const TQuotient quotient(d);
+    l.DX = Quotients(Difference(ba, E[2].DY, ac, E[0].DY), quotient);
+    l.DY = Quotients(Difference(ac, E[0].DX, ba, E[2].DX), quotient);
+  } else {
+    l.DX = l.DY = _mm_setzero_si128();
+  }
+  alignas(16) std::int32_t dx[kLanes], dy[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(dx), l.DX);
+  _mm_store_si128(reinterpret_cast<__m128i*>(dy), l.DY);
+  const std::int32_t tx = Sub(Mul(MinX, kOne), V1.X);
+  const auto value = [&](int K) {
+    return static_cast<int>(Wrap(std::int64_t{Wrap(std::int64_t{FixMul(dx[K], tx)} + V1.Channel[K])} + FixMul(dy[K], Ty)));
+  };
+  l.Value = _mm_set_epi32(0, value(2), value(1), value(0));
   l.DX2 = _mm_add_epi32(l.DX, l.DX);
   l.DX3 = _mm_add_epi32(l.DX2, l.DX);
   l.DX4 = _mm_add_epi32(l.DX2, l.DX2);
-  const __m128i lo = lanes([](const TChannel& C, std::uint32_t) { return C.Lo >> kSubBits; }, kAlpha);
-  const __m128i hi = lanes([](const TChannel& C, std::uint32_t) { return C.Hi >> kSubBits; }, kAlpha);
-  l.Lo = _mm_packs_epi32(lo, lo);
-  l.Hi = _mm_packs_epi32(hi, hi);
+  const __m128i a8 = _mm_srli_epi32(a, kSubBits), b8 = _mm_srli_epi32(b, kSubBits), c8 = _mm_srli_epi32(c, kSubBits);
+  const __m128i lo = _mm_min_epi16(_mm_min_epi16(a8, b8), c8), hi = _mm_max_epi16(_mm_max_epi16(a8, b8), c8);
+  const __m128i alpha = _mm_set_epi16(kByteMask, 0, 0, 0, kByteMask, 0, 0, 0);
+  l.Lo = _mm_or_si128(_mm_packs_epi32(lo, lo), alpha);
+  l.Hi = _mm_or_si128(_mm_packs_epi32(hi, hi), alpha);
   return l;
 }
 
@@ -305,12 +359,7 @@ void FillBoxFour(const TBox& Box, const TEdge (&E)[3], const TFixedVertex& V1, c
     if (i < Box.Width) break;
   }
 
-  TChannel ch[kChannels];
-  SetUpChannels(V1, V2, V3, E, Box.MinX, ch);
-  std::uint32_t first[kChannels];
-  const std::int32_t ty = FirstRowOffset(Box, V1.Y) + y * kOne;
-  for (int k = 0; k < kChannels; ++k) first[k] = RowValue(ch[k], ty);
-  const TPixelLanes lanes = PixelLanes(ch, first);
+  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y) + y * kOne);
 
   __m128i valueRow = lanes.Value;
   std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY + y} * Target.Pitch + std::int64_t{Box.MinX} * 4;
