@@ -432,8 +432,11 @@ void ShadeVertices(const TFluxLights& Lights, const TVector4* Positions, const T
   TVertexBatch batch;
   for (std::int32_t i = 0; i < Count;) {
     batch.Count = 0;
-    for (; i < Count && batch.Count < kBatch; ++i)
-      if (Used[i]) batch.Index[batch.Count++] = i;
+    // Without a branch: which vertices are used follows no pattern.
+    for (; i < Count && batch.Count < kBatch; ++i) {
+      batch.Index[batch.Count] = i;
+      batch.Count += Used[i] ? 1 : 0;
+    }
     if (batch.Count == 0) return;
     batch.Load(Positions, Normals, Colors);
     for (std::int32_t light = 0; light < Lights.Count(); ++light)
