@@ -3,18 +3,45 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 
 #include "MeshFixtures.h"
 #include "StraightForms.h"
 #include "common/PngWriter.h"
+#include "platform/CpuFeatures.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxScene.h"
 
 namespace {
 
 constexpr std::uint32_t kBlackOpaque = 0xFF000000u;
+constexpr float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The scene with its SSE2 paths on or off (off alone where they are not
+// built); the comparisons below run both.
+class ScenePaths {
+public:
+  explicit ScenePaths(bool UseSSE2) : FSaved(CPUFeatures) {
+    DetectCPUFeatures();
+    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE2;
+  }
+  ~ScenePaths() { CPUFeatures = FSaved; }
+  ScenePaths(const ScenePaths&) = delete;
+  ScenePaths& operator=(const ScenePaths&) = delete;
+
+private:
+  TCPUFeatures FSaved;
+};
+constexpr bool kSSE2Paths[] = {false, true};
+
+std::uint32_t Bits(float F) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &F, sizeof bits);
+  return bits;
+}
+bool SameFloat(float A, float B) { return Bits(A) == Bits(B) || (std::isnan(A) && std::isnan(B)); }
 
 // Clockwise as the camera (origin, looking along +Z, +Y up) sees it: the
 // centre of the canvas, straight up, then to the right.
@@ -312,19 +339,61 @@ TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
     faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
   }
   const auto soup = MakeMesh(vertices, faces);
-  Scene.Clear();
-  Scene.AddMesh(*soup, IdentityMatrix, 0);
-  Scene.Transform(IdentityMatrix);
-  int away = 0;
-  for (int k = 0; k < Scene.FaceCount(); ++k) {
-    const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
-                   p2 = XYZ(Scene.ViewVertex(3 * k + 2));
-    const bool facesAway = straight::Dot(p2, straight::Cross(straight::Sub(p2, p0), straight::Sub(p2, p1))) > 0.0f;
-    away += facesAway;
-    ASSERT_EQ(Scene.FaceVisible(k), !facesAway && std::min({p0.Z, p1.Z, p2.Z}) > 1.0f) << "face " << k;
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    Scene.Clear();
+    Scene.AddMesh(*soup, IdentityMatrix, 0);
+    Scene.Transform(IdentityMatrix);
+    int away = 0;
+    for (int k = 0; k < Scene.FaceCount(); ++k) {
+      const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
+                     p2 = XYZ(Scene.ViewVertex(3 * k + 2));
+      const bool facesAway = straight::Dot(p2, straight::Cross(straight::Sub(p2, p0), straight::Sub(p2, p1))) > 0.0f;
+      away += facesAway;
+      ASSERT_EQ(Scene.FaceVisible(k), !facesAway && std::min({p0.Z, p1.Z, p2.Z}) > 1.0f) << "face " << k << " " << sse2;
+    }
+    EXPECT_GT(away, 1000);
+    EXPECT_LT(away, 19000);
   }
-  EXPECT_GT(away, 1000);
-  EXPECT_LT(away, 19000);
+}
+
+TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
+  // Corners at no number, at infinity, beyond the float range of the cross
+  // product, on the near plane and in one point; faces in pairs and one
+  // alone, as the scene takes them.
+  const std::vector<TVector3> corners[] = {
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, 10}},           {{0, 0, 10}, {5, 0, 10}, {0, 5, 10}},
+      {{0, 0, kNaN}, {0, 5, 10}, {5, 0, 10}},         {{0, 0, 10}, {0, 5, kNaN}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, kNaN}},         {{kNaN, 0, 10}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, kInf}, {0, 5, 10}, {5, 0, 10}},         {{0, 0, 10}, {0, 5, 10}, {5, 0, kInf}},
+      {{0, 0, 10}, {0, 5, 10}, {-kInf, 0, 10}},       {{0, 0, 1e30f}, {0, 1e25f, 3e30f}, {1e25f, 0, 2e30f}},
+      {{0, 0, 2e30f}, {1e25f, 0, 1e30f}, {0, 1e25f, 3e30f}}, {{0, 0, 1}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 1}, {5, 0, 10}},            {{3, 3, 10}, {3, 3, 10}, {3, 3, 10}},
+      {{1e-30f, 0, 2}, {0, 1e-30f, 2}, {0, 0, 2}},    {{0, 0, 2}, {0, 1e-30f, 2}, {1e-30f, 0, 2}},
+      {{0, 0, -5}, {0, 5, -5}, {5, 0, -5}},
+  };
+  std::vector<TVector3> vertices;
+  std::vector<TFaceIndices> faces;
+  for (const auto& face : corners) {
+    for (const TVector3& v : face) vertices.push_back(v);
+    const int at = static_cast<int>(vertices.size()) - 3;
+    faces.push_back({at, at + 1, at + 2});
+  }
+  for (bool sse2 : kSSE2Paths)
+    for (std::size_t count : {faces.size(), faces.size() - 1}) {
+      ScenePaths paths(sse2);
+      const auto mesh = MakeMesh(vertices, std::vector<TFaceIndices>(faces.begin(), faces.begin() + count));
+      Scene.Clear();
+      Scene.AddMesh(*mesh, IdentityMatrix, 0);
+      Scene.Transform(IdentityMatrix);
+      for (int k = 0; k < Scene.FaceCount(); ++k) {
+        const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
+                       p2 = XYZ(Scene.ViewVertex(3 * k + 2));
+        const bool away = straight::Dot(p2, straight::Cross(straight::Sub(p2, p0), straight::Sub(p2, p1))) > 0.0f;
+        EXPECT_EQ(Scene.FaceVisible(k), !away && std::min({p2.Z, p0.Z, p1.Z}) > 1.0f)
+            << "face " << k << " of " << count << " " << sse2;
+      }
+    }
 }
 
 TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
@@ -340,17 +409,108 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
     if (k % 3 == 2) faces.push_back({k - 2, k - 1, k});
   }
   const auto cloud = MakeMesh(vertices, faces);
-  Scene.Clear();
-  Scene.AddMesh(*cloud, IdentityMatrix, 0);
-  Scene.Transform(IdentityMatrix);
-  Scene.Render(Canvas);
-  const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
-  const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
-  for (int i = 0; i < Scene.VertexCount(); ++i) {
-    const TVector3& v = vertices[static_cast<std::size_t>(i)];
-    const TVector4& p = Scene.ViewVertex(i);
-    ASSERT_EQ(p.X, Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f)) << i;
-    ASSERT_EQ(p.Y, Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f)) << i;
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    Scene.Clear();
+    Scene.AddMesh(*cloud, IdentityMatrix, 0);
+    Scene.Transform(IdentityMatrix);
+    Scene.Render(Canvas);
+    const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
+    const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
+    for (int i = 0; i < Scene.VertexCount(); ++i) {
+      const TVector3& v = vertices[static_cast<std::size_t>(i)];
+      const TVector4& p = Scene.ViewVertex(i);
+      ASSERT_EQ(p.X, Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f)) << i << " " << sse2;
+      ASSERT_EQ(p.Y, Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f)) << i << " " << sse2;
+    }
+  }
+}
+
+TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
+  // Each frame's scales put its first vertex within a few double ulps of a
+  // point halfway between two floats on screen in X, Y or both, where the
+  // double sum alone cannot tell which way the extended one rounds; near the
+  // left and top edges the sum cancels. The other vertices hold special
+  // values.
+  const std::vector<TVector3> special = {{0, -0.0f, 7},   {-0.0f, 0, kInf}, {3, -4, kInf},   {kInf, 1, kInf},
+                                         {-kInf, 2, 5},   {kNaN, 2, 5},     {3e38f, -3e38f, 1}, {1e-45f, -1e-45f, 1},
+                                         {80, -50, 1e38f}, {5, 5, 1}};
+  std::mt19937 rng(10);
+  std::uniform_real_distribution<double> share(0, 1), depth(1, 300), coord(0.01, 60);
+  // A point halfway between two floats, or a quarter of the way, which the
+  // double sum decides.
+  const auto target = [&](double Span, bool Edge, bool Halfway) {
+    const float f = static_cast<float>(share(rng) * Span * (Edge ? 0.01 : 1.0));
+    const double low = f, high = std::nextafter(f, kInf);
+    return Halfway ? (low + high) / 2 : (3 * low + high) / 4;
+  };
+  int doubleMisses = 0;
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    for (int frame = 0; frame < 3000; ++frame) {
+      const double hx = target(160, frame % 4 == 0, frame % 3 != 1), hy = target(100, frame % 4 == 1, frame % 3 != 2);
+      const float z = static_cast<float>(depth(rng));
+      const float x = static_cast<float>(std::copysign(coord(rng), hx - 80));
+      const float y = static_cast<float>(std::copysign(coord(rng), 50 - hy));
+      // sy = -focal x 50 and sx = focal x aspect x 80 hit their targets to
+      // within a few ulps.
+      const TExtended focalTarget = (50 - static_cast<TExtended>(hy)) * z / (static_cast<TExtended>(y) * 50);
+      Scene.FieldOfView = static_cast<double>(2 * std::atan(1 / focalTarget));
+      const TExtended focal =
+          static_cast<double>(1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L));
+      Scene.AspectRatio = static_cast<double>((static_cast<TExtended>(hx) - 80) * z / (static_cast<TExtended>(x) * focal * 80));
+      const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
+
+      std::vector<TVector3> vertices{{x, y, z}};
+      vertices.insert(vertices.end(), special.begin(), special.end());
+      const auto mesh = MakeMesh(vertices, {{0, 1, 2}});
+      Scene.Clear();
+      Scene.AddMesh(*mesh, IdentityMatrix, 0);
+      Scene.Transform(IdentityMatrix);
+      std::vector<TVector4> view;  // the identity turns infinities into no numbers
+      for (int i = 0; i < Scene.VertexCount(); ++i) view.push_back(Scene.ViewVertex(i));
+      Scene.Render(Canvas);
+      for (int i = 0; i < Scene.VertexCount(); ++i) {
+        const TVector4& v = view[static_cast<std::size_t>(i)];
+        if (!(v.Z >= 1)) continue;
+        const TVector4& p = Scene.ViewVertex(i);
+        const float ex = Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f);
+        const float ey = Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f);
+        ASSERT_TRUE(SameFloat(p.X, ex)) << "frame " << frame << " vertex " << i << ": " << p.X << " " << ex << " " << sse2;
+        ASSERT_TRUE(SameFloat(p.Y, ey)) << "frame " << frame << " vertex " << i << ": " << p.Y << " " << ey << " " << sse2;
+        if (i == 0)
+          doubleMisses += (static_cast<float>(sx * v.X / v.Z + 80.0f) != ex) +
+                          (static_cast<float>(sy * v.Y / v.Z + 50.0f) != ey);
+      }
+    }
+  }
+  // The cases are hard: the double sum alone would round many of them wrong.
+  EXPECT_GT(doubleMisses, 2000);
+
+  // On a canvas of no width the centre is 0, and a sum of zero keeps the
+  // extended form's sign; the view's zeros are negative so that -0 stays.
+  TEmuSurface narrow;
+  narrow.SetSize(0, 100);
+  constexpr float z = -0.0f;
+  const TMatrix4 view{{{1, z, z, z}, {z, 1, z, z}, {z, z, 1, z}, {z, z, z, 1}}};
+  const auto zeros = MakeMesh({{-0.0f, 2, 5}, {0, 2, 5}, {-1e-45f, 2, 5}, {1e-45f, 2, 5}, {1e-40f, 2, 5}}, {{0, 1, 2}});
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    Scene.FieldOfView = 45;
+    Scene.AspectRatio = 1;
+    Scene.Clear();
+    Scene.AddMesh(*zeros, IdentityMatrix, 0);
+    Scene.Transform(view);
+    std::vector<TVector4> before;
+    for (int i = 0; i < Scene.VertexCount(); ++i) before.push_back(Scene.ViewVertex(i));
+    Scene.Render(narrow);
+    const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
+    const double sx = static_cast<double>(focal * Scene.AspectRatio * 0.0f);
+    for (int i = 0; i < Scene.VertexCount(); ++i) {
+      const TVector4& v = before[static_cast<std::size_t>(i)];
+      const float ex = Round32(static_cast<TExtended>(sx) * v.X / v.Z + 0.0f);
+      EXPECT_EQ(Bits(Scene.ViewVertex(i).X), Bits(ex)) << "vertex " << i << " " << sse2;
+    }
   }
 }
 
@@ -363,6 +523,7 @@ TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
   plain.SetSize(160, 100);
   TFluxMatrix world, view;
   for (int frame = 0; frame < 300; ++frame) {
+    ScenePaths paths(frame % 2 == 0);
     const auto soup = MakeSoup(rng, 60);
     Scene.Lights = TFluxLights{};
     for (int i = 0, count = 1 + static_cast<int>(rng() % 3); i < count; ++i)
