@@ -323,11 +323,10 @@ void TFluxScene::SortFaces() {
 }
 
 // Least significant digit first, stable, over each key less the least one:
-// their spread sets the digits, at most three of at most 11 bits; a digit
-// that all keys share is skipped. False, with the list untouched, when a key
-// is no number.
+// their spread sets the number of 8-bit digits, three where the depths span
+// a few octaves; a digit that all keys share is skipped. False, with the
+// list untouched, when a key is no number.
 bool TFluxScene::RadixSort() {
-  constexpr int kMaxDigitBits = 11, kMaxPasses = 3;
   constexpr std::uint32_t kPlusInfinity = 0xFF800000u, kMinusInfinity = 0x007FFFFFu;  // as SortableBits
   const auto n = static_cast<std::size_t>(FSortCount);
   std::uint32_t least = ~0u, most = 0;
@@ -336,27 +335,34 @@ bool TFluxScene::RadixSort() {
     most = std::max(most, FSortList[i].Key);
   }
   if (most > kPlusInfinity || least < kMinusInfinity) return false;
-  const int spread = std::bit_width(most - least);
-  const int passes = (spread + kMaxDigitBits - 1) / kMaxDigitBits;
-  if (passes == 0) return true;  // one key: the list is in order
-  const int digitBits = (spread + passes - 1) / passes;
-  const std::uint32_t digits = 1u << digitBits, mask = digits - 1;
-  std::uint32_t counts[kMaxPasses][1u << kMaxDigitBits];
-  for (int pass = 0; pass < passes; ++pass) std::fill_n(counts[pass], digits, 0u);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t rank = FSortList[i].Key - least;
-    for (int pass = 0; pass < passes; ++pass) ++counts[pass][(rank >> (pass * digitBits)) & mask];
+  switch ((std::bit_width(most - least) + kRadixBits - 1) / kRadixBits) {
+    case 1: return RadixPasses<1>(least);
+    case 2: return RadixPasses<2>(least);
+    case 3: return RadixPasses<3>(least);
+    case 4: return RadixPasses<4>(least);
+    default: return true;  // one key: the list is in order
   }
-  for (int pass = 0; pass < passes; ++pass) {
-    const int shift = pass * digitBits;
-    std::uint32_t* count = counts[pass];
-    if (count[((FSortList[0].Key - least) >> shift) & mask] == n) continue;
+}
+
+template <int Passes>
+bool TFluxScene::RadixPasses(std::uint32_t Least) {
+  constexpr std::uint32_t kDigits = 1u << kRadixBits, kMask = kDigits - 1;
+  const auto n = static_cast<std::size_t>(FSortCount);
+  std::uint32_t counts[Passes][kDigits] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t rank = FSortList[i].Key - Least;
+    for (int pass = 0; pass < Passes; ++pass) ++counts[pass][(rank >> (pass * kRadixBits)) & kMask];
+  }
+  for (int pass = 0; pass < Passes; ++pass) {
+    const int shift = pass * kRadixBits;
+    const auto digit = [&](const TSortEntry& Entry) { return ((Entry.Key - Least) >> shift) & kMask; };
+    std::uint32_t(&count)[kDigits] = counts[pass];
+    if (count[digit(FSortList[0])] == n) continue;
     std::uint32_t at = 0;
-    for (std::uint32_t d = 0; d < digits; ++d) at += std::exchange(count[d], at);
-    for (std::size_t i = 0; i < n; ++i) {
-      const TSortEntry entry = FSortList[i];
-      FSortSpare[count[((entry.Key - least) >> shift) & mask]++] = entry;
-    }
+    for (std::uint32_t& c : count) at += std::exchange(c, at);
+    const TSortEntry* from = FSortList.get();
+    TSortEntry* to = FSortSpare.get();
+    for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
     std::swap(FSortList, FSortSpare);
   }
   return true;

@@ -64,7 +64,10 @@ private:
   void CullFaces();
   void ComputeLighting();
   void SortFaces();
+  static constexpr int kRadixBits = 8;
   bool RadixSort();
+  template <int Passes>
+  bool RadixPasses(std::uint32_t Least);
   bool EqualKeysMayOverlap() const;
   void QuickSort(std::int32_t L, std::int32_t R);
   void Project(const TPoint2& Centre);

@@ -514,6 +514,71 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
   }
 }
 
+// Front faces of their own three vertices each, all over the canvas (so
+// most overlap), or in cells of a grid apart from each other; normals at
+// random, so that the light gives every corner its own colour.
+std::unique_ptr<TFluxMesh4> MakeFrontFaces(std::mt19937& Rng, int Count, bool Apart) {
+  std::uniform_real_distribution<float> x(-60, 60), y(-40, 40), size(4, 30), unit(-1, 1);
+  std::vector<TVector3> vertices, normals;
+  std::vector<TFaceIndices> faces;
+  for (int k = 0; k < Count; ++k) {
+    const float s = Apart ? 2.0f : size(Rng);
+    const TVector3 at = Apart ? TVector3{static_cast<float>(k % 20) * 5 - 50, static_cast<float>(k / 20) * 5 - 40, 40}
+                              : TVector3{x(Rng), y(Rng), 40};
+    for (const TVector3& v : {at, TVector3{at.X, at.Y + s, at.Z}, TVector3{at.X + s, at.Y, at.Z}}) {
+      vertices.push_back(v);
+      normals.push_back({unit(Rng), unit(Rng), -1});
+    }
+    faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+  }
+  return MakeMesh(vertices, faces, normals);
+}
+
+TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
+  // The faces' centre depths set outright: distinct keys over 2^s float
+  // steps for s from 8 to 32, which the radix sort takes in one to four
+  // digits, across zero and the infinities; a few keys shared by faces apart
+  // from each other; and a key of no number (either sign), which leaves it
+  // to the quicksort.
+  constexpr std::uint32_t kMinusInfinity = 0x007FFFFFu, kPlusInfinity = 0xFF800000u;  // in float order
+  const auto keyOf = [](std::uint32_t Order) {
+    const std::uint32_t bits = (Order & 0x80000000u) ? Order ^ 0x80000000u : ~Order;
+    float key;
+    std::memcpy(&key, &bits, sizeof key);
+    return key;
+  };
+  std::mt19937 rng(11);
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  Scene.Lights = TFluxLights{};
+  Scene.Lights.Add(TFluxLight{Vector4(0, 0, -60), 0.1, 1000, 0x00FFFFFF, 0x00FFFFFF});
+  for (bool sse2 : kSSE2Paths)
+    for (int spread = 8; spread <= 36; ++spread) {
+      ScenePaths paths(sse2);
+      const bool ties = spread == 33 || spread == 34, noNumber = spread > 34;
+      const auto mesh = MakeFrontFaces(rng, 200, ties);
+      const std::uint32_t span = spread >= 32 ? kPlusInfinity - kMinusInfinity : (1u << spread) - 1;
+      const std::uint32_t first = kMinusInfinity + static_cast<std::uint32_t>(rng() % (kPlusInfinity - kMinusInfinity - span + 1));
+      std::vector<std::uint32_t> orders;
+      while (orders.size() < 200) {
+        const std::uint32_t order = first + (ties ? static_cast<std::uint32_t>(rng() % 5) * (span / 4) : static_cast<std::uint32_t>(rng() % (std::uint64_t{span} + 1)));
+        if (ties || std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
+      }
+      if (spread < 32) orders[0] = first, orders[1] = first + span;
+      for (int k = 0; k < 200; ++k) mesh->FaceCentres.Items(k)->Z = keyOf(orders[static_cast<std::size_t>(k)]);
+      for (int k = 7; noNumber && k < 200; k += 40) mesh->FaceCentres.Items(k)->Z = spread == 35 ? kNaN : -kNaN;
+      Scene.Clear();
+      Scene.AddMesh(*mesh, IdentityMatrix, 0x00C0A080);
+      Scene.Transform(IdentityMatrix);
+      Canvas.Clear(kBlackOpaque);
+      plain.Clear(kBlackOpaque);
+      Scene.Render(Canvas);
+      straight::Scene({{mesh.get(), IdentityMatrix, 0x00C0A080}}, IdentityMatrix, Scene.Lights, Scene.FieldOfView,
+                      Scene.AspectRatio, Scene.ClipRect, plain);
+      ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "spread " << spread << " " << sse2;
+    }
+}
+
 TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> unit(-1, 1);
@@ -545,10 +610,11 @@ TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
       add(*sphere, world.Matrix());
     }
     // Two grids side by side at one depth, overlapping where the second is
-    // shifted by part of a cell: equal keys that meet on screen.
+    // shifted by part of a cell (equal keys that meet on screen, which the
+    // quicksort orders), or one grid's width apart in every fourth frame.
     for (int i = 0; i < 2; ++i) {
       world.LoadIdentity();
-      world.Translate(i * 2.5 + (frame % 2) * 60, 0, 0);
+      world.Translate(i * (frame % 4 == 3 ? 52 : 2.5) + (frame % 2) * 60, 0, 0);
       if (frame % 3 == 0) world.RotateZ(unit(rng));
       add(*grid, world.Matrix());
     }
