@@ -159,18 +159,12 @@ struct TPairProjection {
 };
 #endif
 
-// Vertices in front of Z = 1 keep their view-space X and Y (no visible face
-// uses them). Each vertex is shared by several faces: it is converted for the
-// filler once, straight into its slot.
+// Vertices in front of Z = 1 keep their view-space X and Y (a visible face
+// uses them only where a depth is no number).
 template <class TProjection>
-void ProjectVertices(const TProjection& Projection, TVector4* View, const bool* Used, const std::uint32_t* Colors,
-                     TFixedVertex* Fixed, std::int32_t Count) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i) {
-    TVector4& v = View[i];
-    if (!(v.Z >= kNearZ)) continue;
-    Projection(v);
-    if (Used[i]) ::new (static_cast<void*>(Fixed + i)) TFixedVertex(FixVertex(v.X, v.Y, Colors[i]));
-  }
+void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i)
+    if (View[i].Z >= kNearZ) Projection(View[i]);
 }
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
@@ -439,13 +433,20 @@ void TFluxScene::Project(const TPoint2& Centre) {
   const TScalarProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
                                      static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X,
                                      Centre.Y};
-  const auto with = [&](const auto& Projection) {
-    ProjectVertices(Projection, FViewVertices.get(), FUsed.get(), FColors.get(), FFixedVertices.get(), FVertexCount);
-  };
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) return with(TPairProjection{projection});
+  if (CPUFeatures.HasSSE2)
+    ProjectVertices(TPairProjection{projection}, FViewVertices.get(), FVertexCount);
+  else
 #endif
-  with(projection);
+    ProjectVertices(projection, FViewVertices.get(), FVertexCount);
+  // Each vertex is shared by several faces: it is converted for the filler
+  // once, straight into its slot, and apart from the projection, whose
+  // divisions then overlap.
+  for (std::size_t i = 0; i < static_cast<std::size_t>(FVertexCount); ++i)
+    if (FUsed[i]) {
+      const TVector4& v = FViewVertices[i];
+      ::new (static_cast<void*>(&FFixedVertices[i])) TFixedVertex(FixVertex(v.X, v.Y, FColors[i]));
+    }
 }
 
 // Farthest centre first; the scene hands the filler V2, V1, V0, which turns a

@@ -379,12 +379,25 @@ TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
     const int at = static_cast<int>(vertices.size()) - 3;
     faces.push_back({at, at + 1, at + 2});
   }
+  // The frame before puts plain corners where the extreme ones go: a face
+  // drawn with a corner of no depth shows that corner as it is, not the one
+  // from before.
+  std::vector<TVector3> tame = vertices;
+  for (TVector3& v : tame)
+    if (!std::isfinite(v.Z)) v = {v.X - 20, v.Y + 20, 30};
+  Scene.Lights.Add(FlatLight());
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
   for (bool sse2 : kSSE2Paths)
     for (std::size_t count : {faces.size(), faces.size() - 1}) {
       ScenePaths paths(sse2);
-      const auto mesh = MakeMesh(vertices, std::vector<TFaceIndices>(faces.begin(), faces.begin() + count));
+      const std::vector<TFaceIndices> some(faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(count));
+      const auto before = MakeMesh(tame, some), mesh = MakeMesh(vertices, some);
       Scene.Clear();
-      Scene.AddMesh(*mesh, IdentityMatrix, 0);
+      Scene.AddMesh(*before, IdentityMatrix, 0x00FFFFFF);
+      Frame();
+      Scene.Clear();
+      Scene.AddMesh(*mesh, IdentityMatrix, 0x00FFFFFF);
       Scene.Transform(IdentityMatrix);
       for (int k = 0; k < Scene.FaceCount(); ++k) {
         const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
@@ -393,6 +406,12 @@ TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
         EXPECT_EQ(Scene.FaceVisible(k), !away && std::min({p2.Z, p0.Z, p1.Z}) > 1.0f)
             << "face " << k << " of " << count << " " << sse2;
       }
+      Canvas.Clear(kBlackOpaque);
+      plain.Clear(kBlackOpaque);
+      Scene.Render(Canvas);
+      straight::Scene({{mesh.get(), IdentityMatrix, 0x00FFFFFF}}, IdentityMatrix, Scene.Lights, Scene.FieldOfView,
+                      Scene.AspectRatio, Scene.ClipRect, plain);
+      EXPECT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << count << " " << sse2;
     }
 }
 
