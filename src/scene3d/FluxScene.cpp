@@ -117,8 +117,8 @@ int VisiblePair(const TVector4* View, const std::int32_t (&F)[3], const std::int
   const __m128d ny = _mm_sub_pd(_mm_mul_pd(a.Z, b.X), _mm_mul_pd(a.X, b.Z));
   const __m128d nz = _mm_sub_pd(_mm_mul_pd(a.X, b.Y), _mm_mul_pd(a.Y, b.X));
   const __m128d limit = _mm_set1_pd(kFloatLimit);
-  const __m128d inRange = _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(Abs(nx), limit), _mm_cmplt_pd(Abs(ny), limit)),
-                                     _mm_cmplt_pd(Abs(nz), limit));
+  const __m128d inRange =
+      _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(Abs(nx), limit), _mm_cmplt_pd(Abs(ny), limit)), _mm_cmplt_pd(Abs(nz), limit));
   const __m128d tx = _mm_mul_pd(p.X, nx), ty = _mm_mul_pd(p.Y, ny), tz = _mm_mul_pd(p.Z, nz);
   const __m128d dot = _mm_add_pd(_mm_add_pd(tx, ty), tz);
   const __m128d bound = _mm_add_pd(

@@ -362,14 +362,22 @@ TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
   // product, on the near plane and in one point; faces in pairs and one
   // alone, as the scene takes them.
   const std::vector<TVector3> corners[] = {
-      {{0, 0, 10}, {0, 5, 10}, {5, 0, 10}},           {{0, 0, 10}, {5, 0, 10}, {0, 5, 10}},
-      {{0, 0, kNaN}, {0, 5, 10}, {5, 0, 10}},         {{0, 0, 10}, {0, 5, kNaN}, {5, 0, 10}},
-      {{0, 0, 10}, {0, 5, 10}, {5, 0, kNaN}},         {{kNaN, 0, 10}, {0, 5, 10}, {5, 0, 10}},
-      {{0, 0, kInf}, {0, 5, 10}, {5, 0, 10}},         {{0, 0, 10}, {0, 5, 10}, {5, 0, kInf}},
-      {{0, 0, 10}, {0, 5, 10}, {-kInf, 0, 10}},       {{0, 0, 1e30f}, {0, 1e25f, 3e30f}, {1e25f, 0, 2e30f}},
-      {{0, 0, 2e30f}, {1e25f, 0, 1e30f}, {0, 1e25f, 3e30f}}, {{0, 0, 1}, {0, 5, 10}, {5, 0, 10}},
-      {{0, 0, 10}, {0, 5, 1}, {5, 0, 10}},            {{3, 3, 10}, {3, 3, 10}, {3, 3, 10}},
-      {{1e-30f, 0, 2}, {0, 1e-30f, 2}, {0, 0, 2}},    {{0, 0, 2}, {0, 1e-30f, 2}, {1e-30f, 0, 2}},
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {5, 0, 10}, {0, 5, 10}},
+      {{0, 0, kNaN}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, kNaN}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, kNaN}},
+      {{kNaN, 0, 10}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, kInf}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, kInf}},
+      {{0, 0, 10}, {0, 5, 10}, {-kInf, 0, 10}},
+      {{0, 0, 1e30f}, {0, 1e25f, 3e30f}, {1e25f, 0, 2e30f}},
+      {{0, 0, 2e30f}, {1e25f, 0, 1e30f}, {0, 1e25f, 3e30f}},
+      {{0, 0, 1}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 1}, {5, 0, 10}},
+      {{3, 3, 10}, {3, 3, 10}, {3, 3, 10}},
+      {{1e-30f, 0, 2}, {0, 1e-30f, 2}, {0, 0, 2}},
+      {{0, 0, 2}, {0, 1e-30f, 2}, {1e-30f, 0, 2}},
       {{0, 0, -5}, {0, 5, -5}, {5, 0, -5}},
   };
   std::vector<TVector3> vertices;
@@ -451,8 +459,8 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
   // double sum alone cannot tell which way the extended one rounds; near the
   // left and top edges the sum cancels. The other vertices hold special
   // values.
-  const std::vector<TVector3> special = {{0, -0.0f, 7},   {-0.0f, 0, kInf}, {3, -4, kInf},   {kInf, 1, kInf},
-                                         {-kInf, 2, 5},   {kNaN, 2, 5},     {3e38f, -3e38f, 1}, {1e-45f, -1e-45f, 1},
+  const std::vector<TVector3> special = {{0, -0.0f, 7},    {-0.0f, 0, kInf}, {3, -4, kInf},      {kInf, 1, kInf},
+                                         {-kInf, 2, 5},    {kNaN, 2, 5},     {3e38f, -3e38f, 1}, {1e-45f, -1e-45f, 1},
                                          {80, -50, 1e38f}, {5, 5, 1}};
   std::mt19937 rng(10);
   std::uniform_real_distribution<double> share(0, 1), depth(1, 300), coord(0.01, 60);
@@ -475,10 +483,11 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
       // within a few ulps.
       const TExtended focalTarget = (50 - static_cast<TExtended>(hy)) * z / (static_cast<TExtended>(y) * 50);
       Scene.FieldOfView = static_cast<double>(2 * std::atan(1 / focalTarget));
-      const TExtended focal =
-          static_cast<double>(1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L));
-      Scene.AspectRatio = static_cast<double>((static_cast<TExtended>(hx) - 80) * z / (static_cast<TExtended>(x) * focal * 80));
-      const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
+      const TExtended focal = static_cast<double>(1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L));
+      Scene.AspectRatio =
+          static_cast<double>((static_cast<TExtended>(hx) - 80) * z / (static_cast<TExtended>(x) * focal * 80));
+      const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f),
+                   sy = static_cast<double>(-focal * 50.0f);
 
       std::vector<TVector3> vertices{{x, y, z}};
       vertices.insert(vertices.end(), special.begin(), special.end());
@@ -495,11 +504,13 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
         const TVector4& p = Scene.ViewVertex(i);
         const float ex = Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f);
         const float ey = Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f);
-        ASSERT_TRUE(SameFloat(p.X, ex)) << "frame " << frame << " vertex " << i << ": " << p.X << " " << ex << " " << sse2;
-        ASSERT_TRUE(SameFloat(p.Y, ey)) << "frame " << frame << " vertex " << i << ": " << p.Y << " " << ey << " " << sse2;
+        ASSERT_TRUE(SameFloat(p.X, ex)) << "frame " << frame << " vertex " << i << ": " << p.X << " " << ex << " "
+                                        << sse2;
+        ASSERT_TRUE(SameFloat(p.Y, ey)) << "frame " << frame << " vertex " << i << ": " << p.Y << " " << ey << " "
+                                        << sse2;
         if (i == 0)
-          doubleMisses += (static_cast<float>(sx * v.X / v.Z + 80.0f) != ex) +
-                          (static_cast<float>(sy * v.Y / v.Z + 50.0f) != ey);
+          doubleMisses +=
+              (static_cast<float>(sx * v.X / v.Z + 80.0f) != ex) + (static_cast<float>(sy * v.Y / v.Z + 50.0f) != ey);
       }
     }
   }
@@ -577,10 +588,12 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
       const bool ties = spread == 33 || spread == 34, noNumber = spread > 34;
       const auto mesh = MakeFrontFaces(rng, 200, ties);
       const std::uint32_t span = spread >= 32 ? kPlusInfinity - kMinusInfinity : (1u << spread) - 1;
-      const std::uint32_t first = kMinusInfinity + static_cast<std::uint32_t>(rng() % (kPlusInfinity - kMinusInfinity - span + 1));
+      const std::uint32_t first =
+          kMinusInfinity + static_cast<std::uint32_t>(rng() % (kPlusInfinity - kMinusInfinity - span + 1));
       std::vector<std::uint32_t> orders;
       while (orders.size() < 200) {
-        const std::uint32_t order = first + (ties ? static_cast<std::uint32_t>(rng() % 5) * (span / 4) : static_cast<std::uint32_t>(rng() % (std::uint64_t{span} + 1)));
+        const std::uint32_t order = first + (ties ? static_cast<std::uint32_t>(rng() % 5) * (span / 4)
+                                                  : static_cast<std::uint32_t>(rng() % (std::uint64_t{span} + 1)));
         if (ties || std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
       }
       if (spread < 32) orders[0] = first, orders[1] = first + span;
