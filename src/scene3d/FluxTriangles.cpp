@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "platform/CpuFeatures.h"
 
@@ -38,15 +40,21 @@ std::int32_t Wrap(std::int64_t V) { return static_cast<std::int32_t>(V); }
 std::int32_t Sub(std::int32_t A, std::int32_t B) { return Wrap(std::int64_t{A} - B); }
 std::int32_t Mul(std::int32_t A, std::int32_t B) { return Wrap(std::int64_t{A} * B); }
 std::int32_t FixMul(std::int32_t A, std::int32_t B) { return Wrap((std::int64_t{A} * B) >> kSubBits); }
-// (A x 256) / B truncated toward zero; a quotient that does not fit 32 bits
-// (a near-degenerate triangle) is clamped. Done in double, which is exact
-// here and much faster than a 64-bit integer division: the dividend is below
-// 2^39 in magnitude, so the quotient's rounding error stays below 2^-14 / |B|
-// while a non-integral quotient lies at least 1 / |B| from the next integer.
-std::int32_t FixDiv(std::int32_t A, std::int32_t B) {
-  const auto q = static_cast<std::int64_t>(static_cast<double>(std::int64_t{A} << kSubBits) / B);
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(q, INT32_MIN, INT32_MAX));
-}
+// (A x 256) / D truncated toward zero and clamped to int32, for the six
+// gradients of a triangle with one division. R is 256 / D raised by 2^-50:
+// with the three roundings (of 256 / D, of the raise and of A x R) each
+// quotient comes out above the exact one by a relative 5 to 12 units of
+// 2^-53, away from zero. |A x 256| <= 2^39, so that shift is below 2^-10 / |D|,
+// while a non-integral quotient lies at least 1 / |D| from the next integer:
+// truncation keeps its integer part, and an integral one, moved away from
+// zero by less than 1, truncates back to itself.
+struct TQuotient {
+  double R;
+  explicit TQuotient(std::int32_t D) : R(kOne / static_cast<double>(D) * (1 + 0x1p-50)) {}
+  std::int32_t operator()(std::int32_t A) const {
+    return static_cast<std::int32_t>(std::clamp(A * R, double{INT32_MIN}, double{INT32_MAX}));
+  }
+};
 std::int32_t FixCeil(std::int32_t A) { return Wrap(std::int64_t{A} + kCeilBias) >> kSubBits; }
 
 // round(V x 256), ties to even, limited to int32; false for no number. The
@@ -73,7 +81,8 @@ TEdge MakeEdge(std::int32_t XA, std::int32_t YA, std::int32_t XB, std::int32_t Y
                std::int32_t MinY) {
   TEdge e{Sub(XA, XB), Sub(YA, YB), 0};
   std::int32_t c = Sub(FixMul(e.DY, XA), FixMul(e.DX, YA));
-  if (e.DY < 0 || (e.DY == 0 && e.DX > 0)) c = Wrap(std::int64_t{c} + kOne);
+  const bool topLeft = (e.DY < 0) | ((e.DY == 0) & (e.DX > 0));  // unpredictable: no branch
+  c = Wrap(std::int64_t{c} + (topLeft ? kOne : 0));
   e.Start = Wrap(std::int64_t{c} + Mul(e.DX, MinY) - Mul(e.DY, MinX));
   return e;
 }
@@ -89,6 +98,18 @@ bool NoWrapInBox(const TEdge& E, std::int32_t Width, std::int32_t Height) {
   return true;
 }
 
+struct TBox {
+  std::int32_t MinX, MinY, Width, Height;
+};
+
+// Row values step by dC/dy exactly (the product's truncation moves with it)
+// as long as the rows' offset from P1 does not wrap.
+std::int32_t FirstRowOffset(const TBox& Box, std::int32_t Y1) { return Sub(Mul(Box.MinY, kOne), Y1); }
+bool RowsStep(const TBox& Box, std::int32_t Y1) {
+  const std::int32_t ty0 = FirstRowOffset(Box, Y1);
+  return std::int64_t{Box.MinY} * kOne - Y1 == ty0 && std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
+}
+
 struct TChannel {
   std::int32_t DCdx = 0, DCdy = 0, Start = 0, Lo = 0, Hi = 0;
 };
@@ -98,9 +119,34 @@ std::uint32_t RowValue(const TChannel& C, std::int32_t Ty) {
   return static_cast<std::uint32_t>(Wrap(std::int64_t{C.Start} + FixMul(C.DCdy, Ty)));
 }
 
-struct TBox {
-  std::int32_t MinX, MinY, Width, Height;
-};
+// Twice the triangle's signed area, as the channel planes divide by it.
+std::int32_t TwiceArea(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
+  return Sub(FixMul(Sub(V2.X, V1.X), Sub(V3.Y, V1.Y)), FixMul(Sub(V3.X, V1.X), Sub(V2.Y, V1.Y)));
+}
+
+// Channel planes in 8.8 relative to P1. The
+// vertex channels are whole bytes, so a difference of two is 256 x delta
+// and its fixed-point product with an edge step is delta x step, wrapped;
+// the dividends are those sums negated. A channel equal at all three
+// vertices gets zero dividends and so no gradient.
+void SetUpChannels(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdge (&E)[3],
+                   std::int32_t MinX, TChannel (&Ch)[kChannels]) {
+  const std::int32_t d = TwiceArea(V1, V2, V3);
+  const std::int32_t tx = Sub(Mul(MinX, kOne), V1.X);
+  const TQuotient quotient(d);
+  const auto u = [](std::int32_t V) { return static_cast<std::uint32_t>(V); };
+  for (int k = 0; k < kChannels; ++k) {
+    const std::int32_t a = V1.Channel[k], b = V2.Channel[k], c = V3.Channel[k];
+    if (d != 0) {
+      const std::uint32_t ac = u((a - c) >> kSubBits), ba = u((b - a) >> kSubBits);
+      Ch[k].DCdx = quotient(static_cast<std::int32_t>(ba * u(E[2].DY) - ac * u(E[0].DY)));
+      Ch[k].DCdy = quotient(static_cast<std::int32_t>(ac * u(E[0].DX) - ba * u(E[2].DX)));
+    }
+    Ch[k].Start = Wrap(std::int64_t{FixMul(Ch[k].DCdx, tx)} + a);
+    Ch[k].Lo = std::min(std::min(a, b), c);
+    Ch[k].Hi = std::max(std::max(a, b), c);
+  }
+}
 
 // The rows of the box. With NoWrap the three edge values, less one, are exact
 // over the box: a pixel is covered when none is negative, and a row's covered
@@ -108,24 +154,9 @@ struct TBox {
 // runs are sought along the whole row. The channels are stepped only across
 // covered pixels; jumping to column i by one product gives the same value as
 // i additions, modulo 2^32.
-// The channels at the start of the box's first row. Row values step by dC/dy
-// exactly (the product's truncation moves with it) as long as the rows'
-// offset from P1 does not wrap.
-struct TFirstRow {
-  std::uint32_t Value[kChannels];
-  bool Steps;
-};
-TFirstRow FirstRow(const TBox& Box, const TChannel (&Ch)[kChannels], std::int32_t Y1) {
-  const std::int32_t ty0 = Sub(Mul(Box.MinY, kOne), Y1);
-  TFirstRow first{{}, std::int64_t{Box.MinY} * kOne - Y1 == ty0 &&
-                          std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX};
-  for (int k = 0; k < kChannels; ++k) first.Value[k] = RowValue(Ch[k], ty0);
-  return first;
-}
-
 template <bool kNoWrap>
 void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], std::int32_t Y1,
-             const TFirstRow& First) {
+             bool StepRows) {
   constexpr std::uint32_t kBias = kNoWrap ? 1 : 0;
   std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
   const std::uint32_t dx1 = static_cast<std::uint32_t>(E[0].DX), dx2 = static_cast<std::uint32_t>(E[1].DX),
@@ -135,8 +166,9 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
   std::uint32_t cy1 = static_cast<std::uint32_t>(E[0].Start) - kBias,
                 cy2 = static_cast<std::uint32_t>(E[1].Start) - kBias,
                 cy3 = static_cast<std::uint32_t>(E[2].Start) - kBias;
-  const bool stepRows = First.Steps;
-  std::uint32_t rowValue[kChannels] = {First.Value[0], First.Value[1], First.Value[2]};
+  std::uint32_t rowValue[kChannels];
+  const std::int32_t ty0 = FirstRowOffset(Box, Y1);
+  for (int k = 0; k < kChannels; ++k) rowValue[k] = RowValue(Ch[k], ty0);
   for (std::int32_t y = Box.MinY; y < Box.MinY + Box.Height; ++y, row += Target.Pitch) {
     std::uint32_t cx1 = cy1, cx2 = cy2, cx3 = cy3;
     cy1 += dx1;
@@ -159,7 +191,7 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
     while (true) {
       for (; i < Box.Width && !covered(); ++i) step();
       if (i >= Box.Width) break;
-      if (!stepRows) {
+      if (!StepRows) {
         const std::int32_t ty = Sub(Mul(y, kOne), Y1);
         for (int k = 0; k < kChannels; ++k) rowValue[k] = RowValue(Ch[k], ty);
       }
@@ -180,80 +212,173 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
       } while (i < Box.Width && covered());
       if constexpr (kNoWrap) break;
     }
-    if (stepRows)
+    if (StepRows)
       for (int k = 0; k < kChannels; ++k) rowValue[k] += static_cast<std::uint32_t>(Ch[k].DCdy);
   }
 }
 
 // The pixels a triangle of valid vertices may cover, before clipping.
 TRect Bounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
-  return TRect{FixCeil(std::min({V1.X, V2.X, V3.X})), FixCeil(std::min({V1.Y, V2.Y, V3.Y})),
-               FixCeil(std::max({V1.X, V2.X, V3.X})), FixCeil(std::max({V1.Y, V2.Y, V3.Y}))};
+  return TRect{FixCeil(std::min(std::min(V1.X, V2.X), V3.X)), FixCeil(std::min(std::min(V1.Y, V2.Y), V3.Y)),
+               FixCeil(std::max(std::max(V1.X, V2.X), V3.X)), FixCeil(std::max(std::max(V1.Y, V2.Y), V3.Y))};
 }
 
 #if Q9_SIMD_SSE2
-__m128i ClampLanes(__m128i V, __m128i Lo, __m128i Hi) {
-  const __m128i below = _mm_cmplt_epi32(V, Lo);
-  V = _mm_or_si128(_mm_and_si128(below, Lo), _mm_andnot_si128(below, V));
-  const __m128i above = _mm_cmpgt_epi32(V, Hi);
-  return _mm_or_si128(_mm_and_si128(above, Hi), _mm_andnot_si128(above, V));
+constexpr int kLanes = 4;
+
+// 0, D, 2D, 3D (wrapping) from D in every lane: what four neighbouring
+// pixels add to a value.
+__m128i FourSteps(__m128i D) {
+  const __m128i once = _mm_slli_si128(D, 4);
+  return _mm_add_epi32(_mm_add_epi32(once, _mm_slli_si128(once, 4)), _mm_slli_si128(once, 8));
 }
 
-// 0, D, 2D, 3D (wrapping): what four neighbouring pixels add to a value.
-__m128i FourSteps(std::int32_t D) {
-  const auto d = static_cast<std::uint32_t>(D);
-  return _mm_set_epi32(static_cast<int>(3 * d), static_cast<int>(2 * d), static_cast<int>(d), 0);
+// A pixel's channels with blue, green, red in lanes 0 to 2 and the alpha in
+// lane 3, whose range [255, 255] makes it opaque. Lo and Hi are the ranges
+// shifted down to bytes as 16-bit lanes, twice: one pixel in each half.
+// Clamping the 8.8 value to [Lo, Hi] and shifting equals shifting and then
+// clamping, as the range ends are whole bytes; values saturated to 16 bits
+// on the way stay on their side of the range.
+struct TPixelLanes {
+  __m128i Value, DX, DX2, DX3, DX4, DY, Lo, Hi;
+};
+
+// The vertex channels in lanes 0 to 2 and zero in lane 3, read together
+// with Y, which precedes them.
+static_assert(offsetof(TFixedVertex, Channel) == offsetof(TFixedVertex, Y) + sizeof(std::int32_t) &&
+              offsetof(TFixedVertex, Y) + sizeof(__m128i) <= sizeof(TFixedVertex));
+__m128i ChannelLanes(const TFixedVertex& V) {
+  __m128i v;
+  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&V) + offsetof(TFixedVertex, Y), sizeof v);
+  return _mm_srli_si128(v, sizeof(std::int32_t));
 }
 
-// FillBox<true> four pixels at a time: the edge values, channels and
-// coverage of four neighbours in a register each, and every group written
-// back whole, its uncovered pixels unchanged. The groups must lie inside the
-// clip rectangle and the row values must step.
-void FillBoxFour(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], const TFirstRow& First) {
-  constexpr int kLanes = 4;
-  const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-  const __m128i byteMask = _mm_set1_epi32(static_cast<int>(kByteMask << kSubBits));
-  const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+// A vector's lanes 0 and 2 (Even) and 1 and 3 (Odd), each in the low half
+// of a 64-bit lane: SSE2 multiplies only those halves.
+struct TSplitLanes {
+  __m128i Even, Odd;
+};
+
+// A x P - B x Q in every lane, modulo 2^32.
+TSplitLanes Difference(__m128i A, std::int32_t P, __m128i B, std::int32_t Q) {
+  const __m128i p = _mm_set1_epi32(P), q = _mm_set1_epi32(Q);
+  return {_mm_sub_epi32(_mm_mul_epu32(A, p), _mm_mul_epu32(B, q)),
+          _mm_sub_epi32(_mm_mul_epu32(_mm_srli_epi64(A, 32), p), _mm_mul_epu32(_mm_srli_epi64(B, 32), q))};
+}
+
+// TQuotient of every lane, as the scalar form computes it.
+__m128i Quotients(const TSplitLanes& A, const TQuotient& Q) {
+  const __m128d r = _mm_set1_pd(Q.R), lo = _mm_set1_pd(INT32_MIN), hi = _mm_set1_pd(INT32_MAX);
+  const auto half = [&](__m128i V) {
+    const __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(V, _MM_SHUFFLE(3, 1, 2, 0))), r);
+    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, lo), hi));
+  };
+  return _mm_unpacklo_epi32(half(A.Even), half(A.Odd));
+}
+
+// SetUpChannels with the channels in lanes, and their values at the start
+// of the box's row Ty (24.8, from P1).
+TPixelLanes PixelLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdge (&E)[3],
+                       std::int32_t MinX, std::int32_t Ty) {
+  const __m128i a = ChannelLanes(V1), b = ChannelLanes(V2), c = ChannelLanes(V3);
+  TPixelLanes l;
+  const std::int32_t d = TwiceArea(V1, V2, V3);
+  if (d != 0) {
+    const __m128i ac = _mm_srai_epi32(_mm_sub_epi32(a, c), kSubBits), ba = _mm_srai_epi32(_mm_sub_epi32(b, a), kSubBits);
+    const TQuotient quotient(d);
+    l.DX = Quotients(Difference(ba, E[2].DY, ac, E[0].DY), quotient);
+    l.DY = Quotients(Difference(ac, E[0].DX, ba, E[2].DX), quotient);
+  } else {
+    l.DX = l.DY = _mm_setzero_si128();
+  }
+  alignas(16) std::int32_t dx[kLanes], dy[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(dx), l.DX);
+  _mm_store_si128(reinterpret_cast<__m128i*>(dy), l.DY);
+  const std::int32_t tx = Sub(Mul(MinX, kOne), V1.X);
+  const auto value = [&](int K) {
+    return static_cast<int>(Wrap(std::int64_t{Wrap(std::int64_t{FixMul(dx[K], tx)} + V1.Channel[K])} + FixMul(dy[K], Ty)));
+  };
+  l.Value = _mm_set_epi32(0, value(2), value(1), value(0));
+  l.DX2 = _mm_add_epi32(l.DX, l.DX);
+  l.DX3 = _mm_add_epi32(l.DX2, l.DX);
+  l.DX4 = _mm_add_epi32(l.DX2, l.DX2);
+  const __m128i a8 = _mm_srli_epi32(a, kSubBits), b8 = _mm_srli_epi32(b, kSubBits), c8 = _mm_srli_epi32(c, kSubBits);
+  const __m128i lo = _mm_min_epi16(_mm_min_epi16(a8, b8), c8), hi = _mm_max_epi16(_mm_max_epi16(a8, b8), c8);
+  const __m128i alpha = _mm_set_epi16(kByteMask, 0, 0, 0, kByteMask, 0, 0, 0);
+  l.Lo = _mm_or_si128(_mm_packs_epi32(lo, lo), alpha);
+  l.Hi = _mm_or_si128(_mm_packs_epi32(hi, hi), alpha);
+  return l;
+}
+
+// Four neighbouring pixels, the first with channels V.
+__m128i FourPixels(__m128i V, const TPixelLanes& L) {
+  const auto clamp = [&](__m128i A, __m128i B) {
+    return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(A, B), L.Lo), L.Hi);
+  };
+  const __m128i first = clamp(_mm_srai_epi32(V, kSubBits), _mm_srai_epi32(_mm_add_epi32(V, L.DX), kSubBits));
+  const __m128i second = clamp(_mm_srai_epi32(_mm_add_epi32(V, L.DX2), kSubBits),
+                               _mm_srai_epi32(_mm_add_epi32(V, L.DX3), kSubBits));
+  return _mm_packus_epi16(first, second);
+}
+
+// FillBox<true> four pixels at a time: each edge's values for four
+// neighbours in a register, and every group written back whole, its
+// uncovered pixels unchanged. The groups must lie inside the clip rectangle
+// and the row values must step. Lane values below zero mark pixels not
+// written: the edge values less one, and the columns left in the box less
+// one. The channels are set up at the first row that writes, if any.
+void FillBoxFour(const TBox& Box, const TEdge (&E)[3], const TFixedVertex& V1, const TFixedVertex& V2,
+                 const TFixedVertex& V3) {
+  const __m128i four = _mm_set1_epi32(kLanes);
   __m128i edgeRow[3], edgeStep[3], edgeDown[3];
   for (int e = 0; e < 3; ++e) {
+    const __m128i dy = _mm_set1_epi32(E[e].DY);
     edgeRow[e] = _mm_sub_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(E[e].Start) - 1)),
-                               FourSteps(E[e].DY));
-    edgeStep[e] = _mm_set1_epi32(static_cast<int>(kLanes * static_cast<std::uint32_t>(E[e].DY)));
+                               FourSteps(dy));
+    edgeStep[e] = _mm_slli_epi32(dy, 2);
     edgeDown[e] = _mm_set1_epi32(E[e].DX);
   }
-  __m128i valueRow[kChannels], valueStep[kChannels], valueDown[kChannels], lo[kChannels], hi[kChannels];
-  for (int k = 0; k < kChannels; ++k) {
-    valueRow[k] = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(First.Value[k])), FourSteps(Ch[k].DCdx));
-    valueStep[k] = _mm_set1_epi32(static_cast<int>(kLanes * static_cast<std::uint32_t>(Ch[k].DCdx)));
-    valueDown[k] = _mm_set1_epi32(Ch[k].DCdy);
-    lo[k] = _mm_set1_epi32(Ch[k].Lo);
-    hi[k] = _mm_set1_epi32(Ch[k].Hi);
+  const __m128i tailRow = _mm_sub_epi32(_mm_set1_epi32(Box.Width - 1), _mm_set_epi32(3, 2, 1, 0));
+  const auto outside = [](const __m128i (&Edge)[3], __m128i Tail) {
+    return _mm_or_si128(_mm_or_si128(Edge[0], Edge[1]), _mm_or_si128(Edge[2], Tail));
+  };
+  const auto writes = [](__m128i Outside) { return _mm_movemask_ps(_mm_castsi128_ps(Outside)) != 0xF; };
+  const auto nextRow = [&] {
+    for (int e = 0; e < 3; ++e) edgeRow[e] = _mm_add_epi32(edgeRow[e], edgeDown[e]);
+  };
+
+  std::int32_t y = 0;
+  for (;; ++y, nextRow()) {
+    if (y == Box.Height) return;
+    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]}, tail = tailRow;
+    std::int32_t i = 0;
+    for (; i < Box.Width && !writes(outside(edge, tail)); i += kLanes) {
+      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], edgeStep[e]);
+      tail = _mm_sub_epi32(tail, four);
+    }
+    if (i < Box.Width) break;
   }
-  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
-  for (std::int32_t y = 0; y < Box.Height; ++y, row += Target.Pitch) {
-    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]};
-    __m128i value[kChannels] = {valueRow[0], valueRow[1], valueRow[2]};
+
+  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y) + y * kOne);
+
+  __m128i valueRow = lanes.Value;
+  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY + y} * Target.Pitch + std::int64_t{Box.MinX} * 4;
+  for (; y < Box.Height; ++y, row += Target.Pitch, nextRow()) {
+    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]}, tail = tailRow, value = valueRow;
     auto* pixel = reinterpret_cast<std::uint32_t*>(row);
     for (std::int32_t i = 0; i < Box.Width; i += kLanes) {
-      const __m128i inBox = _mm_cmpgt_epi32(_mm_set1_epi32(Box.Width - i), lane);
-      const __m128i covered =
-          _mm_andnot_si128(_mm_srai_epi32(_mm_or_si128(_mm_or_si128(edge[0], edge[1]), edge[2]), 31), inBox);
-      if (_mm_movemask_epi8(covered) != 0) {
-        const __m128i b = ClampLanes(value[0], lo[0], hi[0]);
-        const __m128i g = ClampLanes(value[1], lo[1], hi[1]);
-        const __m128i r = ClampLanes(value[2], lo[2], hi[2]);
-        const __m128i word = _mm_or_si128(
-            _mm_or_si128(opaque, _mm_srli_epi32(b, kSubBits)),
-            _mm_or_si128(_mm_and_si128(g, byteMask), _mm_slli_epi32(_mm_and_si128(r, byteMask), kSubBits)));
+      const __m128i out = outside(edge, tail);
+      if (writes(out)) {
+        const __m128i keep = _mm_srai_epi32(out, 31);
         auto* at = reinterpret_cast<__m128i*>(pixel + i);
-        const __m128i old = _mm_loadu_si128(at);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(covered, word), _mm_andnot_si128(covered, old)));
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)),
+                                          _mm_andnot_si128(keep, FourPixels(value, lanes))));
       }
       for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], edgeStep[e]);
-      for (int k = 0; k < kChannels; ++k) value[k] = _mm_add_epi32(value[k], valueStep[k]);
+      tail = _mm_sub_epi32(tail, four);
+      value = _mm_add_epi32(value, lanes.DX4);
     }
-    for (int e = 0; e < 3; ++e) edgeRow[e] = _mm_add_epi32(edgeRow[e], edgeDown[e]);
-    for (int k = 0; k < kChannels; ++k) valueRow[k] = _mm_add_epi32(valueRow[k], valueDown[k]);
+    valueRow = _mm_add_epi32(valueRow, lanes.DY);
   }
 }
 #endif
@@ -342,35 +467,20 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
 
   const TEdge e[3] = {MakeEdge(x1, y1, x2, y2, minX, minY), MakeEdge(x2, y2, x3, y3, minX, minY),
                       MakeEdge(x3, y3, x1, y1, minX, minY)};
-
-  // Channel planes in 8.8 relative to P1; D is twice the signed area. A
-  // channel equal at all three vertices has no gradient to divide out.
-  const std::int32_t d = Sub(FixMul(Sub(x2, x1), Sub(y3, y1)), FixMul(Sub(x3, x1), Sub(y2, y1)));
-  const std::int32_t tx = Sub(Mul(minX, kOne), x1);
-  TChannel ch[kChannels];
-  for (int k = 0; k < kChannels; ++k) {
-    const std::int32_t a = V1.Channel[k], b = V2.Channel[k], c = V3.Channel[k];
-    if (d != 0 && (a != b || a != c)) {
-      const std::int32_t e1v = Sub(FixMul(a - c, e[0].DY), FixMul(b - a, e[2].DY));
-      const std::int32_t e2v = Wrap(std::int64_t{FixMul(e[2].DX, b - a)} + FixMul(e[0].DX, c - a));
-      ch[k].DCdx = FixDiv(Sub(0, e1v), d);
-      ch[k].DCdy = FixDiv(Sub(0, e2v), d);
-    }
-    ch[k].Start = Wrap(std::int64_t{FixMul(ch[k].DCdx, tx)} + a);
-    ch[k].Lo = std::min({a, b, c});
-    ch[k].Hi = std::max({a, b, c});
-  }
-
   const TBox box{minX, minY, maxX - minX, maxY - minY};
   const bool noWrap = (Target.SafeClip && Safe(x1) && Safe(y1) && Safe(x2) && Safe(y2) && Safe(x3) && Safe(y3)) ||
                       (NoWrapInBox(e[0], box.Width, box.Height) && NoWrapInBox(e[1], box.Width, box.Height) &&
                        NoWrapInBox(e[2], box.Width, box.Height));
-  const TFirstRow first = FirstRow(box, ch, y1);
-  if (!noWrap) return FillBox<false>(box, e, ch, y1, first);
+  const bool stepRows = RowsStep(box, y1);
 #if Q9_SIMD_SSE2
-  constexpr std::int32_t kGroup = 4;
-  if (CPUFeatures.HasSSE2 && first.Steps && minX + (box.Width + kGroup - 1) / kGroup * kGroup <= Target.Clip.Right)
-    return FillBoxFour(box, e, ch, first);
+  if (noWrap && stepRows && CPUFeatures.HasSSE2 &&
+      minX + (box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right)
+    return FillBoxFour(box, e, V1, V2, V3);
 #endif
-  FillBox<true>(box, e, ch, y1, first);
+  TChannel ch[kChannels];
+  SetUpChannels(V1, V2, V3, e, minX, ch);
+  if (noWrap)
+    FillBox<true>(box, e, ch, y1, stepRows);
+  else
+    FillBox<false>(box, e, ch, y1, stepRows);
 }
