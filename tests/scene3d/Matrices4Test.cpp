@@ -107,11 +107,16 @@ TMatrix4 PlainMultiply(const TMatrix4& A, const TMatrix4& B) {
   return c;
 }
 
+// A NaN's sign is left open by the language (which of two NaN operands an
+// operation passes on may differ between two builds of one expression, as
+// with aarch64's library calls), so any NaN matches any other.
 void ExpectSameBits(const TMatrix4& Got, const TMatrix4& Want, int Trial) {
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      ASSERT_EQ(0, std::memcmp(&Got.M[i][j], &Want.M[i][j], sizeof(float)))
-          << "trial " << Trial << " [" << i << "][" << j << "]: " << Got.M[i][j] << " for " << Want.M[i][j];
+      if (!(std::isnan(Got.M[i][j]) && std::isnan(Want.M[i][j]))) {
+        ASSERT_EQ(0, std::memcmp(&Got.M[i][j], &Want.M[i][j], sizeof(float)))
+            << "trial " << Trial << " [" << i << "][" << j << "]: " << Got.M[i][j] << " for " << Want.M[i][j];
+      }
 }
 
 // Random matrices of every magnitude, with zeros of both signs, repeated and
