@@ -370,70 +370,90 @@ __m128i FourPixels(__m128i V, const TPixelLanes& L) {
   return _mm_packus_epi16(first, second);
 }
 
-// FillBox<true> four pixels at a time: each edge's values for four
-// neighbours in a register, and every group written back whole, its
-// uncovered pixels unchanged. The groups must lie inside the clip rectangle
-// and the row values must step. Lane values below zero mark pixels not
-// written: the edge values less one, and the columns left in the box less
-// one. The channels are set up at the first row that writes, if any.
-void FillBoxFour(const TBox& Box, const TEdgeLanes& E, const TFixedVertex& V1, const TFixedVertex& V2,
-                 const TFixedVertex& V3) {
-  const __m128i four = _mm_set1_epi32(kLanes);
+// Each edge's values, less one, at the four pixels of a group in a register,
+// with their steps to the next group and the next row; lane values below
+// zero mark pixels not written. Tail holds the columns left in the box less
+// one, so that lanes past the box are not written either.
+struct TGroupEdges {
+  __m128i Row[3], Step[3], Down[3], Tail;
+};
+
+TGroupEdges GroupEdges(const TEdgeLanes& E, std::int32_t Width) {
   // The edge lanes at the group's four columns, transposed.
   const __m128i column0 = _mm_sub_epi32(E.Start, _mm_set1_epi32(1)), column1 = _mm_sub_epi32(column0, E.DY),
                 column2 = _mm_sub_epi32(column1, E.DY), column3 = _mm_sub_epi32(column2, E.DY);
   const __m128i low01 = _mm_unpacklo_epi32(column0, column1), low23 = _mm_unpacklo_epi32(column2, column3),
                 high01 = _mm_unpackhi_epi32(column0, column1), high23 = _mm_unpackhi_epi32(column2, column3);
-  __m128i edgeRow[3] = {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23),
-                        _mm_unpacklo_epi64(high01, high23)};
-  __m128i edgeStep[3], edgeDown[3];
+  TGroupEdges g{{_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23), _mm_unpacklo_epi64(high01, high23)},
+                {},
+                {},
+                _mm_sub_epi32(_mm_set1_epi32(Width - 1), _mm_set_epi32(3, 2, 1, 0))};
   const __m128i groupStep = _mm_slli_epi32(E.DY, 2);
   for (int e = 0; e < 3; ++e) {
-    edgeStep[e] = Broadcast(groupStep, e);
-    edgeDown[e] = Broadcast(E.DX, e);
+    g.Step[e] = Broadcast(groupStep, e);
+    g.Down[e] = Broadcast(E.DX, e);
   }
-  const __m128i tailRow = _mm_sub_epi32(_mm_set1_epi32(Box.Width - 1), _mm_set_epi32(3, 2, 1, 0));
-  const auto outside = [](const __m128i (&Edge)[3], __m128i Tail) {
-    return _mm_or_si128(_mm_or_si128(Edge[0], Edge[1]), _mm_or_si128(Edge[2], Tail));
-  };
-  const auto writes = [](__m128i Outside) { return _mm_movemask_ps(_mm_castsi128_ps(Outside)) != 0xF; };
-  const auto nextRow = [&] {
-    for (int e = 0; e < 3; ++e) edgeRow[e] = _mm_add_epi32(edgeRow[e], edgeDown[e]);
-  };
+  return g;
+}
 
-  std::int32_t y = 0;
-  for (;; ++y, nextRow()) {
-    if (y == Box.Height) return;
-    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]}, tail = tailRow;
-    std::int32_t i = 0;
-    for (; i < Box.Width && !writes(outside(edge, tail)); i += kLanes) {
-      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], edgeStep[e]);
-      tail = _mm_sub_epi32(tail, four);
-    }
-    if (i < Box.Width) break;
-  }
+__m128i Outside(const __m128i (&Edge)[3], __m128i Tail) {
+  return _mm_or_si128(_mm_or_si128(Edge[0], Edge[1]), _mm_or_si128(Edge[2], Tail));
+}
+bool Writes(__m128i Outside) { return _mm_movemask_ps(_mm_castsi128_ps(Outside)) != 0xF; }
 
-  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y) + y * kOne);
-
-  __m128i valueRow = lanes.Value;
-  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY + y} * Target.Pitch + std::int64_t{Box.MinX} * 4;
-  for (; y < Box.Height; ++y, row += Target.Pitch, nextRow()) {
-    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]}, tail = tailRow, value = valueRow;
+// The box's rows from row Y on, every group written back whole, its
+// uncovered pixels unchanged; G.Row at row Y. kOneGroup: the box is at most
+// one group wide.
+template <bool kOneGroup>
+void FillRows(const TBox& Box, std::int32_t Y, TGroupEdges& G, const TPixelLanes& L) {
+  const std::int32_t width = kOneGroup ? kLanes : Box.Width;
+  const __m128i four = _mm_set1_epi32(kLanes);
+  __m128i valueRow = L.Value;
+  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY + Y} * Target.Pitch + std::int64_t{Box.MinX} * 4;
+  for (std::int32_t y = Y; y < Box.Height; ++y, row += Target.Pitch) {
+    __m128i edge[3] = {G.Row[0], G.Row[1], G.Row[2]}, tail = G.Tail, value = valueRow;
     auto* pixel = reinterpret_cast<std::uint32_t*>(row);
-    for (std::int32_t i = 0; i < Box.Width; i += kLanes) {
-      const __m128i out = outside(edge, tail);
-      if (writes(out)) {
+    for (std::int32_t i = 0; i < width; i += kLanes) {
+      const __m128i out = Outside(edge, tail);
+      if (Writes(out)) {
         const __m128i keep = _mm_srai_epi32(out, 31);
         auto* at = reinterpret_cast<__m128i*>(pixel + i);
         _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)),
-                                          _mm_andnot_si128(keep, FourPixels(value, lanes))));
+                                          _mm_andnot_si128(keep, FourPixels(value, L))));
       }
-      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], edgeStep[e]);
+      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], G.Step[e]);
       tail = _mm_sub_epi32(tail, four);
-      value = _mm_add_epi32(value, lanes.DX4);
+      value = _mm_add_epi32(value, L.DX4);
     }
-    valueRow = _mm_add_epi32(valueRow, lanes.DY);
+    for (int e = 0; e < 3; ++e) G.Row[e] = _mm_add_epi32(G.Row[e], G.Down[e]);
+    valueRow = _mm_add_epi32(valueRow, L.DY);
   }
+}
+
+// FillBox<true> four pixels at a time. The groups must lie inside the clip
+// rectangle and the row values must step. The channels are set up at the
+// first row that writes, if any.
+void FillBoxFour(const TBox& Box, const TEdgeLanes& E, const TFixedVertex& V1, const TFixedVertex& V2,
+                 const TFixedVertex& V3) {
+  TGroupEdges g = GroupEdges(E, Box.Width);
+  const __m128i four = _mm_set1_epi32(kLanes);
+  std::int32_t y = 0;
+  for (;; ++y) {
+    if (y == Box.Height) return;
+    __m128i edge[3] = {g.Row[0], g.Row[1], g.Row[2]}, tail = g.Tail;
+    std::int32_t i = 0;
+    for (; i < Box.Width && !Writes(Outside(edge, tail)); i += kLanes) {
+      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], g.Step[e]);
+      tail = _mm_sub_epi32(tail, four);
+    }
+    if (i < Box.Width) break;
+    for (int e = 0; e < 3; ++e) g.Row[e] = _mm_add_epi32(g.Row[e], g.Down[e]);
+  }
+  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y) + y * kOne);
+  if (Box.Width <= kLanes)
+    FillRows<true>(Box, y, g, lanes);
+  else
+    FillRows<false>(Box, y, g, lanes);
 }
 #endif
 }  // namespace
