@@ -321,12 +321,13 @@ TSplitLanes Difference(__m128i A, __m128i p, __m128i B, __m128i q) {
           _mm_sub_epi32(_mm_mul_epu32(_mm_srli_epi64(A, 32), p), _mm_mul_epu32(_mm_srli_epi64(B, 32), q))};
 }
 
-// TQuotient of every lane, as the scalar form computes it.
+// TQuotient of every lane, as the scalar form computes it. Below -2^31 the
+// conversion gives INT32_MIN by itself, so only the upper end is clamped.
 __m128i Quotients(const TSplitLanes& A, const TQuotient& Q) {
-  const __m128d r = _mm_set1_pd(Q.R), lo = _mm_set1_pd(INT32_MIN), hi = _mm_set1_pd(INT32_MAX);
+  const __m128d r = _mm_set1_pd(Q.R), hi = _mm_set1_pd(INT32_MAX);
   const auto half = [&](__m128i V) {
     const __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(V, _MM_SHUFFLE(3, 1, 2, 0))), r);
-    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, lo), hi));
+    return _mm_cvttpd_epi32(_mm_min_pd(x, hi));
   };
   return _mm_unpacklo_epi32(half(A.Even), half(A.Odd));
 }
