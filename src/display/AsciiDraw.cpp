@@ -4,6 +4,11 @@
 #include <cassert>
 
 #include "archive/StreamEx.h"
+#include "platform/CpuFeatures.h"
+
+#if Q9_SIMD_SSE2
+#include <emmintrin.h>
+#endif
 
 TAsciiDevice* AsciiDevice = nullptr;
 std::uint8_t BasicTable[kTableBytes];
@@ -37,6 +42,60 @@ void StoreEntry(TCharInfo& Cell, const std::uint8_t* Table, std::uint32_t Pixel)
   Cell.Attributes = entry[1];
 }
 
+// Table entries lie scattered over 4 MB: asking for a pixel's entry this many
+// cells ahead of its use lets the misses overlap. Only a hint.
+constexpr int kLookAhead = 64;
+void Prefetch(const std::uint8_t* Table, std::uint32_t Pixel) {
+  __builtin_prefetch(Table + PixelTableIndex(Pixel) * kTableEntryBytes);
+}
+
+// Redoes the cell at (X, Y) from the refined table when its pixel is not
+// black and its four neighbours, as they are now, equal it. Clamped
+// neighbours: an edge cell stands in for the one beyond it.
+void RefineCell(TCharInfo* Cells, const std::uint32_t* Pixels, int X, int Y) {
+  const int i = Y * kConsoleWidth + X;
+  if (!(Pixels[i] & kColourMask)) return;
+  const int left = X > 0 ? i - 1 : i, right = X < kConsoleWidth - 1 ? i + 1 : i;
+  const int up = Y > 0 ? i - kConsoleWidth : i, down = Y < kConsoleHeight - 1 ? i + kConsoleWidth : i;
+  const std::uint16_t cell = CellKey(Cells[i]);
+  if (CellKey(Cells[left]) == cell && CellKey(Cells[right]) == cell && CellKey(Cells[up]) == cell &&
+      CellKey(Cells[down]) == cell)
+    StoreEntry(Cells[i], RefinedTable, Pixels[i]);
+}
+
+#if Q9_SIMD_SSE2
+// Few cells are refined, so the inner columns are tested four at a time, on
+// the keys' bytes in place (glyph in bits 0-7, attribute in bits 16-23 of a
+// cell's word). A group holding no candidate changes nothing; any other goes
+// cell by cell, since a refined cell is the next one's left neighbour. Rows
+// above are final and the cells to the right and below not yet visited, as
+// in the scalar order.
+void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
+  constexpr int kGroup = 4;
+  const __m128i keyBytes = _mm_set1_epi32(0x00FF00FF), colour = _mm_set1_epi32(kColourMask);
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [](const void* P) { return _mm_loadu_si128(static_cast<const __m128i*>(P)); };
+  for (int y = 0; y < kConsoleHeight; ++y) {
+    const int row = y * kConsoleWidth;
+    const int up = y > 0 ? row - kConsoleWidth : row, down = y < kConsoleHeight - 1 ? row + kConsoleWidth : row;
+    RefineCell(Cells, Pixels, 0, y);
+    int x = 1;
+    for (; x + kGroup < kConsoleWidth; x += kGroup) {
+      const __m128i self = load(Cells + row + x);
+      const __m128i sides = _mm_or_si128(_mm_xor_si128(self, load(Cells + row + x - 1)),
+                                         _mm_xor_si128(self, load(Cells + row + x + 1)));
+      const __m128i across = _mm_or_si128(_mm_xor_si128(self, load(Cells + up + x)),
+                                          _mm_xor_si128(self, load(Cells + down + x)));
+      const __m128i equal = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(sides, across), keyBytes), zero);
+      const __m128i black = _mm_cmpeq_epi32(_mm_and_si128(load(Pixels + row + x), colour), zero);
+      if (_mm_movemask_epi8(_mm_andnot_si128(black, equal)) == 0) continue;
+      for (int k = 0; k < kGroup; ++k) RefineCell(Cells, Pixels, x + k, y);
+    }
+    for (; x < kConsoleWidth; ++x) RefineCell(Cells, Pixels, x, y);
+  }
+}
+#endif
+
 }  // namespace
 
 bool LoadBasicTable(TStreamEx& Stream) { return LoadTable(Stream, BasicTable); }
@@ -49,28 +108,21 @@ TAsciiDevice::TAsciiDevice(TCharInfo* Cells) : FCells(Cells) {
 
 void TAsciiDevice::Convert() {
   const std::uint32_t* pixels = FSurface.Bits();
-  for (int i = 0; i < kConsoleCells; ++i)
-    if (pixels[i] & kColourMask) StoreEntry(FCells[i], BasicTable, pixels[i]);
+  TCharInfo* cells = FCells;
+  for (int i = 0; i < kConsoleCells; ++i) {
+    if (i + kLookAhead < kConsoleCells) Prefetch(BasicTable, pixels[i + kLookAhead]);
+    if (pixels[i] & kColourMask) StoreEntry(cells[i], BasicTable, pixels[i]);
+  }
   Refine();
 }
 
 void TAsciiDevice::Refine() {
   const std::uint32_t* pixels = FSurface.Bits();
-  for (int y = 0; y < kConsoleHeight; ++y) {
-    // Clamped neighbours: an edge cell stands in for the one beyond it.
-    const int up = std::max(y - 1, 0) * kConsoleWidth;
-    const int down = std::min(y + 1, kConsoleHeight - 1) * kConsoleWidth;
-    const int row = y * kConsoleWidth;
-    for (int x = 0; x < kConsoleWidth; ++x) {
-      const std::uint32_t pixel = pixels[row + x];
-      if (!(pixel & kColourMask)) continue;
-      const int left = std::max(x - 1, 0), right = std::min(x + 1, kConsoleWidth - 1);
-      const std::uint16_t cell = CellKey(FCells[row + x]);
-      if (CellKey(FCells[row + left]) == cell && CellKey(FCells[row + right]) == cell &&
-          CellKey(FCells[up + x]) == cell && CellKey(FCells[down + x]) == cell)
-        StoreEntry(FCells[row + x], RefinedTable, pixel);
-    }
-  }
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2) return RefineQuads(FCells, pixels);
+#endif
+  for (int y = 0; y < kConsoleHeight; ++y)
+    for (int x = 0; x < kConsoleWidth; ++x) RefineCell(FCells, pixels, x, y);
 }
 
 std::uint16_t TAsciiDevice::GetCell(int X, int Y) const {

@@ -11,6 +11,9 @@
 
 namespace {
 constexpr int kFixShift = 16;
+#if Q9_SIMD_SSE2
+constexpr std::uint32_t kFixOne = 1u << kFixShift;
+#endif
 constexpr std::uint32_t kFixFracMask = 0xFFFFu;
 constexpr int kWeightShift = 8;  // 16-bit fraction to a 0 ... 255 weight
 constexpr std::uint32_t kColorMask = 0x00FFFFFFu;
@@ -24,50 +27,138 @@ std::int32_t FixStep(int Span, int Steps) {
 
 std::uint32_t FixStart(int Pos) { return static_cast<std::uint32_t>(Pos) << kFixShift; }
 
-#if Q9_SIMD_SSE2
-constexpr int kFullWeight = 255;
+// One row of the smooth stretch: pixel i samples at U + i * Du between the
+// rows Top and Bottom (the source row below it) with the row weight Fv.
+struct TSmoothRow {
+  const std::uint32_t* Top;
+  const std::uint32_t* Bottom;
+  std::uint32_t* Dest;
+  int Count;
+  std::uint32_t U;
+  std::uint32_t Du;
+  int Fv;
+};
 
-// LerpColor's per-byte sum of two rounded products, for two pixels' bytes in
-// the low and high halves of 16-bit lanes (products stay below 2^16).
-__m128i MixHalves(__m128i Lanes, __m128i Weights) {
-  const __m128i mixed = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Lanes, Weights), _mm_set1_epi16(128)), 8);
-  return _mm_add_epi16(mixed, _mm_srli_si128(mixed, 8));
-}
-
-__m128i HalfWeights(int W) {
-  return _mm_set_epi16(static_cast<short>(W), static_cast<short>(W), static_cast<short>(W), static_cast<short>(W),
-                       static_cast<short>(kFullWeight - W), static_cast<short>(kFullWeight - W),
-                       static_cast<short>(kFullWeight - W), static_cast<short>(kFullWeight - W));
-}
-
-// The smooth stretch's sample, LerpColor(LerpColor(Bottom[1], Bottom[0], Fu),
-// LerpColor(Top[1], Top[0], Fu), Fv), with the top and bottom mixes side by
-// side; the end weights take one side whole, as LerpColor does.
-std::uint32_t Bilinear(const std::uint32_t* Top, const std::uint32_t* Bottom, int Fu, int Fv) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Top)), zero);
-  const __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Bottom)), zero);
-  __m128i rows;  // the top mix in lanes 0 .. 3, the bottom one in 4 .. 7
-  if (Fu <= 0)
-    rows = _mm_unpacklo_epi64(top, bottom);
-  else if (Fu >= kFullWeight)
-    rows = _mm_unpackhi_epi64(top, bottom);
-  else {
-    const __m128i w = HalfWeights(Fu);
-    rows = _mm_unpacklo_epi64(MixHalves(top, w), MixHalves(bottom, w));
+void SmoothRowPlain(const TSmoothRow& R) {
+  std::uint32_t u = R.U;
+  for (int i = 0; i < R.Count; ++i, u += R.Du) {
+    const std::uint32_t x = u >> kFixShift;
+    const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
+    R.Dest[i] = LerpColor(LerpColor(R.Bottom[x + 1], R.Bottom[x], fu), LerpColor(R.Top[x + 1], R.Top[x], fu), R.Fv);
   }
-  __m128i out;
-  if (Fv <= 0)
-    out = rows;
-  else if (Fv >= kFullWeight)
-    out = _mm_srli_si128(rows, 8);
-  else
-    out = MixHalves(rows, HalfWeights(Fv));
-  return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
 }
-#else
-std::uint32_t Bilinear(const std::uint32_t* Top, const std::uint32_t* Bottom, int Fu, int Fv) {
-  return LerpColor(LerpColor(Bottom[1], Bottom[0], Fu), LerpColor(Top[1], Top[0], Fu), Fv);
+
+#if Q9_SIMD_SSE2
+// LerpColor(A, B, W) is ((A * wa + 128) >> 8) + ((B * wb + 128) >> 8) per
+// byte with wa = W, wb = 255 - W; its end cases, which take one side whole,
+// are the same sum with weights 256 and 0 (x * 256 + 128 stays below 2^16).
+// Lanes 0 ... 3 hold wb, lanes 4 ... 7 wa, for the two pixels of a loaded
+// pair, B first.
+struct alignas(16) TLaneWeights {
+  std::uint16_t Lanes[8];
+};
+
+constexpr TLaneWeights LaneWeights(int W) {
+  constexpr int kFullWeight = 255, kWhole = 256;
+  const int wa = W <= 0 ? 0 : W >= kFullWeight ? kWhole : W;
+  const int wb = W <= 0 ? kWhole : W >= kFullWeight ? 0 : kFullWeight - W;
+  TLaneWeights w{};
+  for (int i = 0; i < 4; ++i) {
+    w.Lanes[i] = static_cast<std::uint16_t>(wb);
+    w.Lanes[i + 4] = static_cast<std::uint16_t>(wa);
+  }
+  return w;
+}
+
+constexpr int kWeightCount = 256;
+struct TWeightTable {
+  TLaneWeights W[kWeightCount];
+};
+constexpr TWeightTable MakeWeightTable() {
+  TWeightTable t{};
+  for (int i = 0; i < kWeightCount; ++i) t.W[i] = LaneWeights(i);
+  return t;
+}
+constexpr TWeightTable kWeights = MakeWeightTable();
+
+__m128i LoadWeights(int W) { return _mm_load_si128(reinterpret_cast<const __m128i*>(kWeights.W[W].Lanes)); }
+
+// One rounded half of LerpColor in every 16-bit lane.
+__m128i Part(__m128i Lanes, __m128i Weights) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(Lanes, Weights), _mm_set1_epi16(128)), 8);
+}
+
+__m128i LoadPair(const std::uint32_t* P) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P)), _mm_setzero_si128());
+}
+
+// The across mixes of two samples, at X0 and X1 of one source row: the first
+// sample's bytes in lanes 0 ... 3, the second's in 4 ... 7.
+__m128i Across(const std::uint32_t* Row, std::uint32_t X0, std::uint32_t X1, __m128i Wb, __m128i Wa) {
+  const __m128i p = LoadPair(Row + X0), q = LoadPair(Row + X1);
+  return _mm_add_epi16(Part(_mm_unpacklo_epi64(p, q), Wb), Part(_mm_unpackhi_epi64(p, q), Wa));
+}
+
+// Two pixels at a time; an odd last pixel is a pair of itself.
+void SmoothRowSSE2(const TSmoothRow& R) {
+  const __m128i down = LoadWeights(R.Fv);
+  const __m128i vb = _mm_unpacklo_epi64(down, down), va = _mm_unpackhi_epi64(down, down);
+  std::uint32_t u = R.U;
+  int i = 0;
+  for (; i < R.Count; i += 2, u += 2 * R.Du) {
+    const std::uint32_t u1 = i + 1 < R.Count ? u + R.Du : u;
+    const std::uint32_t x0 = u >> kFixShift, x1 = u1 >> kFixShift;
+    const __m128i w0 = LoadWeights(static_cast<int>((u & kFixFracMask) >> kWeightShift));
+    const __m128i w1 = LoadWeights(static_cast<int>((u1 & kFixFracMask) >> kWeightShift));
+    const __m128i wb = _mm_unpacklo_epi64(w0, w1), wa = _mm_unpackhi_epi64(w0, w1);
+    const __m128i top = Across(R.Top, x0, x1, wb, wa), bottom = Across(R.Bottom, x0, x1, wb, wa);
+    const __m128i mixed = _mm_add_epi16(Part(top, vb), Part(bottom, va));
+    const __m128i packed = _mm_packus_epi16(mixed, mixed);
+    if (i + 1 < R.Count)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(R.Dest + i), packed);
+    else
+      R.Dest[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+  }
+}
+
+// T where it is not black, else D, per pixel.
+__m128i Choose(__m128i T, __m128i D) {
+  const __m128i black = _mm_cmpeq_epi32(T, _mm_setzero_si128());
+  return _mm_or_si128(_mm_and_si128(black, D), _mm_andnot_si128(black, T));
+}
+#endif
+
+// The nearest stretches' pixel rules; both write alpha 0 where they write.
+struct TKeyed {
+  static std::uint32_t Pixel(std::uint32_t S, std::uint32_t D) { return (S & kColorMask) ? S & kColorMask : D; }
+#if Q9_SIMD_SSE2
+  static __m128i Quad(__m128i S, __m128i D) { return Choose(_mm_and_si128(S, _mm_set1_epi32(kColorMask)), D); }
+#endif
+};
+
+// Black sums keep the destination.
+struct TAdded {
+  static std::uint32_t Pixel(std::uint32_t S, std::uint32_t D) {
+    const std::uint32_t t = AddSaturated(S, D) & kColorMask;
+    return t ? t : D;
+  }
+#if Q9_SIMD_SSE2
+  static __m128i Quad(__m128i S, __m128i D) {
+    return Choose(_mm_and_si128(_mm_adds_epu8(S, D), _mm_set1_epi32(kColorMask)), D);
+  }
+#endif
+};
+
+#if Q9_SIMD_SSE2
+template <class TCombine>
+void CombineRow(const std::uint32_t* Src, std::uint32_t* Dest, int Count) {
+  int i = 0;
+  for (; i + 4 <= Count; i += 4) {
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
+    auto* d = reinterpret_cast<__m128i*>(Dest + i);
+    _mm_storeu_si128(d, TCombine::Quad(s, _mm_loadu_si128(d)));
+  }
+  for (; i < Count; ++i) Dest[i] = TCombine::Pixel(Src[i], Dest[i]);
 }
 #endif
 
@@ -192,6 +283,10 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
   // does too and needs no test.
   const bool inside = SrcWidth >= 1 && SrcHeight >= 1 && SrcX >= 0 && SrcY >= 0 &&
                       SrcX + std::max(SrcWidth, 2) <= Source.FWidth && SrcY + std::max(SrcHeight, 2) <= Source.FHeight;
+  void (*row)(const TSmoothRow&) = SmoothRowPlain;
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2) row = SmoothRowSSE2;
+#endif
   std::uint32_t v = FixStart(SrcY);
   for (int j = 0; j < DestHeight; ++j, v += dv) {
     std::uint32_t* dest = ScanLine(DestY + j) + DestX;
@@ -200,12 +295,7 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
     std::uint32_t u = FixStart(SrcX);
     if (inside) {
       const std::uint32_t* top = Source.ScanLine(y);
-      const std::uint32_t* bottom = top + Source.FWidth;
-      for (int i = 0; i < DestWidth; ++i, u += du) {
-        const std::uint32_t x = u >> kFixShift;
-        const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-        dest[i] = Bilinear(top + x, bottom + x, fu, fv);
-      }
+      row(TSmoothRow{top, top + Source.FWidth, dest, DestWidth, u, du, fv});
     } else {
       for (int i = 0; i < DestWidth; ++i, u += du) {
         const int x = static_cast<int>(u >> kFixShift);
@@ -220,7 +310,7 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
 
 template <class TCombine>
 void TEmuSurface::StretchNearest(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight,
-                                 int SrcX, int SrcY, int SrcWidth, int SrcHeight, TCombine Combine) {
+                                 int SrcX, int SrcY, int SrcWidth, int SrcHeight, TCombine) {
   if (DestWidth < 1 || DestHeight < 1) return;
   const auto du = static_cast<std::uint32_t>(FixStep(SrcWidth, DestWidth));
   const auto dv = static_cast<std::uint32_t>(FixStep(SrcHeight, DestHeight));
@@ -238,26 +328,33 @@ void TEmuSurface::StretchNearest(const TEmuSurface& Source, int DestX, int DestY
   if (DestX + DestWidth >= FWidth) DestWidth = FWidth - DestX;
   if (DestY + DestHeight >= FHeight) DestHeight = FHeight - DestY;
   if (DestWidth < 1 || DestHeight < 1) return;
+#if Q9_SIMD_SSE2
+  // An unscaled row from another surface is combined four pixels at a time
+  // (the sample positions are then those of the row itself, none wrapping).
+  const bool quads = du == kFixOne && (u0 >> kFixShift) + static_cast<std::uint32_t>(DestWidth) <= kFixOne &&
+                     &Source != this && CPUFeatures.HasSSE2;
+#endif
   for (int j = 0; j < DestHeight; ++j, v += dv) {
     const std::uint32_t* src = Source.FBits.get() + static_cast<std::size_t>(v >> kFixShift) * Source.FWidth;
     std::uint32_t* dest = ScanLine(DestY + j) + DestX;
+#if Q9_SIMD_SSE2
+    if (quads) {
+      CombineRow<TCombine>(src + (u0 >> kFixShift), dest, DestWidth);
+      continue;
+    }
+#endif
     std::uint32_t u = u0;
-    for (int i = 0; i < DestWidth; ++i, u += du) dest[i] = Combine(src[u >> kFixShift], dest[i]);
+    for (int i = 0; i < DestWidth; ++i, u += du) dest[i] = TCombine::Pixel(src[u >> kFixShift], dest[i]);
   }
 }
 
 // Black (any alpha) is transparent.
 void TEmuSurface::StretchKeyed(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight,
                                int SrcX, int SrcY, int SrcWidth, int SrcHeight) {
-  StretchNearest(Source, DestX, DestY, DestWidth, DestHeight, SrcX, SrcY, SrcWidth, SrcHeight,
-                 [](std::uint32_t S, std::uint32_t D) { return (S & kColorMask) ? S & kColorMask : D; });
+  StretchNearest(Source, DestX, DestY, DestWidth, DestHeight, SrcX, SrcY, SrcWidth, SrcHeight, TKeyed{});
 }
 
 void TEmuSurface::StretchAdd(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight, int SrcX,
                              int SrcY, int SrcWidth, int SrcHeight) {
-  StretchNearest(Source, DestX, DestY, DestWidth, DestHeight, SrcX, SrcY, SrcWidth, SrcHeight,
-                 [](std::uint32_t S, std::uint32_t D) {
-                   const std::uint32_t t = AddSaturated(S, D) & kColorMask;
-                   return t ? t : D;
-                 });
+  StretchNearest(Source, DestX, DestY, DestWidth, DestHeight, SrcX, SrcY, SrcWidth, SrcHeight, TAdded{});
 }

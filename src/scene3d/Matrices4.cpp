@@ -51,14 +51,30 @@ void TransformSSE(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, c
   }
 }
 #endif
+
+// Row I of A times column J of B. In double the products are exact and each
+// of the three sums errs by 2^-53 of the sizes of the terms at most; while
+// those add up to at most five times the result, that is within fifteen ulps
+// of it (the extended sum lies far nearer still), and RoundsLikeExact
+// decides. Products that are all zero add to the same signed zero in both.
+float RowTimesColumn(const TMatrix4& A, const TMatrix4& B, int I, int J) {
+  constexpr double kMaxCancellation = 5.0;
+  const float* row = A.M[I];
+  const double p0 = static_cast<double>(row[0]) * B.M[0][J], p1 = static_cast<double>(row[1]) * B.M[1][J],
+               p2 = static_cast<double>(row[2]) * B.M[2][J], p3 = static_cast<double>(row[3]) * B.M[3][J];
+  const double sum = ((p0 + p1) + p2) + p3;
+  const double size = std::fabs(p0) + std::fabs(p1) + std::fabs(p2) + std::fabs(p3);
+  if ((size <= kMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum)) || size == 0.0)
+    return static_cast<float>(sum);
+  return Round32(Extend(row[0]) * B.M[0][J] + Extend(row[1]) * B.M[1][J] + Extend(row[2]) * B.M[2][J] +
+                 Extend(row[3]) * B.M[3][J]);
+}
 }  // namespace
 
 TMatrix4 MatMultiply(const TMatrix4& A, const TMatrix4& B) {
   TMatrix4 c;
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      c.M[i][j] = Round32(Extend(A.M[i][0]) * B.M[0][j] + Extend(A.M[i][1]) * B.M[1][j] +
-                          Extend(A.M[i][2]) * B.M[2][j] + Extend(A.M[i][3]) * B.M[3][j]);
+    for (int j = 0; j < 4; ++j) c.M[i][j] = RowTimesColumn(A, B, i, j);
   return c;
 }
 

@@ -1,10 +1,13 @@
 #include "display/AsciiDraw.h"
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "archive/StreamEx.h"
+#include "platform/CpuFeatures.h"
 
 namespace {
 
@@ -140,6 +143,85 @@ TEST_F(AsciiDevice, GetCellClampsToTheConsole) {
       {-3, 49, 0x3D43}, {0, 50, 0x3D43}, {79, 49, 0x4C44},    {1000, 1000, 0x4C44},
   };
   for (const TCase& c : cases) EXPECT_EQ(FDevice.GetCell(c.X, c.Y), c.Cell) << c.X << "," << c.Y;
+}
+
+// Runs the conversion with the SSE2 paths on (where built) or off.
+struct PathGuard {
+  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
+    DetectCPUFeatures();
+    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
+  }
+  ~PathGuard() { CPUFeatures = Saved; }
+  PathGuard(const PathGuard&) = delete;
+  PathGuard& operator=(const PathGuard&) = delete;
+  TCPUFeatures Saved;
+};
+
+// The conversion written out: every cell's basic entry, then the refinement
+// in reading order, one cell at a time.
+void PlainConvert(const TEmuSurface& Surface, std::vector<TCharInfo>& Cells) {
+  const auto store = [&](int I, const std::uint8_t* Table) {
+    const std::uint8_t* entry = Table + PixelTableIndex(Surface.Bits()[I]) * kTableEntryBytes;
+    Cells[I].Char = static_cast<std::uint16_t>((Cells[I].Char & 0xFF00) | entry[0]);
+    Cells[I].Attributes = entry[1];
+  };
+  const auto at = [&](int X, int Y) {
+    return Key(Cells[std::clamp(Y, 0, kConsoleHeight - 1) * kConsoleWidth + std::clamp(X, 0, kConsoleWidth - 1)]);
+  };
+  for (int i = 0; i < kConsoleCells; ++i)
+    if (Surface.Bits()[i] & 0xFFFFFF) store(i, BasicTable);
+  for (int y = 0; y < kConsoleHeight; ++y)
+    for (int x = 0; x < kConsoleWidth; ++x) {
+      const std::uint16_t k = at(x, y);
+      if ((Surface.Bits()[y * kConsoleWidth + x] & 0xFFFFFF) && at(x - 1, y) == k && at(x + 1, y) == k &&
+          at(x, y - 1) == k && at(x, y + 1) == k)
+        store(y * kConsoleWidth + x, RefinedTable);
+    }
+}
+
+// Random pictures of flat patches, noise and black holes over random cells,
+// with tables of few distinct entries (so that neighbours often match and
+// some refined entries equal basic ones): both paths convert exactly as the
+// plain passes do.
+TEST(AsciiDrawConvert, BothPathsAreThePlainPasses) {
+  const std::vector<std::uint8_t> basic(BasicTable, BasicTable + kTableBytes),
+      refined(RefinedTable, RefinedTable + kTableBytes);
+  std::mt19937 engine(22);
+  const auto rng = [&] { return static_cast<std::uint32_t>(engine()); };
+  for (std::size_t i = 0; i < kTableEntries; ++i) {
+    const std::uint32_t b = rng() % 6, r = rng() % 8;
+    BasicTable[2 * i] = static_cast<std::uint8_t>(0xB0 + b);
+    BasicTable[2 * i + 1] = static_cast<std::uint8_t>(b < 3 ? 0x07 : 0x70);
+    RefinedTable[2 * i] = static_cast<std::uint8_t>(0xB0 + r);
+    RefinedTable[2 * i + 1] = static_cast<std::uint8_t>(r < 4 ? 0x07 : 0x1F);
+  }
+  std::vector<TCharInfo> cells(kConsoleCells), want(kConsoleCells);
+  TAsciiDevice device(cells.data());
+  TEmuSurface& surface = device.Surface();
+  for (bool sse : {false, true}) {
+    SCOPED_TRACE(sse ? "SSE2 path" : "portable path");
+    PathGuard path(sse);
+    for (int n = 0; n < 1500; ++n) {
+      const std::uint32_t flat = rng(), speckle = rng() % 4;
+      for (int i = 0; i < kConsoleCells; ++i) {
+        const int x = i % kConsoleWidth, y = i / kConsoleWidth;
+        std::uint32_t pixel = ((x / (1 + n % 7) + y / (1 + n % 5)) % 3) ? flat : static_cast<std::uint32_t>(rng());
+        if (rng() % 16 < speckle) pixel = static_cast<std::uint32_t>(rng());
+        if (rng() % 16 < speckle) pixel &= 0xFF000000u;
+        surface.Bits()[i] = pixel;
+        cells[i] = rng() % 4 ? TCharInfo{static_cast<std::uint16_t>(rng()), static_cast<std::uint16_t>(rng())}
+                             : TCharInfo{static_cast<std::uint16_t>(0xB0 + rng() % 6), 0x07};
+      }
+      want = cells;
+      PlainConvert(surface, want);
+      device.Convert();
+      for (int i = 0; i < kConsoleCells; ++i)
+        ASSERT_TRUE(cells[i].Char == want[i].Char && cells[i].Attributes == want[i].Attributes)
+            << "picture " << n << " cell " << i % kConsoleWidth << "," << i / kConsoleWidth;
+    }
+  }
+  std::copy(basic.begin(), basic.end(), BasicTable);
+  std::copy(refined.begin(), refined.end(), RefinedTable);
 }
 
 TEST(AsciiDrawTables, LoadersReadExactlyOneTable) {

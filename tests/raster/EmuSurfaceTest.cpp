@@ -38,6 +38,20 @@ std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> W) {
   return b;
 }
 
+// Runs the stretches with the SSE2 paths on (where built) or off.
+struct PathGuard {
+  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
+    DetectCPUFeatures();
+    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
+  }
+  ~PathGuard() { CPUFeatures = Saved; }
+  PathGuard(const PathGuard&) = delete;
+  PathGuard& operator=(const PathGuard&) = delete;
+  TCPUFeatures Saved;
+};
+
+constexpr bool kPaths[] = {false, true};
+
 TEST(EmuSurface, NewSurfaceIsEmpty) {
   TEmuSurface s;
   EXPECT_EQ(s.Bits(), nullptr);
@@ -276,35 +290,103 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
 
 // Random pictures and rectangles inside the source: every pixel is the two
 // mixes across and the one down, taken the plain way.
+// Some cases step by whole texels, so that every weight is an end weight.
 TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
-  std::mt19937 rng(7);
-  TEmuSurface src, dst;
-  src.SetSize(160, 100);
-  dst.SetSize(80, 50);
-  for (int n = 0; n < 300; ++n) {
-    for (int y = 0; y < 100; ++y)
-      for (int x = 0; x < 160; ++x)
-        src.ScanLine(y)[x] = n % 3 ? static_cast<std::uint32_t>(rng()) : 0xFF000000u | (rng() & 0x0F0F0F);
-    const int sw = 2 + static_cast<int>(rng() % 159), sh = 2 + static_cast<int>(rng() % 99);
-    const int sx = static_cast<int>(rng() % static_cast<unsigned>(161 - sw));
-    const int sy = static_cast<int>(rng() % static_cast<unsigned>(101 - sh));
-    const int dw = 1 + static_cast<int>(rng() % 80), dh = 1 + static_cast<int>(rng() % 50);
-    dst.StretchSmooth(src, 0, 0, dw, dh, sx, sy, sw, sh);
-    const std::uint32_t du = static_cast<std::uint32_t>((std::int64_t{sw - 1} << 16) / dw);
-    const std::uint32_t dv = static_cast<std::uint32_t>((std::int64_t{sh - 1} << 16) / dh);
-    for (int j = 0; j < dh; ++j) {
-      const std::uint32_t v = (static_cast<std::uint32_t>(sy) << 16) + static_cast<std::uint32_t>(j) * dv;
-      const std::uint32_t* top = src.ScanLine(static_cast<int>(v >> 16));
-      const std::uint32_t* bottom = top + 160;
-      const int fv = static_cast<int>((v & 0xFFFF) >> 8);
-      for (int i = 0; i < dw; ++i) {
-        const std::uint32_t u = (static_cast<std::uint32_t>(sx) << 16) + static_cast<std::uint32_t>(i) * du;
-        const std::uint32_t x = u >> 16;
-        const int fu = static_cast<int>((u & 0xFFFF) >> 8);
-        const std::uint32_t want =
-            LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
-        ASSERT_EQ(dst.ScanLine(j)[i], want) << "case " << n << " at " << i << "," << j;
+  for (bool sse : kPaths) {
+    SCOPED_TRACE(sse ? "SSE2 path" : "portable path");
+    PathGuard path(sse);
+    std::mt19937 rng(7);
+    TEmuSurface src, dst;
+    src.SetSize(160, 100);
+    dst.SetSize(80, 50);
+    for (int n = 0; n < 300; ++n) {
+      for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 160; ++x)
+          src.ScanLine(y)[x] = n % 3 ? static_cast<std::uint32_t>(rng()) : 0xFF000000u | (rng() & 0x0F0F0F);
+      const int sw = 2 + static_cast<int>(rng() % 159), sh = 2 + static_cast<int>(rng() % 99);
+      const int sx = static_cast<int>(rng() % static_cast<unsigned>(161 - sw));
+      const int sy = static_cast<int>(rng() % static_cast<unsigned>(101 - sh));
+      int dw = 1 + static_cast<int>(rng() % 80), dh = 1 + static_cast<int>(rng() % 50);
+      if (n % 5 == 0) {
+        dw = (sw - 1) / (1 + (sw - 1) / 80);
+        dh = (sh - 1) / (1 + (sh - 1) / 50);
+        if ((sw - 1) % dw || (sh - 1) % dh) dw = dh = 1;
       }
+      dst.StretchSmooth(src, 0, 0, dw, dh, sx, sy, sw, sh);
+      const std::uint32_t du = static_cast<std::uint32_t>((std::int64_t{sw - 1} << 16) / dw);
+      const std::uint32_t dv = static_cast<std::uint32_t>((std::int64_t{sh - 1} << 16) / dh);
+      for (int j = 0; j < dh; ++j) {
+        const std::uint32_t v = (static_cast<std::uint32_t>(sy) << 16) + static_cast<std::uint32_t>(j) * dv;
+        const std::uint32_t* top = src.ScanLine(static_cast<int>(v >> 16));
+        const std::uint32_t* bottom = top + 160;
+        const int fv = static_cast<int>((v & 0xFFFF) >> 8);
+        for (int i = 0; i < dw; ++i) {
+          const std::uint32_t u = (static_cast<std::uint32_t>(sx) << 16) + static_cast<std::uint32_t>(i) * du;
+          const std::uint32_t x = u >> 16;
+          const int fu = static_cast<int>((u & 0xFFFF) >> 8);
+          const std::uint32_t want =
+              LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+          ASSERT_EQ(dst.ScanLine(j)[i], want) << "case " << n << " at " << i << "," << j;
+        }
+      }
+    }
+  }
+}
+
+// Random pictures, many of them black, stretched onto a smaller surface, half
+// of the cases unscaled, with destinations reaching past every side: each
+// covered pixel is its one sample combined the plain way, the rest unchanged.
+TEST(EmuSurfaceStretch, NearestIsThePlainSampleCombined) {
+  constexpr int kSrcW = 96, kSrcH = 64, kDstW = 80, kDstH = 50;
+  const auto keyed = [](std::uint32_t S, std::uint32_t D) { return (S & 0xFFFFFFu) ? S & 0xFFFFFFu : D; };
+  const auto added = [](std::uint32_t S, std::uint32_t D) {
+    const std::uint32_t t = AddSaturatedScalar(S, D) & 0xFFFFFFu;
+    return t ? t : D;
+  };
+  for (bool sse : kPaths) {
+    SCOPED_TRACE(sse ? "SSE2 path" : "portable path");
+    PathGuard path(sse);
+    std::mt19937 rng(22);
+    const auto pixel = [&] {
+      const std::uint32_t r = static_cast<std::uint32_t>(rng());
+      switch (rng() % 4) {
+        case 0: return r & 0xFF000000u;
+        case 1: return r & 0xFF7F7F7Fu;
+        default: return r;
+      }
+    };
+    TEmuSurface src, dst;
+    src.SetSize(kSrcW, kSrcH);
+    dst.SetSize(kDstW, kDstH);
+    std::vector<std::uint32_t> before(kDstW * kDstH);
+    for (int n = 0; n < 2000; ++n) {
+      for (int i = 0; i < kSrcW * kSrcH; ++i) src.Bits()[i] = pixel();
+      for (int i = 0; i < kDstW * kDstH; ++i) before[i] = dst.Bits()[i] = pixel();
+      const int sw = 1 + static_cast<int>(rng() % kSrcW), sh = 1 + static_cast<int>(rng() % kSrcH);
+      const int sx = static_cast<int>(rng() % static_cast<unsigned>(kSrcW + 1 - sw));
+      const int sy = static_cast<int>(rng() % static_cast<unsigned>(kSrcH + 1 - sh));
+      const bool unscaled = n % 2 == 0;
+      const int dw = unscaled ? sw : 1 + static_cast<int>(rng() % 120);
+      const int dh = unscaled ? sh : 1 + static_cast<int>(rng() % 80);
+      const int dx = static_cast<int>(rng() % (kDstW + 40)) - 30, dy = static_cast<int>(rng() % (kDstH + 30)) - 20;
+      const bool add = rng() % 2;
+      if (add)
+        dst.StretchAdd(src, dx, dy, dw, dh, sx, sy, sw, sh);
+      else
+        dst.StretchKeyed(src, dx, dy, dw, dh, sx, sy, sw, sh);
+      const auto du = static_cast<std::uint32_t>((std::int64_t{sw} << 16) / dw);
+      const auto dv = static_cast<std::uint32_t>((std::int64_t{sh} << 16) / dh);
+      for (int y = 0; y < kDstH; ++y)
+        for (int x = 0; x < kDstW; ++x) {
+          std::uint32_t want = before[y * kDstW + x];
+          if (x >= dx && x < dx + dw && y >= dy && y < dy + dh) {
+            const std::uint32_t u = (static_cast<std::uint32_t>(sx) << 16) + static_cast<std::uint32_t>(x - dx) * du;
+            const std::uint32_t v = (static_cast<std::uint32_t>(sy) << 16) + static_cast<std::uint32_t>(y - dy) * dv;
+            const std::uint32_t s = src.GetPixel(static_cast<int>(u >> 16), static_cast<int>(v >> 16));
+            want = add ? added(s, want) : keyed(s, want);
+          }
+          ASSERT_EQ(dst.GetPixel(x, y), want) << "case " << n << (add ? " add" : " keyed") << " at " << x << "," << y;
+        }
     }
   }
 }

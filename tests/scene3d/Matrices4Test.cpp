@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -60,6 +62,76 @@ TEST(Matrices4, MultiplyAppendsTheRightHandStep) {
   ExpectNear(Vec4Transform(OriginVector4, m), {-150, 0, 0, 1}, 1e-4f);
   const TMatrix4 r = MatMultiply(RotateZMatrix(kHalfPi), TranslateMatrix({0, 150, 0}));
   ExpectNear(Vec4Transform(OriginVector4, r), {0, 150, 0, 1});
+}
+
+// Each entry taken the plain way: four extended products summed left to
+// right, rounded once.
+TMatrix4 PlainMultiply(const TMatrix4& A, const TMatrix4& B) {
+  TMatrix4 c;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      TExtended sum = 0;
+      for (int k = 0; k < 4; ++k) sum = k ? sum + Extend(A.M[i][k]) * B.M[k][j] : Extend(A.M[i][k]) * B.M[k][j];
+      c.M[i][j] = Round32(sum);
+    }
+  return c;
+}
+
+void ExpectSameBits(const TMatrix4& Got, const TMatrix4& Want, int Trial) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      ASSERT_EQ(0, std::memcmp(&Got.M[i][j], &Want.M[i][j], sizeof(float)))
+          << "trial " << Trial << " [" << i << "][" << j << "]: " << Got.M[i][j] << " for " << Want.M[i][j];
+}
+
+// Random matrices of every magnitude, with zeros of both signs, repeated and
+// negated entries (for cancellation), subnormals, overflow and NaN; and rows
+// and columns whose sums a double rounds differently: on a midpoint between
+// two floats, and cancelling down to a term the double lost.
+TEST(Matrices4, MultiplyRoundsAsTheExtendedForm) {
+  const float tiny = std::ldexp(1.0f, -30), mid = std::ldexp(1.0f, -12);
+  struct Case {
+    float Row[4], Column[4];
+  } cases[] = {
+      {{1, mid, tiny, 0}, {1, mid, tiny, 0}},           // 1 + 2^-24 + 2^-60: the double sits on the midpoint
+      {{1, mid, -tiny, 0}, {-1, -mid, tiny, 0}},        // its negation
+      {{1, tiny, -1, 0x1p-50f}, {1, tiny, 1, 0x1p-50f}},  // 1 + 2^-60 - 1 + 2^-100: the double keeps 2^-100 only
+      {{0.0f, -0.0f, 0.0f, -0.0f}, {-3, 5, -0.0f, 2}},  // signed zeros only
+  };
+  std::mt19937 rng(4);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  std::uniform_int_distribution<int> exponent(-40, 40);
+  std::vector<float> recent{1.0f};
+  const auto entry = [&]() -> float {
+    float v = 0;
+    switch (rng() % 16) {
+      case 0: v = 0.0f; break;
+      case 1: v = -0.0f; break;
+      case 2: v = static_cast<float>(static_cast<int>(rng() % 9) - 4); break;
+      case 3: v = -recent[rng() % recent.size()]; break;
+      case 4: v = recent[rng() % recent.size()]; break;
+      case 5: v = std::ldexp(unit(rng), -140); break;
+      case 6: v = rng() % 8 ? std::ldexp(unit(rng), 70) : std::numeric_limits<float>::quiet_NaN(); break;
+      default: v = std::ldexp(unit(rng), exponent(rng)); break;
+    }
+    if (recent.size() < 64) recent.push_back(v); else recent[rng() % 64] = v;
+    return v;
+  };
+  for (int trial = 0; trial < 300000; ++trial) {
+    TMatrix4 a, b;
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) {
+        a.M[i][j] = entry();
+        b.M[i][j] = entry();
+      }
+    if (trial < static_cast<int>(std::size(cases)))
+      for (int k = 0; k < 4; ++k) {
+        a.M[trial % 4][k] = cases[trial].Row[k];
+        b.M[k][trial % 4] = cases[trial].Column[k];
+      }
+    ExpectSameBits(MatMultiply(a, b), PlainMultiply(a, b), trial);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST(Matrices4, LookAtFromBehindTheOriginIsATranslation) {
