@@ -258,7 +258,16 @@ __m128i Broadcast(__m128i V, int Lane) {
 // MakeEdge for the three edges at once, edge e in lane e (lane 3 unused).
 struct TEdgeLanes {
   __m128i Start, DX, DY;
+  bool Near;  // every coordinate Safe
 };
+
+// Safe in every lane of both: the bits from kSafeBits up all copy the sign.
+constexpr int kSafeBits = 17;
+static_assert(kSafeFixed == 1 << kSafeBits);
+bool SafeLanes(__m128i X, __m128i Y) {
+  const auto safe = [](__m128i V) { return _mm_cmpeq_epi32(_mm_srai_epi32(V, kSafeBits), _mm_srai_epi32(V, 31)); };
+  return _mm_movemask_epi8(_mm_and_si128(safe(X), safe(Y))) == 0xFFFF;
+}
 
 TEdgeLanes EdgeLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, std::int32_t MinX,
                      std::int32_t MinY) {
@@ -276,6 +285,7 @@ TEdgeLanes EdgeLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixe
                                   _mm_slli_epi32(topLeft, kSubBits));
   l.Start = _mm_sub_epi32(_mm_add_epi32(c, MulLanes(l.DX, _mm_set1_epi32(MinY))),
                           MulLanes(l.DY, _mm_set1_epi32(MinX)));
+  l.Near = SafeLanes(x, y);
   return l;
 }
 
@@ -400,28 +410,24 @@ TGroupEdges GroupEdges(const TEdgeLanes& E, std::int32_t Width) {
 __m128i Outside(const __m128i (&Edge)[3], __m128i Tail) {
   return _mm_or_si128(_mm_or_si128(Edge[0], Edge[1]), _mm_or_si128(Edge[2], Tail));
 }
-bool Writes(__m128i Outside) { return _mm_movemask_ps(_mm_castsi128_ps(Outside)) != 0xF; }
 
-// The box's rows from row Y on, every group written back whole, its
-// uncovered pixels unchanged; G.Row at row Y. kOneGroup: the box is at most
-// one group wide.
+// The box's rows, every group written back whole, its uncovered pixels
+// unchanged (no branch on coverage: it would often mispredict). kOneGroup:
+// the box is at most one group wide.
 template <bool kOneGroup>
-void FillRows(const TBox& Box, std::int32_t Y, TGroupEdges& G, const TPixelLanes& L) {
+void FillRows(const TBox& Box, TGroupEdges& G, const TPixelLanes& L) {
   const std::int32_t width = kOneGroup ? kLanes : Box.Width;
   const __m128i four = _mm_set1_epi32(kLanes);
   __m128i valueRow = L.Value;
-  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY + Y} * Target.Pitch + std::int64_t{Box.MinX} * 4;
-  for (std::int32_t y = Y; y < Box.Height; ++y, row += Target.Pitch) {
+  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
+  for (std::int32_t y = 0; y < Box.Height; ++y, row += Target.Pitch) {
     __m128i edge[3] = {G.Row[0], G.Row[1], G.Row[2]}, tail = G.Tail, value = valueRow;
     auto* pixel = reinterpret_cast<std::uint32_t*>(row);
     for (std::int32_t i = 0; i < width; i += kLanes) {
-      const __m128i out = Outside(edge, tail);
-      if (Writes(out)) {
-        const __m128i keep = _mm_srai_epi32(out, 31);
-        auto* at = reinterpret_cast<__m128i*>(pixel + i);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)),
-                                          _mm_andnot_si128(keep, FourPixels(value, L))));
-      }
+      const __m128i keep = _mm_srai_epi32(Outside(edge, tail), 31);
+      auto* at = reinterpret_cast<__m128i*>(pixel + i);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)),
+                                        _mm_andnot_si128(keep, FourPixels(value, L))));
       for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], G.Step[e]);
       tail = _mm_sub_epi32(tail, four);
       value = _mm_add_epi32(value, L.DX4);
@@ -432,29 +438,16 @@ void FillRows(const TBox& Box, std::int32_t Y, TGroupEdges& G, const TPixelLanes
 }
 
 // FillBox<true> four pixels at a time. The groups must lie inside the clip
-// rectangle and the row values must step. The channels are set up at the
-// first row that writes, if any.
+// rectangle and the row values must step. Whether a box covers anything is
+// not asked first: the set-up is cheaper than the branch.
 void FillBoxFour(const TBox& Box, const TEdgeLanes& E, const TFixedVertex& V1, const TFixedVertex& V2,
                  const TFixedVertex& V3) {
   TGroupEdges g = GroupEdges(E, Box.Width);
-  const __m128i four = _mm_set1_epi32(kLanes);
-  std::int32_t y = 0;
-  for (;; ++y) {
-    if (y == Box.Height) return;
-    __m128i edge[3] = {g.Row[0], g.Row[1], g.Row[2]}, tail = g.Tail;
-    std::int32_t i = 0;
-    for (; i < Box.Width && !Writes(Outside(edge, tail)); i += kLanes) {
-      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], g.Step[e]);
-      tail = _mm_sub_epi32(tail, four);
-    }
-    if (i < Box.Width) break;
-    for (int e = 0; e < 3; ++e) g.Row[e] = _mm_add_epi32(g.Row[e], g.Down[e]);
-  }
-  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y) + y * kOne);
+  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y));
   if (Box.Width <= kLanes)
-    FillRows<true>(Box, y, g, lanes);
+    FillRows<true>(Box, g, lanes);
   else
-    FillRows<false>(Box, y, g, lanes);
+    FillRows<false>(Box, g, lanes);
 }
 #endif
 }  // namespace
@@ -541,14 +534,14 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
   if (maxX <= minX || maxY <= minY) return;
 
   const TBox box{minX, minY, maxX - minX, maxY - minY};
-  const bool safe = Target.SafeClip && Safe(x1) && Safe(y1) && Safe(x2) && Safe(y2) && Safe(x3) && Safe(y3);
   const bool stepRows = RowsStep(box, y1);
 #if Q9_SIMD_SSE2
   if (stepRows && CPUFeatures.HasSSE2 && minX + (box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right) {
     const TEdgeLanes lanes = EdgeLanes(V1, V2, V3, minX, minY);
-    if (safe || NoWrapInBox(lanes, box)) return FillBoxFour(box, lanes, V1, V2, V3);
+    if ((Target.SafeClip && lanes.Near) || NoWrapInBox(lanes, box)) return FillBoxFour(box, lanes, V1, V2, V3);
   }
 #endif
+  const bool safe = Target.SafeClip && Safe(x1) && Safe(y1) && Safe(x2) && Safe(y2) && Safe(x3) && Safe(y3);
   const TEdge e[3] = {MakeEdge(x1, y1, x2, y2, minX, minY), MakeEdge(x2, y2, x3, y3, minX, minY),
                       MakeEdge(x3, y3, x1, y1, minX, minY)};
   const bool noWrap = safe || (NoWrapInBox(e[0], box.Width, box.Height) && NoWrapInBox(e[1], box.Width, box.Height) &&
