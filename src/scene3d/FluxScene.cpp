@@ -1,11 +1,18 @@
 #include "scene3d/FluxScene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <utility>
 
+#include "platform/CpuFeatures.h"
 #include "raster/EmuSurface.h"
+
+#if Q9_SIMD_SSE2
+#include <emmintrin.h>
+#endif
 
 namespace {
 constexpr float kNearZ = 1.0f;
@@ -16,10 +23,11 @@ constexpr float kNearZ = 1.0f;
 // more 2^-53: a double dot beyond that bound, clear of underflow, has the
 // sign of the extended one. The rest, and cross products that would overflow
 // a float, take the extended route.
+constexpr double kErrorShare = 0x1p-22;
+constexpr double kUnderflow = 0x1p-140, kRoundedUnderflow = 0x1p-149;
+constexpr double kFloatLimit = 0x1p127;
+
 bool FacesAway(const TVector4& P0, const TVector4& P1, const TVector4& P2) {
-  constexpr double kErrorShare = 0x1p-22;
-  constexpr double kUnderflow = 0x1p-140, kRoundedUnderflow = 0x1p-149;
-  constexpr double kFloatLimit = 0x1p127;
   const TVector4 a = Vec4Sub(P2, P0), b = Vec4Sub(P2, P1);
   const double nx = static_cast<double>(a.Y) * b.Z - static_cast<double>(a.Z) * b.Y;
   const double ny = static_cast<double>(a.Z) * b.X - static_cast<double>(a.X) * b.Z;
@@ -36,17 +44,144 @@ bool FacesAway(const TVector4& P0, const TVector4& P1, const TVector4& P2) {
   return Vec4Dot(P2, Vec4Cross(a, b)) > 0.0f;
 }
 
+// Whether the least Z of the face's vertices, taken from V2, V0, V1 in turn,
+// lies beyond the near plane.
+bool BeyondNear(const TVector4* View, const std::int32_t (&V)[3]) {
+  float zMin = View[static_cast<std::size_t>(V[2])].Z;
+  zMin = std::min(zMin, View[static_cast<std::size_t>(V[0])].Z);
+  zMin = std::min(zMin, View[static_cast<std::size_t>(V[1])].Z);
+  return zMin > kNearZ;
+}
+
+bool FaceVisibleIn(const TVector4* View, const std::int32_t (&V)[3]) {
+  return BeyondNear(View, V) && !FacesAway(View[static_cast<std::size_t>(V[0])], View[static_cast<std::size_t>(V[1])],
+                                           View[static_cast<std::size_t>(V[2])]);
+}
+
 // Scale x V / Z + Centre at extended precision, rounded to 32 bits. In double
-// the product and the quotient err by 2^-53 of the quotient each and the sum
-// by 2^-53 of itself; while the quotient is at most five times the result
-// that stays within eleven ulps of it, and RoundsLikeExact decides.
-float ProjectAxis(double Scale, float V, float Z, float Centre) {
-  constexpr double kMaxCancellation = 5.0;
+// the product and the quotient q are each within 2^-53 of their exact
+// values and the sum s within 2^-53 of itself, so s lies within
+// 2.01 x 2^-53 |q| + 1.01 x 2^-53 |s| of the exact sum; the extended sum
+// (64 bits, or quad's 113) lies far closer. M = 2^-50 (|q| + |s|) + 2^-1070
+// covers both with room for the rounding of s - M and s + M, and the last
+// term the underflow of a product with a tiny scale. Rounding is monotone:
+// when s - M and s + M round to one float, the same sign included, so does
+// the extended sum between them.
+constexpr double kProjectionShare = 0x1p-50, kProjectionUnderflow = 0x1p-1070;
+
+float ProjectAxis(double Scale, double Centre, float V, float Z) {
   const double quotient = Scale * V / Z;
   const double sum = quotient + Centre;
-  if (std::fabs(quotient) <= kMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum))
-    return static_cast<float>(sum);
-  return Round32(static_cast<TExtended>(Scale) * V / Z + Centre);
+  const double margin = kProjectionShare * (std::fabs(quotient) + std::fabs(sum)) + kProjectionUnderflow;
+  const float low = static_cast<float>(sum - margin), high = static_cast<float>(sum + margin);
+  if (low == high && std::signbit(low) == std::signbit(high)) return low;
+  return Round32(static_cast<TExtended>(Scale) * V / Z + static_cast<TExtended>(Centre));
+}
+
+struct TScalarProjection {
+  double ScaleX, ScaleY, CentreX, CentreY;
+  void operator()(TVector4& V) const {
+    V.X = ProjectAxis(ScaleX, CentreX, V.X, V.Z);
+    V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z);
+  }
+};
+
+#if Q9_SIMD_SSE2
+__m128d Abs(__m128d V) { return _mm_andnot_pd(_mm_set1_pd(-0.0), V); }
+
+// X, Y and Z of two vectors as doubles, the first one in the low lanes.
+struct TDoublePair {
+  __m128d X, Y, Z;
+};
+TDoublePair Pair(__m128 A, __m128 B) {
+  const __m128 low = _mm_unpacklo_ps(A, B), high = _mm_unpackhi_ps(A, B);
+  return {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high)};
+}
+
+// FaceVisibleIn for two faces, bit 0 for F and bit 1 for G: the same float
+// steps and double sums in one lane each, so the same faces are decided;
+// the rest take FacesAway's extended route.
+int VisiblePair(const TVector4* View, const std::int32_t (&F)[3], const std::int32_t (&G)[3]) {
+  const auto load = [View](std::int32_t I) { return _mm_load_ps(&View[static_cast<std::size_t>(I)].X); };
+  const __m128 f0 = load(F[0]), f1 = load(F[1]), f2 = load(F[2]);
+  const __m128 g0 = load(G[0]), g1 = load(G[1]), g2 = load(G[2]);
+  // minps keeps its second operand where either is no number, as std::min
+  // keeps its first.
+  const __m128 fz = _mm_min_ps(f1, _mm_min_ps(f0, f2)), gz = _mm_min_ps(g1, _mm_min_ps(g0, g2));
+  const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(_mm_unpackhi_ps(fz, gz), _mm_set1_ps(kNearZ))) & 3;
+  if (beyond == 0) return 0;
+  const TDoublePair a = Pair(_mm_sub_ps(f2, f0), _mm_sub_ps(g2, g0));
+  const TDoublePair b = Pair(_mm_sub_ps(f2, f1), _mm_sub_ps(g2, g1));
+  const TDoublePair p = Pair(f2, g2);
+  const __m128d nx = _mm_sub_pd(_mm_mul_pd(a.Y, b.Z), _mm_mul_pd(a.Z, b.Y));
+  const __m128d ny = _mm_sub_pd(_mm_mul_pd(a.Z, b.X), _mm_mul_pd(a.X, b.Z));
+  const __m128d nz = _mm_sub_pd(_mm_mul_pd(a.X, b.Y), _mm_mul_pd(a.Y, b.X));
+  const __m128d limit = _mm_set1_pd(kFloatLimit);
+  const __m128d inRange =
+      _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(Abs(nx), limit), _mm_cmplt_pd(Abs(ny), limit)), _mm_cmplt_pd(Abs(nz), limit));
+  const __m128d tx = _mm_mul_pd(p.X, nx), ty = _mm_mul_pd(p.Y, ny), tz = _mm_mul_pd(p.Z, nz);
+  const __m128d dot = _mm_add_pd(_mm_add_pd(tx, ty), tz);
+  const __m128d bound = _mm_add_pd(
+      _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kErrorShare), _mm_add_pd(_mm_add_pd(Abs(tx), Abs(ty)), Abs(tz))),
+                 _mm_mul_pd(_mm_set1_pd(kRoundedUnderflow), _mm_add_pd(_mm_add_pd(Abs(p.X), Abs(p.Y)), Abs(p.Z)))),
+      _mm_set1_pd(kUnderflow));
+  const int away = _mm_movemask_pd(_mm_and_pd(inRange, _mm_cmpgt_pd(dot, bound)));
+  const int toward = _mm_movemask_pd(_mm_and_pd(inRange, _mm_cmplt_pd(dot, _mm_xor_pd(bound, _mm_set1_pd(-0.0)))));
+  int visible = beyond & toward;
+  if (const int unsure = beyond & ~(away | toward)) [[unlikely]] {
+    if (unsure & 1) visible |= FaceVisibleIn(View, F);
+    if (unsure & 2) visible |= FaceVisibleIn(View, G) << 1;
+  }
+  return visible;
+}
+
+// TScalarProjection with X and Y side by side: the same double steps in two
+// lanes, and the scalar form wherever a lane is not decided.
+struct TPairProjection {
+  TScalarProjection Scalar;
+  void operator()(TVector4& V) const {
+    const __m128d scale = _mm_set_pd(Scalar.ScaleY, Scalar.ScaleX);
+    const __m128d centre = _mm_set_pd(Scalar.CentreY, Scalar.CentreX);
+    const __m128 v = _mm_load_ps(&V.X);
+    const __m128d quotient = _mm_div_pd(_mm_mul_pd(scale, _mm_cvtps_pd(v)), _mm_set1_pd(static_cast<double>(V.Z)));
+    const __m128d sum = _mm_add_pd(quotient, centre);
+    const __m128d margin = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kProjectionShare), _mm_add_pd(Abs(quotient), Abs(sum))),
+                                      _mm_set1_pd(kProjectionUnderflow));
+    const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(sum, margin)), high = _mm_cvtpd_ps(_mm_add_pd(sum, margin));
+    // Equal as numbers and as bits: one float, no NaN, one sign.
+    const __m128 same = _mm_and_ps(_mm_cmpeq_ps(low, high),
+                                   _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
+    if ((_mm_movemask_ps(same) & 3) == 3)
+      _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), low);
+    else
+      Scalar(V);
+  }
+};
+#endif
+
+// Vertices in front of Z = 1 keep their view-space X and Y (a visible face
+// uses them only where a depth is no number).
+template <class TProjection>
+void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
+  for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i)
+    if (View[i].Z >= kNearZ) Projection(View[i]);
+}
+
+constexpr std::uint32_t kSignBit = 0x80000000u;
+
+// A float's bits turned so that unsigned order is the float order (-0
+// just before +0): negatives flipped whole, positives by the sign.
+std::uint32_t SortableBits(float Key) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &Key, sizeof bits);
+  return bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | kSignBit);
+}
+
+float KeyValue(std::uint32_t Bits) {
+  const std::uint32_t bits = (Bits & kSignBit) ? Bits ^ kSignBit : ~Bits;
+  float key;
+  std::memcpy(&key, &bits, sizeof key);
+  return key;
 }
 
 // Room for Count elements plus the spare one an odd count makes the pairwise
@@ -105,49 +240,48 @@ void TFluxScene::Transform(const TMatrix4& View) {
   if (FVertexCount < 1 || FFaceCount < 1) return;
   TransformVectors(FWorldVertices.get(), FViewVertices.get(), (FVertexCount + 1) / 2, View);
   TransformVectors(FFaceCentres.get(), FFaceCentres.get(), (FFaceCount + 1) / 2, View);
-  CullBackFaces();
-  CullNear();
+  CullFaces();
   ComputeLighting();
 }
 
 // The camera sits at the view-space origin: a face stays when its normal
 // (P1 - P0) x (P2 - P0) does not point away from it, which in this
 // left-handed space keeps faces that run clockwise as the viewer sees them.
-void TFluxScene::CullBackFaces() {
-  for (std::int32_t k = 0; k < FFaceCount; ++k) {
-    TSceneFace& face = FFaces[static_cast<std::size_t>(k)];
-    face.Visible = !FacesAway(FViewVertices[static_cast<std::size_t>(face.V[0])],
-                              FViewVertices[static_cast<std::size_t>(face.V[1])],
-                              FViewVertices[static_cast<std::size_t>(face.V[2])]);
-  }
-}
-
 // No triangle is clipped at the near plane: a face with any vertex at Z <= 1
-// disappears whole.
-void TFluxScene::CullNear() {
-  for (std::int32_t k = 0; k < FFaceCount; ++k) {
-    TSceneFace& face = FFaces[static_cast<std::size_t>(k)];
-    if (!face.Visible) continue;
-    float zMin = FViewVertices[static_cast<std::size_t>(face.V[2])].Z;
-    zMin = std::min(zMin, FViewVertices[static_cast<std::size_t>(face.V[0])].Z);
-    zMin = std::min(zMin, FViewVertices[static_cast<std::size_t>(face.V[1])].Z);
-    face.Visible = zMin > kNearZ;
-  }
-}
-
-void TFluxScene::MarkUsedVertices() {
-  std::fill_n(FUsed.get(), FVertexCount, false);
-  for (std::int32_t k = 0; k < FFaceCount; ++k) {
-    const TSceneFace& face = FFaces[static_cast<std::size_t>(k)];
-    if (face.Visible)
-      for (std::int32_t index : face.V) FUsed[static_cast<std::size_t>(index)] = true;
-  }
+// disappears whole. That test goes first, being the cheaper.
+void TFluxScene::CullFaces() {
+  const TVector4* view = FViewVertices.get();
+  const TVector4* centres = FFaceCentres.get();
+  TSceneFace* faces = FFaces.get();
+  bool* used = FUsed.get();
+  TSortEntry* list = FSortList.get();
+  std::fill_n(used, FVertexCount, false);
+  // Without a branch: every face writes a list entry, only a visible one
+  // counts.
+  std::int32_t count = 0;
+  const auto keep = [&](std::int32_t K, bool Visible) {
+    TSceneFace& face = faces[K];
+    face.Visible = Visible;
+    for (std::int32_t v : face.V) used[v] |= Visible;
+    list[count] = TSortEntry{K, SortableBits(centres[K].Z)};
+    count += Visible;
+  };
+  std::int32_t k = 0;
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2)
+    for (; k + 1 < FFaceCount; k += 2) {
+      const int visible = VisiblePair(view, faces[k].V, faces[k + 1].V);
+      keep(k, visible & 1);
+      keep(k + 1, visible >> 1);
+    }
+#endif
+  for (; k < FFaceCount; ++k) keep(k, FaceVisibleIn(view, faces[k].V));
+  FSortCount = count;
 }
 
 // World space: world positions and normals against world-space lights. Only
 // vertices of visible faces are lit; the others keep their material colour.
 void TFluxScene::ComputeLighting() {
-  MarkUsedVertices();
   Lights.Prepare();
   ShadeVertices(Lights, FWorldVertices.get(), FNormals.get(), FUsed.get(), FColors.get(), FVertexCount);
 }
@@ -168,64 +302,64 @@ void TFluxScene::Render(TEmuSurface& Dest) {
 // keys does the quicksort's own order decide, and it is asked for only when
 // two faces of equal key could write a common pixel (or a key is no number).
 void TFluxScene::SortFaces() {
-  bool ordered = true;
-  FSortCount = 0;
-  for (std::int32_t k = 0; k < FFaceCount; ++k)
-    if (FFaces[static_cast<std::size_t>(k)].Visible) {
-      const float key = FFaceCentres[static_cast<std::size_t>(k)].Z;
-      ordered = ordered && !std::isnan(key);
-      FSortList[static_cast<std::size_t>(FSortCount++)] = TSortEntry{k, key};
-    }
   if (FSortCount < 2) return;
-  if (ordered) {
-    RadixSort();
+  if (RadixSort()) {
     if (!EqualKeysMayOverlap()) return;
     // The radix sort moved the entries: put them back as the quicksort
     // expects them.
     std::int32_t n = 0;
     for (std::int32_t k = 0; k < FFaceCount; ++k)
       if (FFaces[static_cast<std::size_t>(k)].Visible)
-        FSortList[static_cast<std::size_t>(n++)] = TSortEntry{k, FFaceCentres[static_cast<std::size_t>(k)].Z};
+        FSortList[static_cast<std::size_t>(n++)] =
+            TSortEntry{k, SortableBits(FFaceCentres[static_cast<std::size_t>(k)].Z)};
   }
   QuickSort(0, FSortCount - 1);
 }
 
-namespace {
-constexpr int kRadixBits = 8;
-constexpr int kRadixPasses = 32 / kRadixBits;
-constexpr std::uint32_t kRadixMask = (1u << kRadixBits) - 1;
-constexpr std::uint32_t kSignBit = 0x80000000u;
-
-// A float's bits turned so that unsigned order is the float order (-0
-// just before +0): negatives flipped whole, positives by the sign.
-std::uint32_t SortableBits(float Key) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &Key, sizeof bits);
-  return (bits & kSignBit) ? ~bits : bits | kSignBit;
-}
-}  // namespace
-
-// Least significant digit first, stable; a digit that all keys share is
-// skipped.
-void TFluxScene::RadixSort() {
+// Least significant digit first, stable, over each key less the least one:
+// their spread sets the number of 8-bit digits, three where the depths span
+// a few octaves; a digit that all keys share is skipped. False, with the
+// list untouched, when a key is no number.
+bool TFluxScene::RadixSort() {
+  constexpr std::uint32_t kPlusInfinity = 0xFF800000u, kMinusInfinity = 0x007FFFFFu;  // as SortableBits
   const auto n = static_cast<std::size_t>(FSortCount);
-  std::uint32_t counts[kRadixPasses][1u << kRadixBits] = {};
+  std::uint32_t least = ~0u, most = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t bits = SortableBits(FSortList[i].Key);
-    for (int pass = 0; pass < kRadixPasses; ++pass) ++counts[pass][(bits >> (pass * kRadixBits)) & kRadixMask];
+    least = std::min(least, FSortList[i].Key);
+    most = std::max(most, FSortList[i].Key);
   }
-  for (int pass = 0; pass < kRadixPasses; ++pass) {
+  if (most > kPlusInfinity || least < kMinusInfinity) return false;
+  switch ((std::bit_width(most - least) + kRadixBits - 1) / kRadixBits) {
+    case 1: return RadixPasses<1>(least);
+    case 2: return RadixPasses<2>(least);
+    case 3: return RadixPasses<3>(least);
+    case 4: return RadixPasses<4>(least);
+    default: return true;  // one key: the list is in order
+  }
+}
+
+template <int Passes>
+bool TFluxScene::RadixPasses(std::uint32_t Least) {
+  constexpr std::uint32_t kDigits = 1u << kRadixBits, kMask = kDigits - 1;
+  const auto n = static_cast<std::size_t>(FSortCount);
+  std::uint32_t counts[Passes][kDigits] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t rank = FSortList[i].Key - Least;
+    for (int pass = 0; pass < Passes; ++pass) ++counts[pass][(rank >> (pass * kRadixBits)) & kMask];
+  }
+  for (int pass = 0; pass < Passes; ++pass) {
     const int shift = pass * kRadixBits;
-    std::uint32_t(&count)[1u << kRadixBits] = counts[pass];
-    if (count[(SortableBits(FSortList[0].Key) >> shift) & kRadixMask] == n) continue;
+    const auto digit = [&](const TSortEntry& Entry) { return ((Entry.Key - Least) >> shift) & kMask; };
+    std::uint32_t(&count)[kDigits] = counts[pass];
+    if (count[digit(FSortList[0])] == n) continue;
     std::uint32_t at = 0;
     for (std::uint32_t& c : count) at += std::exchange(c, at);
-    for (std::size_t i = 0; i < n; ++i) {
-      const TSortEntry entry = FSortList[i];
-      FSortSpare[count[(SortableBits(entry.Key) >> shift) & kRadixMask]++] = entry;
-    }
+    const TSortEntry* from = FSortList.get();
+    TSortEntry* to = FSortSpare.get();
+    for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
     std::swap(FSortList, FSortSpare);
   }
+  return true;
 }
 
 // Faces of equal key in the sorted list that may write a common pixel; a
@@ -248,11 +382,10 @@ bool TFluxScene::EqualKeysMayOverlap() const {
     return A.Box.Left < B.Box.Right && B.Box.Left < A.Box.Right && A.Box.Top < B.Box.Bottom &&
            B.Box.Top < A.Box.Bottom && ShadedTrianglesMeet(A.V, B.V);
   };
+  const auto key = [&](std::int32_t At) { return KeyValue(FSortList[static_cast<std::size_t>(At)].Key); };
   TDrawn run[kLongestRun];
   for (std::int32_t first = 0, next = 1; next <= FSortCount; ++next) {
-    if (next < FSortCount &&
-        FSortList[static_cast<std::size_t>(next)].Key == FSortList[static_cast<std::size_t>(first)].Key)
-      continue;
+    if (next < FSortCount && key(next) == key(first)) continue;
     const std::int32_t length = next - first;
     if (length > kLongestRun) return true;
     if (length > 1) {
@@ -270,12 +403,13 @@ bool TFluxScene::EqualKeysMayOverlap() const {
 // two halves are disjoint, so recursing into the smaller and looping on the
 // larger gives the same order with a stack depth of log n.
 void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
+  const auto key = [&](std::int32_t At) { return KeyValue(FSortList[static_cast<std::size_t>(At)].Key); };
   while (L < R) {
     std::int32_t i = L, j = R;
-    const float pivot = FSortList[static_cast<std::size_t>(L + (R - L) / 2)].Key;
+    const float pivot = key(L + (R - L) / 2);
     do {
-      while (FSortList[static_cast<std::size_t>(i)].Key < pivot) ++i;
-      while (pivot < FSortList[static_cast<std::size_t>(j)].Key) --j;
+      while (key(i) < pivot) ++i;
+      while (pivot < key(j)) --j;
       if (i <= j) {
         std::swap(FSortList[static_cast<std::size_t>(i)], FSortList[static_cast<std::size_t>(j)]);
         ++i;
@@ -292,22 +426,27 @@ void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
   }
 }
 
-// FieldOfView is used as radians: 45.0 gives cot(22.5) = 1.7925909869...
-// Vertices in front of Z = 1 keep their view-space X and Y (no visible face
-// uses them); screen Y grows downwards.
+// FieldOfView is used as radians: 45.0 gives cot(22.5) = 1.7925909869...;
+// screen Y grows downwards.
 void TFluxScene::Project(const TPoint2& Centre) {
   const double focal = static_cast<double>(1.0L / std::tan(static_cast<TExtended>(FieldOfView) * 0.5L));
-  const double sx = static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X);
-  const double sy = static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y);
-  for (std::int32_t i = 0; i < FVertexCount; ++i) {
-    const std::size_t at = static_cast<std::size_t>(i);
-    TVector4& v = FViewVertices[at];
-    if (!(v.Z >= kNearZ)) continue;
-    v.X = ProjectAxis(sx, v.X, v.Z, Centre.X);
-    v.Y = ProjectAxis(sy, v.Y, v.Z, Centre.Y);
-    // Each vertex is shared by several faces: converted for the filler once.
-    if (FUsed[at]) FFixedVertices[at] = FixVertex(v.X, v.Y, FColors[at]);
-  }
+  const TScalarProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
+                                     static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X,
+                                     Centre.Y};
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2)
+    ProjectVertices(TPairProjection{projection}, FViewVertices.get(), FVertexCount);
+  else
+#endif
+    ProjectVertices(projection, FViewVertices.get(), FVertexCount);
+  // Each vertex is shared by several faces: it is converted for the filler
+  // once, straight into its slot, and apart from the projection, whose
+  // divisions then overlap.
+  for (std::size_t i = 0; i < static_cast<std::size_t>(FVertexCount); ++i)
+    if (FUsed[i]) {
+      const TVector4& v = FViewVertices[i];
+      ::new (static_cast<void*>(&FFixedVertices[i])) TFixedVertex(FixVertex(v.X, v.Y, FColors[i]));
+    }
 }
 
 // Farthest centre first; the scene hands the filler V2, V1, V0, which turns a

@@ -53,18 +53,21 @@ private:
     std::int32_t V[3];  // scene-wide vertex indices
     bool Visible;
   };
-  // The depth key is copied next to the face index: 8 bytes to move.
+  // The depth key is copied next to the face index, 8 bytes to move, its
+  // float bits turned so that unsigned order is the float order.
   struct TSortEntry {
     std::int32_t FaceIndex;
-    float Key;
+    std::uint32_t Key;
   };
 
-  void CullBackFaces();
-  void CullNear();
-  void MarkUsedVertices();
+  // Visibility, the used vertices and the list of visible faces, in one pass.
+  void CullFaces();
   void ComputeLighting();
   void SortFaces();
-  void RadixSort();
+  static constexpr int kRadixBits = 8;
+  bool RadixSort();
+  template <int Passes>
+  bool RadixPasses(std::uint32_t Least);
   bool EqualKeysMayOverlap() const;
   void QuickSort(std::int32_t L, std::int32_t R);
   void Project(const TPoint2& Centre);
@@ -79,7 +82,7 @@ private:
   std::unique_ptr<TVector4[]> FFaceCentres;
   std::unique_ptr<TSortEntry[]> FSortList;
   std::unique_ptr<TSortEntry[]> FSortSpare;  // the radix sort's other half
-  std::int32_t FSortCount = 0;  // visible faces, after SortFaces
+  std::int32_t FSortCount = 0;  // visible faces, after Transform
   std::unique_ptr<TSceneFace[]> FFaces;
   std::int32_t FFaceCount = 0;
   std::unique_ptr<TFixedVertex[]> FFixedVertices;  // used vertices, after Project

@@ -3,18 +3,45 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <random>
 
 #include "MeshFixtures.h"
 #include "StraightForms.h"
 #include "common/PngWriter.h"
+#include "platform/CpuFeatures.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxScene.h"
 
 namespace {
 
 constexpr std::uint32_t kBlackOpaque = 0xFF000000u;
+constexpr float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The scene with its SSE2 paths on or off (off alone where they are not
+// built); the comparisons below run both.
+class ScenePaths {
+public:
+  explicit ScenePaths(bool UseSSE2) : FSaved(CPUFeatures) {
+    DetectCPUFeatures();
+    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE2;
+  }
+  ~ScenePaths() { CPUFeatures = FSaved; }
+  ScenePaths(const ScenePaths&) = delete;
+  ScenePaths& operator=(const ScenePaths&) = delete;
+
+private:
+  TCPUFeatures FSaved;
+};
+constexpr bool kSSE2Paths[] = {false, true};
+
+std::uint32_t Bits(float F) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &F, sizeof bits);
+  return bits;
+}
+bool SameFloat(float A, float B) { return Bits(A) == Bits(B) || (std::isnan(A) && std::isnan(B)); }
 
 // Clockwise as the camera (origin, looking along +Z, +Y up) sees it: the
 // centre of the canvas, straight up, then to the right.
@@ -312,19 +339,88 @@ TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
     faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
   }
   const auto soup = MakeMesh(vertices, faces);
-  Scene.Clear();
-  Scene.AddMesh(*soup, IdentityMatrix, 0);
-  Scene.Transform(IdentityMatrix);
-  int away = 0;
-  for (int k = 0; k < Scene.FaceCount(); ++k) {
-    const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
-                   p2 = XYZ(Scene.ViewVertex(3 * k + 2));
-    const bool facesAway = straight::Dot(p2, straight::Cross(straight::Sub(p2, p0), straight::Sub(p2, p1))) > 0.0f;
-    away += facesAway;
-    ASSERT_EQ(Scene.FaceVisible(k), !facesAway && std::min({p0.Z, p1.Z, p2.Z}) > 1.0f) << "face " << k;
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    Scene.Clear();
+    Scene.AddMesh(*soup, IdentityMatrix, 0);
+    Scene.Transform(IdentityMatrix);
+    int away = 0;
+    for (int k = 0; k < Scene.FaceCount(); ++k) {
+      const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
+                     p2 = XYZ(Scene.ViewVertex(3 * k + 2));
+      const bool facesAway = straight::Dot(p2, straight::Cross(straight::Sub(p2, p0), straight::Sub(p2, p1))) > 0.0f;
+      away += facesAway;
+      ASSERT_EQ(Scene.FaceVisible(k), !facesAway && std::min({p0.Z, p1.Z, p2.Z}) > 1.0f) << "face " << k << " " << sse2;
+    }
+    EXPECT_GT(away, 1000);
+    EXPECT_LT(away, 19000);
   }
-  EXPECT_GT(away, 1000);
-  EXPECT_LT(away, 19000);
+}
+
+TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
+  // Corners at no number, at infinity, beyond the float range of the cross
+  // product, on the near plane and in one point; faces in pairs and one
+  // alone, as the scene takes them.
+  const std::vector<TVector3> corners[] = {
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {5, 0, 10}, {0, 5, 10}},
+      {{0, 0, kNaN}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, kNaN}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, kNaN}},
+      {{kNaN, 0, 10}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, kInf}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 10}, {5, 0, kInf}},
+      {{0, 0, 10}, {0, 5, 10}, {-kInf, 0, 10}},
+      {{0, 0, 1e30f}, {0, 1e25f, 3e30f}, {1e25f, 0, 2e30f}},
+      {{0, 0, 2e30f}, {1e25f, 0, 1e30f}, {0, 1e25f, 3e30f}},
+      {{0, 0, 1}, {0, 5, 10}, {5, 0, 10}},
+      {{0, 0, 10}, {0, 5, 1}, {5, 0, 10}},
+      {{3, 3, 10}, {3, 3, 10}, {3, 3, 10}},
+      {{1e-30f, 0, 2}, {0, 1e-30f, 2}, {0, 0, 2}},
+      {{0, 0, 2}, {0, 1e-30f, 2}, {1e-30f, 0, 2}},
+      {{0, 0, -5}, {0, 5, -5}, {5, 0, -5}},
+  };
+  std::vector<TVector3> vertices;
+  std::vector<TFaceIndices> faces;
+  for (const auto& face : corners) {
+    for (const TVector3& v : face) vertices.push_back(v);
+    const int at = static_cast<int>(vertices.size()) - 3;
+    faces.push_back({at, at + 1, at + 2});
+  }
+  // The frame before puts plain corners where the extreme ones go: a face
+  // drawn with a corner of no depth shows that corner as it is, not the one
+  // from before.
+  std::vector<TVector3> tame = vertices;
+  for (TVector3& v : tame)
+    if (!std::isfinite(v.Z)) v = {v.X - 20, v.Y + 20, 30};
+  Scene.Lights.Add(FlatLight());
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  for (bool sse2 : kSSE2Paths)
+    for (std::size_t count : {faces.size(), faces.size() - 1}) {
+      ScenePaths paths(sse2);
+      const std::vector<TFaceIndices> some(faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(count));
+      const auto before = MakeMesh(tame, some), mesh = MakeMesh(vertices, some);
+      Scene.Clear();
+      Scene.AddMesh(*before, IdentityMatrix, 0x00FFFFFF);
+      Frame();
+      Scene.Clear();
+      Scene.AddMesh(*mesh, IdentityMatrix, 0x00FFFFFF);
+      Scene.Transform(IdentityMatrix);
+      for (int k = 0; k < Scene.FaceCount(); ++k) {
+        const TVector3 p0 = XYZ(Scene.ViewVertex(3 * k)), p1 = XYZ(Scene.ViewVertex(3 * k + 1)),
+                       p2 = XYZ(Scene.ViewVertex(3 * k + 2));
+        const bool away = straight::Dot(p2, straight::Cross(straight::Sub(p2, p0), straight::Sub(p2, p1))) > 0.0f;
+        EXPECT_EQ(Scene.FaceVisible(k), !away && std::min({p2.Z, p0.Z, p1.Z}) > 1.0f)
+            << "face " << k << " of " << count << " " << sse2;
+      }
+      Canvas.Clear(kBlackOpaque);
+      plain.Clear(kBlackOpaque);
+      Scene.Render(Canvas);
+      straight::Scene({{mesh.get(), IdentityMatrix, 0x00FFFFFF}}, IdentityMatrix, Scene.Lights, Scene.FieldOfView,
+                      Scene.AspectRatio, Scene.ClipRect, plain);
+      EXPECT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << count << " " << sse2;
+    }
 }
 
 TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
@@ -340,18 +436,179 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
     if (k % 3 == 2) faces.push_back({k - 2, k - 1, k});
   }
   const auto cloud = MakeMesh(vertices, faces);
-  Scene.Clear();
-  Scene.AddMesh(*cloud, IdentityMatrix, 0);
-  Scene.Transform(IdentityMatrix);
-  Scene.Render(Canvas);
-  const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
-  const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
-  for (int i = 0; i < Scene.VertexCount(); ++i) {
-    const TVector3& v = vertices[static_cast<std::size_t>(i)];
-    const TVector4& p = Scene.ViewVertex(i);
-    ASSERT_EQ(p.X, Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f)) << i;
-    ASSERT_EQ(p.Y, Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f)) << i;
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    Scene.Clear();
+    Scene.AddMesh(*cloud, IdentityMatrix, 0);
+    Scene.Transform(IdentityMatrix);
+    Scene.Render(Canvas);
+    const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
+    const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f), sy = static_cast<double>(-focal * 50.0f);
+    for (int i = 0; i < Scene.VertexCount(); ++i) {
+      const TVector3& v = vertices[static_cast<std::size_t>(i)];
+      const TVector4& p = Scene.ViewVertex(i);
+      ASSERT_EQ(p.X, Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f)) << i << " " << sse2;
+      ASSERT_EQ(p.Y, Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f)) << i << " " << sse2;
+    }
   }
+}
+
+TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
+  // Each frame's scales put its first vertex within a few double ulps of a
+  // point halfway between two floats on screen in X, Y or both, where the
+  // double sum alone cannot tell which way the extended one rounds; near the
+  // left and top edges the sum cancels. The other vertices hold special
+  // values.
+  const std::vector<TVector3> special = {{0, -0.0f, 7},    {-0.0f, 0, kInf}, {3, -4, kInf},      {kInf, 1, kInf},
+                                         {-kInf, 2, 5},    {kNaN, 2, 5},     {3e38f, -3e38f, 1}, {1e-45f, -1e-45f, 1},
+                                         {80, -50, 1e38f}, {5, 5, 1}};
+  std::mt19937 rng(10);
+  std::uniform_real_distribution<double> share(0, 1), depth(1, 300), coord(0.01, 60);
+  // A point halfway between two floats, or a quarter of the way, which the
+  // double sum decides.
+  const auto target = [&](double Span, bool Edge, bool Halfway) {
+    const float f = static_cast<float>(share(rng) * Span * (Edge ? 0.01 : 1.0));
+    const double low = f, high = std::nextafter(f, kInf);
+    return Halfway ? (low + high) / 2 : (3 * low + high) / 4;
+  };
+  int doubleMisses = 0;
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    for (int frame = 0; frame < 3000; ++frame) {
+      const double hx = target(160, frame % 4 == 0, frame % 3 != 1), hy = target(100, frame % 4 == 1, frame % 3 != 2);
+      const float z = static_cast<float>(depth(rng));
+      const float x = static_cast<float>(std::copysign(coord(rng), hx - 80));
+      const float y = static_cast<float>(std::copysign(coord(rng), 50 - hy));
+      // sy = -focal x 50 and sx = focal x aspect x 80 hit their targets to
+      // within a few ulps.
+      const TExtended focalTarget = (50 - static_cast<TExtended>(hy)) * z / (static_cast<TExtended>(y) * 50);
+      Scene.FieldOfView = static_cast<double>(2 * std::atan(1 / focalTarget));
+      const TExtended focal = static_cast<double>(1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L));
+      Scene.AspectRatio =
+          static_cast<double>((static_cast<TExtended>(hx) - 80) * z / (static_cast<TExtended>(x) * focal * 80));
+      const double sx = static_cast<double>(focal * Scene.AspectRatio * 80.0f),
+                   sy = static_cast<double>(-focal * 50.0f);
+
+      std::vector<TVector3> vertices{{x, y, z}};
+      vertices.insert(vertices.end(), special.begin(), special.end());
+      const auto mesh = MakeMesh(vertices, {{0, 1, 2}});
+      Scene.Clear();
+      Scene.AddMesh(*mesh, IdentityMatrix, 0);
+      Scene.Transform(IdentityMatrix);
+      std::vector<TVector4> view;  // the identity turns infinities into no numbers
+      for (int i = 0; i < Scene.VertexCount(); ++i) view.push_back(Scene.ViewVertex(i));
+      Scene.Render(Canvas);
+      for (int i = 0; i < Scene.VertexCount(); ++i) {
+        const TVector4& v = view[static_cast<std::size_t>(i)];
+        if (!(v.Z >= 1)) continue;
+        const TVector4& p = Scene.ViewVertex(i);
+        const float ex = Round32(static_cast<TExtended>(sx) * v.X / v.Z + 80.0f);
+        const float ey = Round32(static_cast<TExtended>(sy) * v.Y / v.Z + 50.0f);
+        ASSERT_TRUE(SameFloat(p.X, ex)) << "frame " << frame << " vertex " << i << ": " << p.X << " " << ex << " "
+                                        << sse2;
+        ASSERT_TRUE(SameFloat(p.Y, ey)) << "frame " << frame << " vertex " << i << ": " << p.Y << " " << ey << " "
+                                        << sse2;
+        if (i == 0)
+          doubleMisses +=
+              (static_cast<float>(sx * v.X / v.Z + 80.0f) != ex) + (static_cast<float>(sy * v.Y / v.Z + 50.0f) != ey);
+      }
+    }
+  }
+  // The cases are hard: the double sum alone would round many of them wrong.
+  EXPECT_GT(doubleMisses, 2000);
+
+  // On a canvas of no width the centre is 0, and a sum of zero keeps the
+  // extended form's sign; the view's zeros are negative so that -0 stays.
+  TEmuSurface narrow;
+  narrow.SetSize(0, 100);
+  constexpr float z = -0.0f;
+  const TMatrix4 view{{{1, z, z, z}, {z, 1, z, z}, {z, z, 1, z}, {z, z, z, 1}}};
+  const auto zeros = MakeMesh({{-0.0f, 2, 5}, {0, 2, 5}, {-1e-45f, 2, 5}, {1e-45f, 2, 5}, {1e-40f, 2, 5}}, {{0, 1, 2}});
+  for (bool sse2 : kSSE2Paths) {
+    ScenePaths paths(sse2);
+    Scene.FieldOfView = 45;
+    Scene.AspectRatio = 1;
+    Scene.Clear();
+    Scene.AddMesh(*zeros, IdentityMatrix, 0);
+    Scene.Transform(view);
+    std::vector<TVector4> before;
+    for (int i = 0; i < Scene.VertexCount(); ++i) before.push_back(Scene.ViewVertex(i));
+    Scene.Render(narrow);
+    const TExtended focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
+    const double sx = static_cast<double>(focal * Scene.AspectRatio * 0.0f);
+    for (int i = 0; i < Scene.VertexCount(); ++i) {
+      const TVector4& v = before[static_cast<std::size_t>(i)];
+      const float ex = Round32(static_cast<TExtended>(sx) * v.X / v.Z + 0.0f);
+      EXPECT_EQ(Bits(Scene.ViewVertex(i).X), Bits(ex)) << "vertex " << i << " " << sse2;
+    }
+  }
+}
+
+// Front faces of their own three vertices each, all over the canvas (so
+// most overlap), or in cells of a grid apart from each other; normals at
+// random, so that the light gives every corner its own colour.
+std::unique_ptr<TFluxMesh4> MakeFrontFaces(std::mt19937& Rng, int Count, bool Apart) {
+  std::uniform_real_distribution<float> x(-60, 60), y(-40, 40), size(4, 30), unit(-1, 1);
+  std::vector<TVector3> vertices, normals;
+  std::vector<TFaceIndices> faces;
+  for (int k = 0; k < Count; ++k) {
+    const float s = Apart ? 2.0f : size(Rng);
+    const TVector3 at = Apart ? TVector3{static_cast<float>(k % 20) * 5 - 50, static_cast<float>(k / 20) * 5 - 40, 40}
+                              : TVector3{x(Rng), y(Rng), 40};
+    for (const TVector3& v : {at, TVector3{at.X, at.Y + s, at.Z}, TVector3{at.X + s, at.Y, at.Z}}) {
+      vertices.push_back(v);
+      normals.push_back({unit(Rng), unit(Rng), -1});
+    }
+    faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
+  }
+  return MakeMesh(vertices, faces, normals);
+}
+
+TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
+  // The faces' centre depths set outright: distinct keys over 2^s float
+  // steps for s from 8 to 32, which the radix sort takes in one to four
+  // digits, across zero and the infinities; a few keys shared by faces apart
+  // from each other; and a key of no number (either sign), which leaves it
+  // to the quicksort.
+  constexpr std::uint32_t kMinusInfinity = 0x007FFFFFu, kPlusInfinity = 0xFF800000u;  // in float order
+  const auto keyOf = [](std::uint32_t Order) {
+    const std::uint32_t bits = (Order & 0x80000000u) ? Order ^ 0x80000000u : ~Order;
+    float key;
+    std::memcpy(&key, &bits, sizeof key);
+    return key;
+  };
+  std::mt19937 rng(11);
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  Scene.Lights = TFluxLights{};
+  Scene.Lights.Add(TFluxLight{Vector4(0, 0, -60), 0.1, 1000, 0x00FFFFFF, 0x00FFFFFF});
+  for (bool sse2 : kSSE2Paths)
+    for (int spread = 8; spread <= 36; ++spread) {
+      ScenePaths paths(sse2);
+      const bool ties = spread == 33 || spread == 34, noNumber = spread > 34;
+      const auto mesh = MakeFrontFaces(rng, 200, ties);
+      const std::uint32_t span = spread >= 32 ? kPlusInfinity - kMinusInfinity : (1u << spread) - 1;
+      const std::uint32_t first =
+          kMinusInfinity + static_cast<std::uint32_t>(rng() % (kPlusInfinity - kMinusInfinity - span + 1));
+      std::vector<std::uint32_t> orders;
+      while (orders.size() < 200) {
+        const std::uint32_t order = first + (ties ? static_cast<std::uint32_t>(rng() % 5) * (span / 4)
+                                                  : static_cast<std::uint32_t>(rng() % (std::uint64_t{span} + 1)));
+        if (ties || std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
+      }
+      if (spread < 32) orders[0] = first, orders[1] = first + span;
+      for (int k = 0; k < 200; ++k) mesh->FaceCentres.Items(k)->Z = keyOf(orders[static_cast<std::size_t>(k)]);
+      for (int k = 7; noNumber && k < 200; k += 40) mesh->FaceCentres.Items(k)->Z = spread == 35 ? kNaN : -kNaN;
+      Scene.Clear();
+      Scene.AddMesh(*mesh, IdentityMatrix, 0x00C0A080);
+      Scene.Transform(IdentityMatrix);
+      Canvas.Clear(kBlackOpaque);
+      plain.Clear(kBlackOpaque);
+      Scene.Render(Canvas);
+      straight::Scene({{mesh.get(), IdentityMatrix, 0x00C0A080}}, IdentityMatrix, Scene.Lights, Scene.FieldOfView,
+                      Scene.AspectRatio, Scene.ClipRect, plain);
+      ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "spread " << spread << " " << sse2;
+    }
 }
 
 TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
@@ -363,6 +620,7 @@ TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
   plain.SetSize(160, 100);
   TFluxMatrix world, view;
   for (int frame = 0; frame < 300; ++frame) {
+    ScenePaths paths(frame % 2 == 0);
     const auto soup = MakeSoup(rng, 60);
     Scene.Lights = TFluxLights{};
     for (int i = 0, count = 1 + static_cast<int>(rng() % 3); i < count; ++i)
@@ -384,10 +642,11 @@ TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
       add(*sphere, world.Matrix());
     }
     // Two grids side by side at one depth, overlapping where the second is
-    // shifted by part of a cell: equal keys that meet on screen.
+    // shifted by part of a cell (equal keys that meet on screen, which the
+    // quicksort orders), or one grid's width apart in every fourth frame.
     for (int i = 0; i < 2; ++i) {
       world.LoadIdentity();
-      world.Translate(i * 2.5 + (frame % 2) * 60, 0, 0);
+      world.Translate(i * (frame % 4 == 3 ? 52 : 2.5) + (frame % 2) * 60, 0, 0);
       if (frame % 3 == 0) world.RotateZ(unit(rng));
       add(*grid, world.Matrix());
     }
