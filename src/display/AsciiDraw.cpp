@@ -43,11 +43,10 @@ void StoreEntry(TCharInfo& Cell, const std::uint8_t* Table, std::uint32_t Pixel)
 }
 
 // Table entries lie scattered over 4 MB: asking for a pixel's entry this many
-// cells ahead of its use lets the misses overlap. Only a hint.
+// cells ahead of its use lets the misses overlap. Only a hint, written in the
+// loop itself: a function holding nothing else counts as free of effects and
+// is dropped.
 constexpr int kLookAhead = 64;
-void Prefetch(const std::uint8_t* Table, std::uint32_t Pixel) {
-  __builtin_prefetch(Table + PixelTableIndex(Pixel) * kTableEntryBytes);
-}
 
 // Redoes the cell at (X, Y) from the refined table when its pixel is not
 // black and its four neighbours, as they are now, equal it. Clamped
@@ -110,7 +109,8 @@ void TAsciiDevice::Convert() {
   const std::uint32_t* pixels = FSurface.Bits();
   TCharInfo* cells = FCells;
   for (int i = 0; i < kConsoleCells; ++i) {
-    if (i + kLookAhead < kConsoleCells) Prefetch(BasicTable, pixels[i + kLookAhead]);
+    if (i + kLookAhead < kConsoleCells)
+      __builtin_prefetch(BasicTable + PixelTableIndex(pixels[i + kLookAhead]) * kTableEntryBytes);
     if (pixels[i] & kColourMask) StoreEntry(cells[i], BasicTable, pixels[i]);
   }
   Refine();

@@ -27,24 +27,31 @@ std::int32_t FixStep(int Span, int Steps) {
 
 std::uint32_t FixStart(int Pos) { return static_cast<std::uint32_t>(Pos) << kFixShift; }
 
-// One row of the smooth stretch: pixel i samples at U + i * Du between the
-// rows Top and Bottom (the source row below it) with the row weight Fv.
-struct TSmoothRow {
-  const std::uint32_t* Top;
-  const std::uint32_t* Bottom;
+// A smooth stretch whose samples, and the texels right and below them, all
+// lie inside the source: destination pixel (i, j) samples at (U + i Du,
+// V + j Dv), 16.16, between source rows y and y + 1.
+struct TSmoothBlock {
+  const std::uint32_t* Src;
+  int SrcPitch;  // in pixels
   std::uint32_t* Dest;
-  int Count;
-  std::uint32_t U;
-  std::uint32_t Du;
-  int Fv;
+  int DestPitch;
+  int Width, Height;
+  std::uint32_t U, Du, V, Dv;
 };
 
-void SmoothRowPlain(const TSmoothRow& R) {
-  std::uint32_t u = R.U;
-  for (int i = 0; i < R.Count; ++i, u += R.Du) {
-    const std::uint32_t x = u >> kFixShift;
-    const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-    R.Dest[i] = LerpColor(LerpColor(R.Bottom[x + 1], R.Bottom[x], fu), LerpColor(R.Top[x + 1], R.Top[x], fu), R.Fv);
+void SmoothBlockPlain(const TSmoothBlock& B) {
+  std::uint32_t v = B.V;
+  for (int j = 0; j < B.Height; ++j, v += B.Dv) {
+    const std::uint32_t* top = B.Src + static_cast<std::size_t>(v >> kFixShift) * B.SrcPitch;
+    const std::uint32_t* bottom = top + B.SrcPitch;
+    const int fv = static_cast<int>((v & kFixFracMask) >> kWeightShift);
+    std::uint32_t* dest = B.Dest + static_cast<std::size_t>(j) * B.DestPitch;
+    std::uint32_t u = B.U;
+    for (int i = 0; i < B.Width; ++i, u += B.Du) {
+      const std::uint32_t x = u >> kFixShift;
+      const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
+      dest[i] = LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+    }
   }
 }
 
@@ -99,25 +106,58 @@ __m128i Across(const std::uint32_t* Row, std::uint32_t X0, std::uint32_t X1, __m
   return _mm_add_epi16(Part(_mm_unpacklo_epi64(p, q), Wb), Part(_mm_unpackhi_epi64(p, q), Wa));
 }
 
-// Two pixels at a time; an odd last pixel is a pair of itself.
-void SmoothRowSSE2(const TSmoothRow& R) {
-  const __m128i down = LoadWeights(R.Fv);
-  const __m128i vb = _mm_unpacklo_epi64(down, down), va = _mm_unpackhi_epi64(down, down);
-  std::uint32_t u = R.U;
-  int i = 0;
-  for (; i < R.Count; i += 2, u += 2 * R.Du) {
-    const std::uint32_t u1 = i + 1 < R.Count ? u + R.Du : u;
-    const std::uint32_t x0 = u >> kFixShift, x1 = u1 >> kFixShift;
-    const __m128i w0 = LoadWeights(static_cast<int>((u & kFixFracMask) >> kWeightShift));
-    const __m128i w1 = LoadWeights(static_cast<int>((u1 & kFixFracMask) >> kWeightShift));
-    const __m128i wb = _mm_unpacklo_epi64(w0, w1), wa = _mm_unpackhi_epi64(w0, w1);
-    const __m128i top = Across(R.Top, x0, x1, wb, wa), bottom = Across(R.Bottom, x0, x1, wb, wa);
-    const __m128i mixed = _mm_add_epi16(Part(top, vb), Part(bottom, va));
-    const __m128i packed = _mm_packus_epi16(mixed, mixed);
-    if (i + 1 < R.Count)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(R.Dest + i), packed);
-    else
-      R.Dest[i] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+// Two pixels at a time, an odd last pixel being a pair of itself; columns of
+// up to 256 pixels at a time. The columns' positions and weights are found
+// once, and each source row's across mixes once: consecutive destination
+// rows of a zoom share their source rows.
+void SmoothBlockSSE2(const TSmoothBlock& B) {
+  constexpr int kPairs = 128;
+  std::uint32_t x0[kPairs], x1[kPairs];
+  __m128i wb[kPairs], wa[kPairs], across[2][kPairs];
+  for (int c0 = 0; c0 < B.Width; c0 += 2 * kPairs) {
+    const int n = std::min(B.Width - c0, 2 * kPairs), pairs = (n + 1) / 2;
+    std::uint32_t u = B.U + static_cast<std::uint32_t>(c0) * B.Du;
+    for (int g = 0; g < pairs; ++g, u += 2 * B.Du) {
+      const std::uint32_t u1 = 2 * g + 1 < n ? u + B.Du : u;
+      x0[g] = u >> kFixShift;
+      x1[g] = u1 >> kFixShift;
+      const __m128i w0 = LoadWeights(static_cast<int>((u & kFixFracMask) >> kWeightShift));
+      const __m128i w1 = LoadWeights(static_cast<int>((u1 & kFixFracMask) >> kWeightShift));
+      wb[g] = _mm_unpacklo_epi64(w0, w1);
+      wa[g] = _mm_unpackhi_epi64(w0, w1);
+    }
+    const auto fill = [&](__m128i* Mixes, std::uint32_t Y) {
+      const std::uint32_t* row = B.Src + static_cast<std::size_t>(Y) * B.SrcPitch;
+      for (int g = 0; g < pairs; ++g) Mixes[g] = Across(row, x0[g], x1[g], wb[g], wa[g]);
+    };
+    std::int64_t held[2] = {-1, -1};  // the source row in each slot
+    std::uint32_t v = B.V;
+    for (int j = 0; j < B.Height; ++j, v += B.Dv) {
+      const std::uint32_t y = v >> kFixShift;
+      int top = held[0] == y ? 0 : held[1] == y ? 1 : -1;
+      int bottom = held[0] == y + 1 ? 0 : held[1] == y + 1 ? 1 : -1;
+      if (top < 0) {
+        top = bottom == 0 ? 1 : 0;
+        fill(across[top], y);
+        held[top] = y;
+      }
+      if (bottom < 0) {
+        bottom = 1 - top;
+        fill(across[bottom], y + 1);
+        held[bottom] = y + 1;
+      }
+      const __m128i down = LoadWeights(static_cast<int>((v & kFixFracMask) >> kWeightShift));
+      const __m128i vb = _mm_unpacklo_epi64(down, down), va = _mm_unpackhi_epi64(down, down);
+      std::uint32_t* dest = B.Dest + static_cast<std::size_t>(j) * B.DestPitch + c0;
+      for (int g = 0; g < pairs; ++g) {
+        const __m128i mixed = _mm_add_epi16(Part(across[top][g], vb), Part(across[bottom][g], va));
+        const __m128i packed = _mm_packus_epi16(mixed, mixed);
+        if (2 * g + 1 < n)
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + 2 * g), packed);
+        else
+          dest[2 * g] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+      }
+    }
   }
 }
 
@@ -283,27 +323,26 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
   // does too and needs no test.
   const bool inside = SrcWidth >= 1 && SrcHeight >= 1 && SrcX >= 0 && SrcY >= 0 &&
                       SrcX + std::max(SrcWidth, 2) <= Source.FWidth && SrcY + std::max(SrcHeight, 2) <= Source.FHeight;
-  void (*row)(const TSmoothRow&) = SmoothRowPlain;
+  if (inside) {
+    const TSmoothBlock block{Source.FBits.get(), Source.FWidth, ScanLine(DestY) + DestX, FWidth, DestWidth,
+                             DestHeight, FixStart(SrcX), du, FixStart(SrcY), dv};
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) row = SmoothRowSSE2;
+    if (CPUFeatures.HasSSE2) return SmoothBlockSSE2(block);
 #endif
+    return SmoothBlockPlain(block);
+  }
   std::uint32_t v = FixStart(SrcY);
   for (int j = 0; j < DestHeight; ++j, v += dv) {
     std::uint32_t* dest = ScanLine(DestY + j) + DestX;
     const int y = static_cast<int>(v >> kFixShift);
     const int fv = static_cast<int>((v & kFixFracMask) >> kWeightShift);
     std::uint32_t u = FixStart(SrcX);
-    if (inside) {
-      const std::uint32_t* top = Source.ScanLine(y);
-      row(TSmoothRow{top, top + Source.FWidth, dest, DestWidth, u, du, fv});
-    } else {
-      for (int i = 0; i < DestWidth; ++i, u += du) {
-        const int x = static_cast<int>(u >> kFixShift);
-        const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-        const std::uint32_t top = LerpColor(Source.GetPixel(x + 1, y), Source.GetPixel(x, y), fu);
-        const std::uint32_t bottom = LerpColor(Source.GetPixel(x + 1, y + 1), Source.GetPixel(x, y + 1), fu);
-        dest[i] = LerpColor(bottom, top, fv);
-      }
+    for (int i = 0; i < DestWidth; ++i, u += du) {
+      const int x = static_cast<int>(u >> kFixShift);
+      const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
+      const std::uint32_t top = LerpColor(Source.GetPixel(x + 1, y), Source.GetPixel(x, y), fu);
+      const std::uint32_t bottom = LerpColor(Source.GetPixel(x + 1, y + 1), Source.GetPixel(x, y + 1), fu);
+      dest[i] = LerpColor(bottom, top, fv);
     }
   }
 }

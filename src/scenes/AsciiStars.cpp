@@ -57,18 +57,6 @@ constexpr float kExactRange = 0x1p28f;
 constexpr double kHalfStep = 0.5;
 constexpr double kNearHalf = 0x1p-40;
 
-// K A / Z + Centre in double first: K rounded to double, the product and the
-// quotient each err by 2^-53 of t = K A / Z, the sum by 2^-53 of the result;
-// while |t| is at most four times the result that is within thirteen ulps of
-// it (the extended form lies far nearer still), and RoundsLikeExact decides.
-float ProjectAxis(TExtended K, double KDouble, float A, float Z, double Centre) {
-  constexpr double kMaxCancellation = 4.0;
-  const double t = KDouble * A / Z;
-  const double r = t + Centre;
-  if (std::fabs(t) <= kMaxCancellation * std::fabs(r) && RoundsLikeExact(r)) return static_cast<float>(r);
-  return Round32(K * A / Z + Centre);
-}
-
 }  // namespace
 
 TStarScene::TStarScene()
@@ -91,14 +79,13 @@ void TStarScene::Project() {
   const TExtended F = 1.0L / std::tan(static_cast<TExtended>(FieldOfView) / 2);
   const TExtended KX = F * AspectRatio * kCentreX;
   const TExtended KY = -F * kCentreY;
-  const double kx = static_cast<double>(KX), ky = static_cast<double>(KY);
   FNearest = kDepthStart;
   FFarthest = -kDepthStart;
   for (std::int32_t I = 0; I < FVertexCount; ++I) {
     TVector4& V = FViewVertices[static_cast<std::size_t>(I)];
     if (V.Z >= kNearZ) {
-      V.X = ProjectAxis(KX, kx, V.X, V.Z, kCentreX);
-      V.Y = ProjectAxis(KY, ky, V.Y, V.Z, kCentreY);
+      V.X = Round32(KX * V.X / V.Z + kCentreX);
+      V.Y = Round32(KY * V.Y / V.Z + kCentreY);
     }
     if (V.Z > kNearZ) {
       FNearest = std::min(FNearest, V.Z);

@@ -290,43 +290,62 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
 
 // Random pictures and rectangles inside the source: every pixel is the two
 // mixes across and the one down, taken the plain way.
-// Some cases step by whole texels, so that every weight is an end weight.
+// Random pictures and rectangles inside the source: every pixel is the two
+// mixes across and the one down, taken the plain way. Some cases step by
+// whole texels, so that every weight is an end weight; rows wider than 256
+// pixels and zooms (rows sharing source rows) are among them, and pixels
+// outside the destination rectangle stay as they were.
 TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
+  struct TSizes {
+    int SrcW, SrcH, DstW, DstH, Cases;
+  } sizes[] = {{160, 100, 80, 50, 300}, {700, 40, 600, 90, 40}};
   for (bool sse : kPaths) {
     SCOPED_TRACE(sse ? "SSE2 path" : "portable path");
     PathGuard path(sse);
     std::mt19937 rng(7);
-    TEmuSurface src, dst;
-    src.SetSize(160, 100);
-    dst.SetSize(80, 50);
-    for (int n = 0; n < 300; ++n) {
-      for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 160; ++x)
-          src.ScanLine(y)[x] = n % 3 ? static_cast<std::uint32_t>(rng()) : 0xFF000000u | (rng() & 0x0F0F0F);
-      const int sw = 2 + static_cast<int>(rng() % 159), sh = 2 + static_cast<int>(rng() % 99);
-      const int sx = static_cast<int>(rng() % static_cast<unsigned>(161 - sw));
-      const int sy = static_cast<int>(rng() % static_cast<unsigned>(101 - sh));
-      int dw = 1 + static_cast<int>(rng() % 80), dh = 1 + static_cast<int>(rng() % 50);
-      if (n % 5 == 0) {
-        dw = (sw - 1) / (1 + (sw - 1) / 80);
-        dh = (sh - 1) / (1 + (sh - 1) / 50);
-        if ((sw - 1) % dw || (sh - 1) % dh) dw = dh = 1;
-      }
-      dst.StretchSmooth(src, 0, 0, dw, dh, sx, sy, sw, sh);
-      const std::uint32_t du = static_cast<std::uint32_t>((std::int64_t{sw - 1} << 16) / dw);
-      const std::uint32_t dv = static_cast<std::uint32_t>((std::int64_t{sh - 1} << 16) / dh);
-      for (int j = 0; j < dh; ++j) {
-        const std::uint32_t v = (static_cast<std::uint32_t>(sy) << 16) + static_cast<std::uint32_t>(j) * dv;
-        const std::uint32_t* top = src.ScanLine(static_cast<int>(v >> 16));
-        const std::uint32_t* bottom = top + 160;
-        const int fv = static_cast<int>((v & 0xFFFF) >> 8);
-        for (int i = 0; i < dw; ++i) {
-          const std::uint32_t u = (static_cast<std::uint32_t>(sx) << 16) + static_cast<std::uint32_t>(i) * du;
-          const std::uint32_t x = u >> 16;
-          const int fu = static_cast<int>((u & 0xFFFF) >> 8);
-          const std::uint32_t want =
-              LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
-          ASSERT_EQ(dst.ScanLine(j)[i], want) << "case " << n << " at " << i << "," << j;
+    for (const TSizes& z : sizes) {
+      TEmuSurface src, dst;
+      src.SetSize(z.SrcW, z.SrcH);
+      dst.SetSize(z.DstW, z.DstH);
+      for (int n = 0; n < z.Cases; ++n) {
+        for (int y = 0; y < z.SrcH; ++y)
+          for (int x = 0; x < z.SrcW; ++x)
+            src.ScanLine(y)[x] = n % 3 ? static_cast<std::uint32_t>(rng()) : 0xFF000000u | (rng() & 0x0F0F0F);
+        const int sw = 2 + static_cast<int>(rng() % static_cast<unsigned>(z.SrcW - 1));
+        const int sh = 2 + static_cast<int>(rng() % static_cast<unsigned>(z.SrcH - 1));
+        const int sx = static_cast<int>(rng() % static_cast<unsigned>(z.SrcW + 1 - sw));
+        const int sy = static_cast<int>(rng() % static_cast<unsigned>(z.SrcH + 1 - sh));
+        int dw = 1 + static_cast<int>(rng() % static_cast<unsigned>(z.DstW));
+        int dh = 1 + static_cast<int>(rng() % static_cast<unsigned>(z.DstH));
+        const int dx = static_cast<int>(rng() % static_cast<unsigned>(z.DstW + 1 - dw));
+        const int dy = static_cast<int>(rng() % static_cast<unsigned>(z.DstH + 1 - dh));
+        if (n % 5 == 0) {
+          dw = (sw - 1) / (1 + (sw - 1) / (z.DstW - dx));
+          dh = (sh - 1) / (1 + (sh - 1) / (z.DstH - dy));
+          if ((sw - 1) % dw || (sh - 1) % dh) dw = dh = 1;
+        }
+        dst.Clear(0x5A5A5A5Au);
+        dst.StretchSmooth(src, dx, dy, dw, dh, sx, sy, sw, sh);
+        for (int y = 0; y < z.DstH; ++y)
+          for (int x = 0; x < z.DstW; ++x) {
+            const bool outside = x < dx || x >= dx + dw || y < dy || y >= dy + dh;
+            ASSERT_TRUE(!outside || dst.GetPixel(x, y) == 0x5A5A5A5Au) << "case " << n << " outside at " << x << "," << y;
+          }
+        const std::uint32_t du = static_cast<std::uint32_t>((std::int64_t{sw - 1} << 16) / dw);
+        const std::uint32_t dv = static_cast<std::uint32_t>((std::int64_t{sh - 1} << 16) / dh);
+        for (int j = 0; j < dh; ++j) {
+          const std::uint32_t v = (static_cast<std::uint32_t>(sy) << 16) + static_cast<std::uint32_t>(j) * dv;
+          const std::uint32_t* top = src.ScanLine(static_cast<int>(v >> 16));
+          const std::uint32_t* bottom = top + z.SrcW;
+          const int fv = static_cast<int>((v & 0xFFFF) >> 8);
+          for (int i = 0; i < dw; ++i) {
+            const std::uint32_t u = (static_cast<std::uint32_t>(sx) << 16) + static_cast<std::uint32_t>(i) * du;
+            const std::uint32_t x = u >> 16;
+            const int fu = static_cast<int>((u & 0xFFFF) >> 8);
+            const std::uint32_t want =
+                LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+            ASSERT_EQ(dst.ScanLine(dy + j)[dx + i], want) << "case " << n << " at " << i << "," << j;
+          }
         }
       }
     }
