@@ -89,48 +89,55 @@ struct TScalarProjection {
 #if Q9_SIMD_SSE2
 __m128d Abs(__m128d V) { return _mm_andnot_pd(_mm_set1_pd(-0.0), V); }
 
-// X, Y and Z of two vectors as doubles, the first one in the low lanes.
-struct TDoublePair {
-  __m128d X, Y, Z;
-};
-TDoublePair Pair(__m128 A, __m128 B) {
-  const __m128 low = _mm_unpacklo_ps(A, B), high = _mm_unpackhi_ps(A, B);
-  return {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high)};
-}
+__m128 Abs(__m128 V) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), V); }
 
-// FaceVisibleIn for two faces, bit 0 for F and bit 1 for G: the same float
-// steps and double sums in one lane each, so the same faces are decided;
-// the rest take FacesAway's extended route.
-int VisiblePair(const TVector4* View, const std::int32_t (&F)[3], const std::int32_t (&G)[3]) {
-  const auto load = [View](std::int32_t I) { return _mm_load_ps(&View[static_cast<std::size_t>(I)].X); };
-  const __m128 f0 = load(F[0]), f1 = load(F[1]), f2 = load(F[2]);
-  const __m128 g0 = load(G[0]), g1 = load(G[1]), g2 = load(G[2]);
+// FaceVisibleIn for four faces, bit k for Faces[k], in 32-bit floats: the
+// cross product n and the dot t = P2 . n each err by a few 2^-24 of the sums
+// of their terms' sizes, m = |a.y b.z| + |a.z b.y| and so on, and
+// s = |P2| . m; the rounded cross product and the extended dot differ from
+// the exact ones by less. A dot beyond 2^-21 s has the sign of the extended
+// one; the other term covers underflow, 2^-148 per product, against
+// |P2.x| + |P2.y| + |P2.z|, which is above 1 where the near test passes.
+// Sizes m of 2^126 and more, where the rounded cross product could
+// overflow, and no numbers are left undecided: those faces, and the ones too
+// close to call, take FacesAway's double and extended routes.
+template <class TFace>
+int VisibleQuad(const TVector4* View, const TFace* Faces) {
+  constexpr float kShare = 0x1p-21f, kUnderflowShare = 0x1p-145f, kSizeLimit = 0x1p126f;
+  __m128 p[3][4];  // corner, face
+  for (int f = 0; f < 4; ++f)
+    for (int c = 0; c < 3; ++c) p[c][f] = _mm_load_ps(&View[static_cast<std::size_t>(Faces[f].V[c])].X);
+  for (auto& corner : p) _MM_TRANSPOSE4_PS(corner[0], corner[1], corner[2], corner[3]);  // now X, Y, Z, W
   // minps keeps its second operand where either is no number, as std::min
   // keeps its first.
-  const __m128 fz = _mm_min_ps(f1, _mm_min_ps(f0, f2)), gz = _mm_min_ps(g1, _mm_min_ps(g0, g2));
-  const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(_mm_unpackhi_ps(fz, gz), _mm_set1_ps(kNearZ))) & 3;
+  const __m128 zMin = _mm_min_ps(p[1][2], _mm_min_ps(p[0][2], p[2][2]));
+  const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(zMin, _mm_set1_ps(kNearZ)));
   if (beyond == 0) return 0;
-  const TDoublePair a = Pair(_mm_sub_ps(f2, f0), _mm_sub_ps(g2, g0));
-  const TDoublePair b = Pair(_mm_sub_ps(f2, f1), _mm_sub_ps(g2, g1));
-  const TDoublePair p = Pair(f2, g2);
-  const __m128d nx = _mm_sub_pd(_mm_mul_pd(a.Y, b.Z), _mm_mul_pd(a.Z, b.Y));
-  const __m128d ny = _mm_sub_pd(_mm_mul_pd(a.Z, b.X), _mm_mul_pd(a.X, b.Z));
-  const __m128d nz = _mm_sub_pd(_mm_mul_pd(a.X, b.Y), _mm_mul_pd(a.Y, b.X));
-  const __m128d limit = _mm_set1_pd(kFloatLimit);
-  const __m128d inRange =
-      _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(Abs(nx), limit), _mm_cmplt_pd(Abs(ny), limit)), _mm_cmplt_pd(Abs(nz), limit));
-  const __m128d tx = _mm_mul_pd(p.X, nx), ty = _mm_mul_pd(p.Y, ny), tz = _mm_mul_pd(p.Z, nz);
-  const __m128d dot = _mm_add_pd(_mm_add_pd(tx, ty), tz);
-  const __m128d bound = _mm_add_pd(
-      _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kErrorShare), _mm_add_pd(_mm_add_pd(Abs(tx), Abs(ty)), Abs(tz))),
-                 _mm_mul_pd(_mm_set1_pd(kRoundedUnderflow), _mm_add_pd(_mm_add_pd(Abs(p.X), Abs(p.Y)), Abs(p.Z)))),
-      _mm_set1_pd(kUnderflow));
-  const int away = _mm_movemask_pd(_mm_and_pd(inRange, _mm_cmpgt_pd(dot, bound)));
-  const int toward = _mm_movemask_pd(_mm_and_pd(inRange, _mm_cmplt_pd(dot, _mm_xor_pd(bound, _mm_set1_pd(-0.0)))));
+  __m128 a[3], b[3];
+  for (int i = 0; i < 3; ++i) {
+    a[i] = _mm_sub_ps(p[2][i], p[0][i]);
+    b[i] = _mm_sub_ps(p[2][i], p[1][i]);
+  }
+  __m128 dot = _mm_setzero_ps(), size = _mm_setzero_ps(), corner = _mm_setzero_ps();
+  __m128 inRange = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    const __m128 plus = _mm_mul_ps(a[j], b[k]), minus = _mm_mul_ps(a[k], b[j]);
+    const __m128 n = _mm_sub_ps(plus, minus), m = _mm_add_ps(Abs(plus), Abs(minus));
+    inRange = _mm_and_ps(inRange, _mm_cmplt_ps(m, _mm_set1_ps(kSizeLimit)));
+    const __m128 t = _mm_mul_ps(p[2][i], n), s = _mm_mul_ps(Abs(p[2][i]), m);
+    dot = i == 0 ? t : _mm_add_ps(dot, t);
+    size = i == 0 ? s : _mm_add_ps(size, s);
+    corner = i == 0 ? Abs(p[2][i]) : _mm_add_ps(corner, Abs(p[2][i]));
+  }
+  const __m128 bound =
+      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), size), _mm_mul_ps(_mm_set1_ps(kUnderflowShare), corner));
+  const int away = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmpgt_ps(dot, bound)));
+  const int toward = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmplt_ps(dot, _mm_xor_ps(bound, _mm_set1_ps(-0.0f)))));
   int visible = beyond & toward;
   if (const int unsure = beyond & ~(away | toward)) [[unlikely]] {
-    if (unsure & 1) visible |= FaceVisibleIn(View, F);
-    if (unsure & 2) visible |= FaceVisibleIn(View, G) << 1;
+    for (int f = 0; f < 4; ++f)
+      if (unsure >> f & 1) visible |= FaceVisibleIn(View, Faces[f].V) << f;
   }
   return visible;
 }
@@ -269,10 +276,9 @@ void TFluxScene::CullFaces() {
   std::int32_t k = 0;
 #if Q9_SIMD_SSE2
   if (CPUFeatures.HasSSE2)
-    for (; k + 1 < FFaceCount; k += 2) {
-      const int visible = VisiblePair(view, faces[k].V, faces[k + 1].V);
-      keep(k, visible & 1);
-      keep(k + 1, visible >> 1);
+    for (; k + 3 < FFaceCount; k += 4) {
+      const int visible = VisibleQuad(view, faces + k);
+      for (int f = 0; f < 4; ++f) keep(k + f, visible >> f & 1);
     }
 #endif
   for (; k < FFaceCount; ++k) keep(k, FaceVisibleIn(view, faces[k].V));

@@ -327,6 +327,7 @@ std::unique_ptr<TFluxMesh4> MakeSoup(std::mt19937& Rng, int Count) {
 TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
   // Faces whose plane passes within a hair of the camera, or whose corners
   // nearly line up: the sign of the test is then a matter of the last bits.
+  // One in ten is so small that the products of its sides underflow.
   std::mt19937 rng(6);
   std::uniform_real_distribution<float> coord(-50, 50), depth(2, 80), share(0.2f, 1.0f), hair(-1e-3f, 1e-3f);
   std::vector<TVector3> vertices;
@@ -335,7 +336,7 @@ TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
     const TVector3 a{coord(rng), coord(rng), depth(rng)}, b{coord(rng), coord(rng), depth(rng)};
     const float u = share(rng), v = k % 4 ? share(rng) : 1 - u;
     const TVector3 c{u * a.X + v * b.X + hair(rng), u * a.Y + v * b.Y + hair(rng), u * a.Z + v * b.Z};
-    for (const TVector3& p : {a, b, c}) vertices.push_back(p);
+    for (const TVector3& p : {a, b, c}) vertices.push_back(k % 10 ? p : TVector3{p.X * 1e-21f, p.Y * 1e-21f, 2});
     faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
   }
   const auto soup = MakeMesh(vertices, faces);
