@@ -97,13 +97,15 @@ __m128 Abs(__m128 V) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), V); }
 // s = |P2| . m; the rounded cross product and the extended dot differ from
 // the exact ones by less. A dot beyond 2^-21 s has the sign of the extended
 // one; the other term covers underflow, 2^-148 per product, against
-// |P2.x| + |P2.y| + |P2.z|, which is above 1 where the near test passes.
+// |P2.x| + |P2.y| + |P2.z|, which is above 1 where the near test passes
+// (taken at least 1 and by far more than needed, keeping it a normal float:
+// arithmetic on subnormal ones is slow).
 // Sizes m of 2^126 and more, where the rounded cross product could
 // overflow, and no numbers are left undecided: those faces, and the ones too
 // close to call, take FacesAway's double and extended routes.
 template <class TFace>
 int VisibleQuad(const TVector4* View, const TFace* Faces) {
-  constexpr float kShare = 0x1p-21f, kUnderflowShare = 0x1p-145f, kSizeLimit = 0x1p126f;
+  constexpr float kShare = 0x1p-21f, kUnderflowShare = 0x1p-120f, kSizeLimit = 0x1p126f;
   __m128 p[3][4];  // corner, face
   for (int f = 0; f < 4; ++f)
     for (int c = 0; c < 3; ++c) p[c][f] = _mm_load_ps(&View[static_cast<std::size_t>(Faces[f].V[c])].X);
@@ -131,7 +133,8 @@ int VisibleQuad(const TVector4* View, const TFace* Faces) {
     corner = i == 0 ? Abs(p[2][i]) : _mm_add_ps(corner, Abs(p[2][i]));
   }
   const __m128 bound =
-      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), size), _mm_mul_ps(_mm_set1_ps(kUnderflowShare), corner));
+      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), size),
+                 _mm_mul_ps(_mm_set1_ps(kUnderflowShare), _mm_max_ps(corner, _mm_set1_ps(1.0f))));
   const int away = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmpgt_ps(dot, bound)));
   const int toward = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmplt_ps(dot, _mm_xor_ps(bound, _mm_set1_ps(-0.0f)))));
   int visible = beyond & toward;
@@ -182,6 +185,13 @@ std::uint32_t SortableBits(float Key) {
   std::uint32_t bits;
   std::memcpy(&bits, &Key, sizeof bits);
   return bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | kSignBit);
+}
+
+// The same for keys equal as floats, none of them no number: the same bits,
+// or -0 and +0.
+std::uint32_t EqualityClass(std::uint32_t Bits) {
+  constexpr std::uint32_t kPlusZero = kSignBit, kMinusZero = kSignBit - 1;  // as SortableBits
+  return Bits == kPlusZero ? kMinusZero : Bits;
 }
 
 float KeyValue(std::uint32_t Bits) {
@@ -388,7 +398,7 @@ bool TFluxScene::EqualKeysMayOverlap() const {
     return A.Box.Left < B.Box.Right && B.Box.Left < A.Box.Right && A.Box.Top < B.Box.Bottom &&
            B.Box.Top < A.Box.Bottom && ShadedTrianglesMeet(A.V, B.V);
   };
-  const auto key = [&](std::int32_t At) { return KeyValue(FSortList[static_cast<std::size_t>(At)].Key); };
+  const auto key = [&](std::int32_t At) { return EqualityClass(FSortList[static_cast<std::size_t>(At)].Key); };
   TDrawn run[kLongestRun];
   for (std::int32_t first = 0, next = 1; next <= FSortCount; ++next) {
     if (next < FSortCount && key(next) == key(first)) continue;
