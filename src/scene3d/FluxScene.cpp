@@ -231,16 +231,20 @@ void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uin
       v + Footprint(vertices) > kMaxVertices || f + Footprint(faces) > kMaxFaces)
     return;
   // Faces first: a bad index rejects the instance before anything counts.
+  // Without a branch per index: as unsigned, a negative one is too large.
+  const auto count = static_cast<std::uint32_t>(vertices), first = static_cast<std::uint32_t>(v);
+  bool outside = false;
   for (std::int32_t k = 0; k < faces; ++k) {
     TSceneFace& face = FFaces[static_cast<std::size_t>(f + k)];
     const TFluxFace& source = *Mesh.Faces.Items(k);
     for (int i = 0; i < 3; ++i) {
-      const std::int32_t index = source.Indices[i];
-      if (index < 0 || index >= vertices) return;
-      face.V[i] = index + v;
+      const auto index = static_cast<std::uint32_t>(source.Indices[i]);
+      outside |= index >= count;
+      face.V[i] = static_cast<std::int32_t>(index + first);
     }
     face.Visible = false;
   }
+  if (outside) return;
   TransformVectors(Mesh.Vertices.Data(), FWorldVertices.get() + v, (vertices + 1) / 2, World);
   TransformVectors(Mesh.FaceCentres.Data(), FFaceCentres.get() + f, (faces + 1) / 2, World);
   // Normals turn with the rotation and scale only; the angle test divides by
