@@ -10,9 +10,25 @@
 
 namespace {
 
+// The library's double sine and cosine err by at most one ulp of their
+// result (as glibc and musl document), the extended ones by far less than
+// one of a float; so while RoundsLikeExact allows sixteen ulps, both round to
+// the same float. Sines of zero are that zero in both.
+float Cos32(double Angle) {
+  const double c = std::cos(Angle);
+  if (RoundsLikeExact(c)) return static_cast<float>(c);
+  return Round32(std::cos(static_cast<TExtended>(Angle)));
+}
+
+float Sin32(double Angle) {
+  const double s = std::sin(Angle);
+  if (RoundsLikeExact(s) || Angle == 0.0) return static_cast<float>(s);
+  return Round32(std::sin(static_cast<TExtended>(Angle)));
+}
+
 TMatrix4 RotationMatrix(double Angle, int A, int B) {
-  const float c = Round32(std::cos(static_cast<TExtended>(Angle)));
-  const float s = Round32(std::sin(static_cast<TExtended>(Angle)));
+  const float c = Cos32(Angle);
+  const float s = Sin32(Angle);
   TMatrix4 m = IdentityMatrix;
   m.M[A][A] = c;
   m.M[A][B] = s;

@@ -37,6 +37,38 @@ T RoundEven(T V) {
   return std::nearbyint(V);
 }
 
+// Glyph and attribute of each depth step, rounded in double as drawn.
+struct TShades {
+  std::uint8_t Glyph[kDepthSteps + 1];
+  std::uint8_t Attr[kDepthSteps + 1];
+};
+constexpr TShades kShades = [] {
+  // Ties to even for the non-negative values here, as RoundEven.
+  const auto round = [](double V) { return static_cast<int>((V + 0x1p52) - 0x1p52); };
+  TShades t{};
+  for (int d = 0; d <= kDepthSteps; ++d) {
+    t.Glyph[d] = kStarGlyphs[kGlyphSteps - round(d * kGlyphSteps / double(kDepthSteps))];
+    t.Attr[d] = kStarAttrs[kAttrSteps - round(d * kAttrSteps / double(kDepthSteps))];
+  }
+  return t;
+}();
+
+constexpr float kExactRange = 0x1p28f;
+constexpr double kHalfStep = 0.5;
+constexpr double kNearHalf = 0x1p-40;
+
+// K A / Z + Centre in double first: K rounded to double, the product and the
+// quotient each err by 2^-53 of t = K A / Z, the sum by 2^-53 of the result;
+// while |t| is at most four times the result that is within thirteen ulps of
+// it (the extended form lies far nearer still), and RoundsLikeExact decides.
+float ProjectAxis(TExtended K, double KDouble, float A, float Z, double Centre) {
+  constexpr double kMaxCancellation = 4.0;
+  const double t = KDouble * A / Z;
+  const double r = t + Centre;
+  if (std::fabs(t) <= kMaxCancellation * std::fabs(r) && RoundsLikeExact(r)) return static_cast<float>(r);
+  return Round32(K * A / Z + Centre);
+}
+
 }  // namespace
 
 TStarScene::TStarScene()
@@ -59,13 +91,14 @@ void TStarScene::Project() {
   const TExtended F = 1.0L / std::tan(static_cast<TExtended>(FieldOfView) / 2);
   const TExtended KX = F * AspectRatio * kCentreX;
   const TExtended KY = -F * kCentreY;
+  const double kx = static_cast<double>(KX), ky = static_cast<double>(KY);
   FNearest = kDepthStart;
   FFarthest = -kDepthStart;
   for (std::int32_t I = 0; I < FVertexCount; ++I) {
     TVector4& V = FViewVertices[static_cast<std::size_t>(I)];
     if (V.Z >= kNearZ) {
-      V.X = Round32(KX * V.X / V.Z + kCentreX);
-      V.Y = Round32(KY * V.Y / V.Z + kCentreY);
+      V.X = ProjectAxis(KX, kx, V.X, V.Z, kCentreX);
+      V.Y = ProjectAxis(KY, ky, V.Y, V.Z, kCentreY);
     }
     if (V.Z > kNearZ) {
       FNearest = std::min(FNearest, V.Z);
@@ -80,6 +113,12 @@ void TStarScene::Render() {
   const double Share = std::clamp(std::isnan(Density) ? 0.0 : Density, 0.0, 1.0);
   const auto Drawn = static_cast<std::int32_t>(RoundEven(FVertexCount * Share));
   const TExtended Span = Extend(FFarthest) - FNearest;
+  // Depth steps in double while the farthest lies within 2^28 of the nearest
+  // (both above 1): the differences are then exact, and the product and the
+  // quotient err by 2^-53 each, under 2^-45 at depths up to 100; a quotient
+  // farther than 2^-40 from a half step rounds as the extended one does.
+  const bool doubleDepths = Span > 0 && FFarthest <= kExactRange * FNearest;
+  const double span = static_cast<double>(FFarthest) - FNearest;
   for (std::int32_t I = 0; I < Drawn; ++I) {
     const TVector4& V = FViewVertices[static_cast<std::size_t>(I)];
     if (!(V.Z > kNearZ)) continue;
@@ -87,10 +126,16 @@ void TStarScene::Render() {
     const double Y = RoundEven(V.Y);
     // Compared as doubles first: a wild coordinate never reaches an int.
     if (!(X >= 0 && X < kConsoleWidth && Y >= 0 && Y < kConsoleHeight)) continue;
-    const TExtended Depth = Span > 0 ? RoundEven((Extend(V.Z) - FNearest) * kDepthSteps / Span) : 0.0L;
-    const int D = Depth >= 0 && Depth <= kDepthSteps ? static_cast<int>(Depth) : kDepthSteps;
-    const auto Glyph = kStarGlyphs[kGlyphSteps - static_cast<int>(RoundEven(D * kGlyphSteps / double(kDepthSteps)))];
-    const auto Attr = kStarAttrs[kAttrSteps - static_cast<int>(RoundEven(D * kAttrSteps / double(kDepthSteps)))];
-    Console->SetCell(static_cast<int>(X), static_cast<int>(Y), Glyph, Attr);
+    int D = -1;
+    if (doubleDepths) {
+      const double q = (static_cast<double>(V.Z) - FNearest) * kDepthSteps / span;
+      const double step = RoundEven(q);
+      if (std::fabs(q - step) < kHalfStep - kNearHalf) D = static_cast<int>(step);
+    }
+    if (D < 0) {
+      const TExtended Depth = Span > 0 ? RoundEven((Extend(V.Z) - FNearest) * kDepthSteps / Span) : 0.0L;
+      D = Depth >= 0 && Depth <= kDepthSteps ? static_cast<int>(Depth) : kDepthSteps;
+    }
+    Console->SetCell(static_cast<int>(X), static_cast<int>(Y), kShades.Glyph[D], kShades.Attr[D]);
   }
 }

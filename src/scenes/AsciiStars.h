@@ -25,6 +25,8 @@ public:
   void Render();
 
   std::int32_t VertexCount() const { return FVertexCount; }
+  // After Render: the view-space vertices with X and Y projected onto the grid.
+  const TVector4* ViewVertices() const { return FViewVertices.get(); }
 
   double FieldOfView = 45.0;  // taken as radians by the projection
   double AspectRatio = 1.0;

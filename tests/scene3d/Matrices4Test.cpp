@@ -56,6 +56,36 @@ TEST(Matrices4, RotationEntriesAreRoundedOnceAndNegatedExactly) {
   EXPECT_EQ(y.M[0][2], -m.M[1][2]);
 }
 
+// Angles of every size and sign, near the zeros of both, zeros, NaN and
+// infinity, and two whose cosine and sine a double rounds to the neighbouring
+// float: each rotation's entries are the extended sine and cosine rounded once.
+TEST(Matrices4, RotationsRoundTheExtendedSineAndCosine) {
+  const double hard[] = {0x1.396f36b0ea94p+3, -0x1.34d7a599f3a7cp+4};
+  std::mt19937_64 rng(45);
+  std::uniform_real_distribution<double> unit(-1, 1);
+  const auto angle = [&](int N) -> double {
+    if (N < static_cast<int>(std::size(hard))) return hard[N];
+    switch (N % 8) {
+      case 0: return std::ldexp(unit(rng), static_cast<int>(rng() % 200) - 150);
+      case 1: return static_cast<double>(static_cast<long>(rng() % 4001) - 2000) * kHalfPi + unit(rng) * 1e-9;
+      case 2: return std::ldexp(unit(rng), static_cast<int>(rng() % 60));
+      case 3: return N % 16 == 3 ? 0.0 : -0.0;
+      case 4: return N % 3 ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+      default: return unit(rng) * 20;
+    }
+  };
+  const auto same = [](float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; };
+  for (int n = 0; n < 400000; ++n) {
+    const double a = angle(n);
+    const float c = Round32(std::cos(static_cast<TExtended>(a))), s = Round32(std::sin(static_cast<TExtended>(a)));
+    const TMatrix4 x = RotateXMatrix(a), y = RotateYMatrix(a), z = RotateZMatrix(a);
+    ASSERT_TRUE(same(x.M[1][1], c) && same(x.M[2][2], c) && same(y.M[0][0], c) && same(z.M[1][1], c))
+        << "angle " << a << ": cos " << x.M[1][1] << " for " << c;
+    ASSERT_TRUE(same(x.M[1][2], s) && same(y.M[2][0], s) && same(z.M[0][1], s) && same(x.M[2][1], -s))
+        << "angle " << a << ": sin " << x.M[1][2] << " for " << s;
+  }
+}
+
 TEST(Matrices4, MultiplyAppendsTheRightHandStep) {
   // Translate, then rotate about the origin: the point swings around.
   const TMatrix4 m = MatMultiply(TranslateMatrix({0, 150, 0}), RotateZMatrix(kHalfPi));
