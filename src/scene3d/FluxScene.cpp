@@ -59,18 +59,19 @@ bool FaceVisibleIn(const TVector4* View, const std::int32_t (&V)[3]) {
 }
 
 // Scale x V / Z + Centre at extended precision, rounded to 32 bits. In double
-// the product and the quotient q are each within 2^-53 of their exact
-// values and the sum s within 2^-53 of itself, so s lies within
-// 2.01 x 2^-53 |q| + 1.01 x 2^-53 |s| of the exact sum; the extended sum
-// (64 bits, or quad's 113) lies far closer. M = 2^-50 (|q| + |s|) + 2^-1070
-// covers both with room for the rounding of s - M and s + M, and the last
-// term the underflow of a product with a tiny scale. Rounding is monotone:
-// when s - M and s + M round to one float, the same sign included, so does
-// the extended sum between them.
+// the product, the reciprocal R of Z and the quotient q = Scale V R are each
+// within 2^-53 of their exact values and the sum s within 2^-53 of itself,
+// so s lies within 3.01 x 2^-53 |q| + 1.01 x 2^-53 |s| of the exact sum; the
+// extended sum (64 bits, or quad's 113) lies far closer. M = 2^-50 (|q| +
+// |s|) + 2^-1070 covers both with room for the rounding of s - M and s + M,
+// and the last term the underflow of a product with a tiny scale (R itself
+// is normal: Z is a float of at least 1). Rounding is monotone: when s - M
+// and s + M round to one float, the same sign included, so does the extended
+// sum between them.
 constexpr double kProjectionShare = 0x1p-50, kProjectionUnderflow = 0x1p-1070;
 
-float ProjectAxis(double Scale, double Centre, float V, float Z) {
-  const double quotient = Scale * V / Z;
+float ProjectAxis(double Scale, double Centre, float V, float Z, double Reciprocal) {
+  const double quotient = Scale * V * Reciprocal;
   const double sum = quotient + Centre;
   const double margin = kProjectionShare * (std::fabs(quotient) + std::fabs(sum)) + kProjectionUnderflow;
   const float low = static_cast<float>(sum - margin), high = static_cast<float>(sum + margin);
@@ -78,12 +79,21 @@ float ProjectAxis(double Scale, double Centre, float V, float Z) {
   return Round32(static_cast<TExtended>(Scale) * V / Z + static_cast<TExtended>(Centre));
 }
 
-struct TScalarProjection {
+// Vertices in front of Z = 1 keep their view-space X and Y (a visible face
+// uses them only where a depth is no number).
+struct TProjection {
   double ScaleX, ScaleY, CentreX, CentreY;
-  void operator()(TVector4& V) const {
-    V.X = ProjectAxis(ScaleX, CentreX, V.X, V.Z);
-    V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z);
+  void Vertex(TVector4& V, double Reciprocal) const {
+    V.X = ProjectAxis(ScaleX, CentreX, V.X, V.Z, Reciprocal);
+    V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z, Reciprocal);
   }
+  void Vertices(TVector4* View, std::int32_t Count) const {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i)
+      if (View[i].Z >= kNearZ) Vertex(View[i], 1.0 / View[i].Z);
+  }
+#if Q9_SIMD_SSE2
+  void PairedVertices(TVector4* View, std::int32_t Count) const;
+#endif
 };
 
 #if Q9_SIMD_SSE2
@@ -145,15 +155,13 @@ int VisibleQuad(const TVector4* View, const TFace* Faces) {
   return visible;
 }
 
-// TScalarProjection with X and Y side by side: the same double steps in two
-// lanes, and the scalar form wherever a lane is not decided.
-struct TPairProjection {
-  TScalarProjection Scalar;
-  void operator()(TVector4& V) const {
-    const __m128d scale = _mm_set_pd(Scalar.ScaleY, Scalar.ScaleX);
-    const __m128d centre = _mm_set_pd(Scalar.CentreY, Scalar.CentreX);
-    const __m128 v = _mm_load_ps(&V.X);
-    const __m128d quotient = _mm_div_pd(_mm_mul_pd(scale, _mm_cvtps_pd(v)), _mm_set1_pd(static_cast<double>(V.Z)));
+// TProjection::Vertices with X and Y side by side and one division for two
+// vertices: the same double steps in two lanes, and the scalar form wherever
+// a lane is not decided.
+void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
+  const __m128d scale = _mm_set_pd(ScaleY, ScaleX), centre = _mm_set_pd(CentreY, CentreX);
+  const auto project = [&](TVector4& V, __m128d Reciprocal) {
+    const __m128d quotient = _mm_mul_pd(_mm_mul_pd(scale, _mm_cvtps_pd(_mm_load_ps(&V.X))), Reciprocal);
     const __m128d sum = _mm_add_pd(quotient, centre);
     const __m128d margin = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kProjectionShare), _mm_add_pd(Abs(quotient), Abs(sum))),
                                       _mm_set1_pd(kProjectionUnderflow));
@@ -164,18 +172,20 @@ struct TPairProjection {
     if ((_mm_movemask_ps(same) & 3) == 3)
       _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), low);
     else
-      Scalar(V);
+      Vertex(V, _mm_cvtsd_f64(Reciprocal));
+  };
+  std::size_t i = 0;
+  for (; i + 1 < static_cast<std::size_t>(Count); i += 2) {
+    TVector4 &first = View[i], &second = View[i + 1];
+    const bool firstNear = first.Z >= kNearZ, secondNear = second.Z >= kNearZ;
+    if (!firstNear && !secondNear) continue;
+    const __m128d reciprocal = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(second.Z, first.Z));
+    if (firstNear) project(first, _mm_unpacklo_pd(reciprocal, reciprocal));
+    if (secondNear) project(second, _mm_unpackhi_pd(reciprocal, reciprocal));
   }
-};
-#endif
-
-// Vertices in front of Z = 1 keep their view-space X and Y (a visible face
-// uses them only where a depth is no number).
-template <class TProjection>
-void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i)
-    if (View[i].Z >= kNearZ) Projection(View[i]);
+  Vertices(View + i, Count - static_cast<std::int32_t>(i));
 }
+#endif
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
@@ -450,15 +460,14 @@ void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
 // screen Y grows downwards.
 void TFluxScene::Project(const TPoint2& Centre) {
   const double focal = static_cast<double>(1.0L / std::tan(static_cast<TExtended>(FieldOfView) * 0.5L));
-  const TScalarProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
-                                     static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X,
-                                     Centre.Y};
+  const TProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
+                               static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X, Centre.Y};
 #if Q9_SIMD_SSE2
   if (CPUFeatures.HasSSE2)
-    ProjectVertices(TPairProjection{projection}, FViewVertices.get(), FVertexCount);
+    projection.PairedVertices(FViewVertices.get(), FVertexCount);
   else
 #endif
-    ProjectVertices(projection, FViewVertices.get(), FVertexCount);
+    projection.Vertices(FViewVertices.get(), FVertexCount);
   // Each vertex is shared by several faces: it is converted for the filler
   // once, straight into its slot, and apart from the projection, whose
   // divisions then overlap.
