@@ -286,14 +286,11 @@ void TFluxScene::CullFaces() {
   TSceneFace* faces = FFaces.get();
   bool* used = FUsed.get();
   TSortEntry* list = FSortList.get();
-  std::fill_n(used, FVertexCount, false);
   // Without a branch: every face writes a list entry, only a visible one
   // counts.
   std::int32_t count = 0;
   const auto keep = [&](std::int32_t K, bool Visible) {
-    TSceneFace& face = faces[K];
-    face.Visible = Visible;
-    for (std::int32_t v : face.V) used[v] |= Visible;
+    faces[K].Visible = Visible;
     list[count] = TSortEntry{K, SortableBits(centres[K].Z)};
     count += Visible;
   };
@@ -307,6 +304,10 @@ void TFluxScene::CullFaces() {
 #endif
   for (; k < FFaceCount; ++k) keep(k, FaceVisibleIn(view, faces[k].V));
   FSortCount = count;
+  // The used vertices from the list: only the visible faces mark theirs.
+  std::fill_n(used, FVertexCount, false);
+  for (std::int32_t n = 0; n < count; ++n)
+    for (std::int32_t v : faces[list[n].FaceIndex].V) used[v] = true;
 }
 
 // World space: world positions and normals against world-space lights. Only
