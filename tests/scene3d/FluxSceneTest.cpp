@@ -627,6 +627,52 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
     }
 }
 
+TEST_F(FluxScene, DepthKeysRoundAsTheBatchTransform) {
+  // Two faces on top of each other whose centres the batch transform puts
+  // one float step apart, in the order a more exact transform would reverse:
+  // the one drawn last shows which way the scene rounded its keys.
+  TFluxMatrix view;
+  view.LookAt(Vector4(30, 20, -150), OriginVector4, AxisYVector4);
+  const TMatrix4& m = view.Matrix();
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> coord(-20, 20), nudge(-1e-5f, 1e-5f);
+  auto lower = MakeMesh({{-30, -30, 0}, {-30, 30, 0}, {30, -30, 0}}, {{0, 1, 2}});
+  auto upper = MakeMesh({{-30, -30, 0}, {-30, 30, 0}, {30, -30, 0}}, {{0, 1, 2}});
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  Scene.Lights = TFluxLights{};
+  Scene.Lights.Add(FlatLight());
+  int pairs = 0;
+  for (int trial = 0; trial < 200000 && pairs < 10; ++trial) {
+    const TVector4 a = Vector4(coord(rng), coord(rng), coord(rng));
+    const TVector4 centres[2] = {a, Vector4(a.X + nudge(rng), a.Y + nudge(rng), a.Z + nudge(rng))};
+    TVector4 keys[2];
+    TransformVectors(centres, keys, 1, m);
+    const auto exact = [&](const TVector4& C) {
+      return (static_cast<double>(C.X) * m.M[0][2] + static_cast<double>(C.Y) * m.M[1][2]) +
+             static_cast<double>(C.Z) * m.M[2][2] + m.M[3][2];
+    };
+    if (keys[0].Z == keys[1].Z || (keys[0].Z < keys[1].Z) == (exact(centres[0]) < exact(centres[1]))) continue;
+    ++pairs;
+    *lower->FaceCentres.Items(0) = centres[0];
+    *upper->FaceCentres.Items(0) = centres[1];
+    for (bool sse2 : kSSE2Paths) {
+      ScenePaths paths(sse2);
+      Scene.Clear();
+      Scene.AddMesh(*lower, IdentityMatrix, 0x000000FF);
+      Scene.AddMesh(*upper, IdentityMatrix, 0x00FF0000);
+      Scene.Transform(m);
+      Canvas.Clear(kBlackOpaque);
+      plain.Clear(kBlackOpaque);
+      Scene.Render(Canvas);
+      straight::Scene({{lower.get(), IdentityMatrix, 0x000000FF}, {upper.get(), IdentityMatrix, 0x00FF0000}}, m,
+                      Scene.Lights, Scene.FieldOfView, Scene.AspectRatio, Scene.ClipRect, plain);
+      ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "pair " << pairs << " " << sse2;
+    }
+  }
+  EXPECT_EQ(pairs, 10);
+}
+
 TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> unit(-1, 1);
