@@ -30,28 +30,49 @@ TLightIntensity LightIntensities(float Angle, float Dist, float Range, double Am
 // Within half its range a light's intensities depend on the angle alone, so
 // they are step functions of the clamped cosine (Vec4CosineOf): the cosines
 // where a step falls, found once per ambient value from LightIntensities.
-// Lookup is one branch-free binary search instead of an arccos and the
-// divisions after it.
+// Lookup goes straight to a bucket of the cosine and compares the few breaks
+// there, instead of an arccos and the divisions after it.
 class TCosineSteps {
 public:
-  // False (and unusable) for an ambient value whose steps are not monotone.
+  // False (and unusable) for an ambient value whose steps are not monotone
+  // or crowd a bucket.
   bool Build(double Ambient);
   bool BuiltFor(double Ambient) const { return FAmbient == Ambient; }
-  // Four compares at a time where SSE2 is there, else AtBySearch.
+  // For a cosine in -1 .. 1: four compares at once where SSE2 is there, else
+  // AtPortable.
   TLightIntensity At(float Cosine) const;
-  // The portable form: a branch-free binary search over the breaks.
-  TLightIntensity AtBySearch(float Cosine) const;
+  TLightIntensity AtPortable(float Cosine) const;
+#if Q9_SIMD_SSE2
+  // At for four cosines in -1 .. 1 at once, SSE2 only: the low bytes of the
+  // diffuse and highlight intensities in 32-bit lanes, first the first two
+  // cosines' (diffuse, highlight, diffuse, highlight), then the last two's.
+  struct TFour {
+    __m128i Low, High;
+  };
+  TFour At4(__m128 Cosines) const;
+#endif
 
 private:
   // Diffuse and highlight take at most 256 values each over -1 .. 1.
-  static constexpr int kSearchBits = 9;
-  static constexpr int kBreaks = 1 << kSearchBits;
-  static constexpr int kBlock = 16;
-  static constexpr int kBlocks = kBreaks / kBlock;
+  static constexpr int kBreaks = 512;
+  static constexpr int kWindow = 4;  // breaks one bucket may hold
+  // A bucket is a run of the float bits of 1 - cosine (kBucketShift low bits
+  // dropped: 64 buckets to a binade), from the floor kGapFloor, below every
+  // gap but 1 - 1, up to 2. For ambient values from -2 to 2 a bucket holds
+  // four breaks at most, where the highlight's steps crowd.
+  static constexpr int kBucketShift = 17;
+  static constexpr int kFloatFraction = 23, kFloatBias = 127;
+  static constexpr float kGapFloor = 0x1p-25f;
+  static constexpr std::uint32_t kBucketFirst = std::uint32_t{kFloatBias - 25} << kFloatFraction >> kBucketShift;
+  static constexpr std::uint32_t kBucketLast = std::uint32_t{kFloatBias + 1} << kFloatFraction >> kBucketShift;
+  static constexpr int kBuckets = static_cast<int>(kBucketLast - kBucketFirst) + 1;
+  // Never grows with the cosine; the last bucket is the one of 1 - -1 = 2.
+  static std::uint32_t Bucket(float Cosine);
   double FAmbient = std::numeric_limits<double>::quiet_NaN();
-  alignas(16) float FBreaks[kBreaks] = {};  // ascending; unused ones +infinity
-  alignas(16) float FBlockEnds[kBlocks] = {};  // the last break of each block
+  // Ascending; the unused ones, and a window's worth past the last, +infinity.
+  alignas(16) float FBreaks[kBreaks + kWindow - 1] = {};
   TLightIntensity FValues[kBreaks] = {};  // FValues[n]: from the n-th break on
+  std::uint16_t FFirst[kBuckets] = {};  // the breaks in higher buckets (lower cosines)
 };
 
 class TFluxLights {

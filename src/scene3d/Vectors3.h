@@ -56,22 +56,48 @@ inline TVector3 Vec3Sub(const TVector3& A, const TVector3& B) {
   return TVector3{Sub32(A.X, B.X), Sub32(A.Y, B.Y), Sub32(A.Z, B.Z)};
 }
 
+// RoundsLikeExact's limits. A double keeps 29 fraction bits below a float's,
+// all of them in its low 32-bit half; the halfway point between two floats
+// has just the top one of them set.
+namespace rounds_like_exact {
+constexpr int kDropBits = 52 - 23;
+constexpr std::uint32_t kDropMask = (std::uint32_t{1} << kDropBits) - 1;
+constexpr std::uint32_t kHalfway = std::uint32_t{1} << (kDropBits - 1);
+constexpr std::uint32_t kNear = 16;  // double ulps
+// Dropped bits within kNear of halfway are those that lie kNearStart ..
+// kNearStart + kNearWidth; below, the 32-bit difference wraps above that.
+constexpr std::uint32_t kNearStart = kHalfway - kNear, kNearWidth = 2 * kNear;
+constexpr double kFloatMin = 0x1p-126, kFloatMax = 0x1.fffffep127;
+}  // namespace rounds_like_exact
+
 // Whether a double that lies within a few of its own ulps of an exact value
 // rounds to the same float as that value does: it must not lie near a point
 // halfway between two floats, and must be in the normal float range.
 inline bool RoundsLikeExact(double V) {
-  constexpr int kDropBits = 52 - 23;  // double fraction bits below a float's
-  constexpr std::uint64_t kDropMask = (std::uint64_t{1} << kDropBits) - 1;
-  constexpr std::uint64_t kHalfway = std::uint64_t{1} << (kDropBits - 1);
-  constexpr std::uint64_t kNear = 16;  // double ulps
-  constexpr double kFloatMin = 0x1p-126, kFloatMax = 0x1.fffffep127;
+  using namespace rounds_like_exact;
   const double magnitude = std::fabs(V);
   if (!(magnitude >= kFloatMin && magnitude <= kFloatMax)) return false;
   std::uint64_t bits = 0;  // memcpy, not std::bit_cast: emscripten 3.1.6's library lacks it
   std::memcpy(&bits, &V, sizeof bits);
-  const std::uint64_t low = bits & kDropMask;
-  return (low > kHalfway ? low - kHalfway : kHalfway - low) > kNear;
+  return (static_cast<std::uint32_t>(bits) & kDropMask) - kNearStart > kNearWidth;
 }
+
+#if Q9_SIMD_SSE2
+// RoundsLikeExact of both lanes, all ones where it holds.
+inline __m128d RoundsLikeExact2(__m128d V) {
+  using namespace rounds_like_exact;
+  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), V);
+  const __m128d normal =
+      _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kFloatMin)), _mm_cmple_pd(magnitude, _mm_set1_pd(kFloatMax)));
+  const __m128i offset = _mm_sub_epi32(_mm_and_si128(_mm_castpd_si128(V), _mm_set1_epi64x(kDropMask)),
+                                       _mm_set1_epi64x(kNearStart));
+  // Unsigned compare of the low halves as signed ones with the sign bits flipped.
+  const __m128i sign = _mm_set1_epi32(INT32_MIN);
+  const __m128i far = _mm_cmpgt_epi32(_mm_xor_si128(offset, sign),
+                                      _mm_xor_si128(_mm_set1_epi32(static_cast<int>(kNearWidth)), sign));
+  return _mm_and_pd(normal, _mm_castsi128_pd(_mm_shuffle_epi32(far, _MM_SHUFFLE(2, 2, 0, 0))));
+}
+#endif
 
 // In double first: the products are exact, the two sums of positive terms
 // and the root leave the result within two ulps of the exact root, as the
@@ -90,18 +116,56 @@ inline TVector3 Vec3Normalize(const TVector3& V) {
   return TVector3{Round32(Extend(V.X) / length), Round32(Extend(V.Y) / length), Round32(Extend(V.Z) / length)};
 }
 
-// In double the products are exact and the two sums err by 2^-53 of the
-// sizes of the terms at most; while those add up to at most seven times the
-// result, that is within fourteen ulps of it, and RoundsLikeExact decides.
+// In double the products are exact, and so are the rounding errors of the
+// two sums; added back they leave the sum within an ulp of the exact one.
+// The extended sums err by 2^-64 of the sizes of the terms at most (2^-113
+// where long double is quad): while those add up to at most 2^12 times the
+// result, that is two ulps more, and both round as the exact sum does unless
+// RoundsLikeExact says no.
+constexpr double kDotMaxCancellation = 0x1p12;
+// The rounding error of Sum = A + B, exactly (Knuth's two-sum).
+inline double SumError(double A, double B, double Sum) {
+  const double b = Sum - A;
+  return (A - (Sum - b)) + (B - b);
+}
 inline float Vec3Dot(const TVector3& A, const TVector3& B) {
-  constexpr double kMaxCancellation = 7.0;
   const double x = static_cast<double>(A.X) * B.X, y = static_cast<double>(A.Y) * B.Y,
                z = static_cast<double>(A.Z) * B.Z;
-  const double sum = x + y + z;
-  if (std::fabs(x) + std::fabs(y) + std::fabs(z) <= kMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum))
+  const double xy = x + y, xyz = xy + z;
+  const double sum = xyz + (SumError(x, y, xy) + SumError(xy, z, xyz));
+  if (std::fabs(x) + std::fabs(y) + std::fabs(z) <= kDotMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum))
     return static_cast<float>(sum);
   return Round32(Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z);
 }
+
+#if Q9_SIMD_SSE2
+// Two lanes of double, and where Holds is all ones, Value rounds to the float
+// that the scalar form gives.
+struct TDouble2 {
+  __m128d Value, Holds;
+};
+
+// Vec3Length's shortcut and its check, for XYZ in doubles that are floats.
+inline TDouble2 Vec3Length2(__m128d X, __m128d Y, __m128d Z) {
+  const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(X, X), _mm_mul_pd(Y, Y)), _mm_mul_pd(Z, Z)));
+  return TDouble2{root, _mm_or_pd(RoundsLikeExact2(root), _mm_cmpeq_pd(root, _mm_setzero_pd()))};
+}
+
+// Vec3Dot's shortcut and its check, likewise.
+inline TDouble2 Vec3Dot2(__m128d AX, __m128d AY, __m128d AZ, __m128d BX, __m128d BY, __m128d BZ) {
+  const auto error = [](__m128d A, __m128d B, __m128d Sum) {
+    const __m128d b = _mm_sub_pd(Sum, A);
+    return _mm_add_pd(_mm_sub_pd(A, _mm_sub_pd(Sum, b)), _mm_sub_pd(B, b));
+  };
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d x = _mm_mul_pd(AX, BX), y = _mm_mul_pd(AY, BY), z = _mm_mul_pd(AZ, BZ);
+  const __m128d xy = _mm_add_pd(x, y), xyz = _mm_add_pd(xy, z);
+  const __m128d sum = _mm_add_pd(xyz, _mm_add_pd(error(x, y, xy), error(xy, z, xyz)));
+  const __m128d terms = _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, x), _mm_andnot_pd(sign, y)), _mm_andnot_pd(sign, z));
+  const __m128d bound = _mm_mul_pd(_mm_set1_pd(kDotMaxCancellation), _mm_andnot_pd(sign, sum));
+  return TDouble2{sum, _mm_and_pd(_mm_cmple_pd(terms, bound), RoundsLikeExact2(sum))};
+}
+#endif
 
 inline TVector3 Vec3Cross(const TVector3& A, const TVector3& B) {
   return TVector3{Round32(Extend(A.Y) * B.Z - Extend(A.Z) * B.Y), Round32(Extend(A.Z) * B.X - Extend(A.X) * B.Z),

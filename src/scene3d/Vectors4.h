@@ -49,6 +49,15 @@ float Vec4AngleOf(const TVector3& A3, const TVector3& B3, float LengthA, float L
 float Vec4CosineOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB);
 float Acos32(float C);
 
+#if Q9_SIMD_SSE2
+// Vec4CosineOf's shortcut and its check for two lanes, from the rounded dot
+// product and the lengths (doubles that are floats), before the clamp.
+inline TDouble2 Vec4CosineOf2(__m128d Dot, __m128d LengthA, __m128d LengthB) {
+  const __m128d q = _mm_div_pd(Dot, _mm_mul_pd(LengthB, LengthA));
+  return TDouble2{q, _mm_or_pd(RoundsLikeExact2(q), _mm_cmpeq_pd(q, _mm_setzero_pd()))};
+}
+#endif
+
 class TVectors4 : public TVectorList<TVector4> {
 public:
   TVector4* Data() const { return Elements(); }

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "StraightForms.h"
+#include "platform/CpuFeatures.h"
 #include "scene3d/FluxLights.h"
 
 namespace {
@@ -103,18 +105,51 @@ float RandomCosine(std::mt19937& Rng) {
   return std::clamp(c, -1.0f, 1.0f);
 }
 
+// Runs the code under test with the SSE2 paths on or off.
+struct PathGuard {
+  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
+    DetectCPUFeatures();
+    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
+  }
+  ~PathGuard() { CPUFeatures = Saved; }
+  TCPUFeatures Saved;
+};
+
 TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
   std::mt19937 rng(2);
   for (const double ambient : {0.0, 0.25, -0.3, 1.0, 1.75, -2.0}) {
     TCosineSteps steps;
     ASSERT_TRUE(steps.Build(ambient)) << ambient;
     ASSERT_TRUE(steps.BuiltFor(ambient));
-    for (int n = 0; n < 200000; ++n) {
-      const float c = n < 4 ? std::array{-1.0f, 1.0f, 0.0f, -0.0f}[static_cast<std::size_t>(n)] : RandomCosine(rng);
-      const TLightIntensity exact = LightIntensities(Acos32(c), 0.0f, 1.0f, ambient);
-      ASSERT_EQ(steps.At(c), exact) << ambient << " " << std::hexfloat << c;
-      ASSERT_EQ(steps.AtBySearch(c), exact) << ambient << " " << std::hexfloat << c;
+    std::vector<float> cosines{-1.0f, 1.0f, 0.0f, -0.0f};
+    for (int n = 0; n < 200000; ++n) cosines.push_back(RandomCosine(rng));
+    // Every float where the steps crowd the buckets most: the highlight's
+    // tail, and the diffuse steps near 1.
+    if (ambient == 0.0)
+      for (float c = 0.96f; c <= 1.0f; c = std::nextafter(c, 2.0f)) cosines.push_back(c);
+    std::vector<TLightIntensity> exact;
+    for (const float c : cosines) exact.push_back(LightIntensities(Acos32(c), 0.0f, 1.0f, ambient));
+    for (const bool sse : {false, true}) {
+      PathGuard path(sse);
+      for (std::size_t i = 0; i < cosines.size(); ++i) {
+        ASSERT_EQ(steps.At(cosines[i]), exact[i]) << ambient << " " << sse << " " << std::hexfloat << cosines[i];
+        ASSERT_EQ(steps.AtPortable(cosines[i]), exact[i]) << ambient << " " << std::hexfloat << cosines[i];
+      }
     }
+#if Q9_SIMD_SSE2
+    // Four at a time: the intensities' low bytes, lane by lane.
+    for (std::size_t i = 0; i + 4 <= cosines.size(); i += 4) {
+      const TCosineSteps::TFour four = steps.At4(_mm_loadu_ps(&cosines[i]));
+      alignas(16) std::int32_t got[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(got), four.Low);
+      _mm_store_si128(reinterpret_cast<__m128i*>(got + 4), four.High);
+      for (std::size_t lane = 0; lane < 4; ++lane) {
+        const TLightIntensity& want = exact[i + lane];
+        ASSERT_EQ(got[2 * lane], want.Diffuse & 0xFF) << ambient << " " << std::hexfloat << cosines[i + lane];
+        ASSERT_EQ(got[2 * lane + 1], want.Highlight & 0xFF) << ambient << " " << std::hexfloat << cosines[i + lane];
+      }
+    }
+#endif
   }
   TCosineSteps steps;
   for (const double ambient : {2.5, -1e12, std::numeric_limits<double>::quiet_NaN()}) {
@@ -123,10 +158,15 @@ TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
   }
 }
 
+// Random lights of every kind (faded ones, ones without steps, a stale
+// ambient) over random vertices, the used ones in batches; now and then a
+// vertex on the first light, a zero normal, or one square to the direction
+// of a light, whose cosine is exactly 0 and takes the extended route.
 TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
   std::mt19937 rng(3);
   std::uniform_real_distribution<float> coord(-300, 300), unit(-1, 1);
   const double ambients[] = {0.0, 0.0, 0.5, -0.25, 3.0, std::numeric_limits<double>::quiet_NaN()};
+  constexpr int kVertices = 150;  // more than two batches
   for (int scene = 0; scene < 400; ++scene) {
     TFluxLights lights;
     for (int i = 0, count = static_cast<int>(rng() % 4); i < count; ++i)
@@ -136,15 +176,36 @@ TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
     // A light whose ambient changes after it was added, before and after Prepare.
     if (lights.Count() > 0 && rng() % 2) lights.Items(0)->Ambient = 0.125;
     for (int pass = 0; pass < 2; ++pass) {
-      for (int n = 0; n < 250; ++n) {
-        // Now and then exactly on the first light.
+      std::vector<TVector4> positions, normals;
+      std::vector<std::uint32_t> bases, colors;
+      std::vector<char> used;
+      for (int n = 0; n < kVertices; ++n) {
         TVector4 position = Vector4(coord(rng), coord(rng), coord(rng));
-        if (rng() % 50 == 0 && lights.Count() > 0) position = lights.Items(0)->Position;
         TVector4 normal{unit(rng), unit(rng), unit(rng), rng() % 10 ? 1.0f : 0.5f + unit(rng)};
+        if (lights.Count() > 0 && rng() % 50 == 0) position = lights.Items(0)->Position;
+        if (lights.Count() > 0 && rng() % 20 == 0) {
+          position.Z = lights.Items(0)->Position.Z;
+          normal = TVector4{0, 0, unit(rng), 1};
+        }
         if (rng() % 40 == 0) normal = TVector4{0, 0, 0, 1};
-        const auto base = static_cast<std::uint32_t>(rng());
-        ASSERT_EQ(ShadeVertex(lights, position, normal, base), straight::Shade(lights, position, normal, base))
-            << "scene " << scene << " vertex " << n;
+        positions.push_back(position);
+        normals.push_back(normal);
+        bases.push_back(static_cast<std::uint32_t>(rng() % 4 ? 0x00C08040u : rng()));
+        used.push_back(rng() % 8 != 0);
+      }
+      for (const bool sse : {false, true}) {
+        PathGuard path(sse);
+        colors = bases;
+        ShadeVertices(lights, positions.data(), normals.data(), reinterpret_cast<const bool*>(used.data()),
+                      colors.data(), kVertices);
+        for (int n = 0; n < kVertices; ++n) {
+          const auto k = static_cast<std::size_t>(n);
+          const std::uint32_t want = used[k] ? straight::Shade(lights, positions[k], normals[k], bases[k]) : bases[k];
+          ASSERT_EQ(colors[k], want) << "scene " << scene << " vertex " << n << " sse " << sse;
+          ASSERT_EQ(ShadeVertex(lights, positions[k], normals[k], bases[k]),
+                    straight::Shade(lights, positions[k], normals[k], bases[k]))
+              << "scene " << scene << " vertex " << n << " sse " << sse;
+        }
       }
       lights.Prepare();
     }

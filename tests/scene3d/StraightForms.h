@@ -251,3 +251,18 @@ inline void Scene(const std::vector<TInstance>& Instances, const TMatrix4& View,
 }
 
 }  // namespace straight
+
+namespace straight {
+
+// Whether a double rounds to a float as any value within a few of its ulps
+// does: a normal float's size, and more than 16 of its ulps from the nearest
+// point halfway between two floats.
+inline bool RoundsLikeExact(double V) {
+  if (!(std::fabs(V) >= 0x1p-126 && std::fabs(V) <= 0x1.fffffep127)) return false;
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &V, sizeof bits);
+  const std::uint64_t low = bits & ((std::uint64_t{1} << 29) - 1), halfway = std::uint64_t{1} << 28;
+  return (low > halfway ? low - halfway : halfway - low) > 16;
+}
+
+}  // namespace straight

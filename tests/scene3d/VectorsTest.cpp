@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <numbers>
@@ -108,6 +109,117 @@ TEST(Vectors, ShortcutsRoundExactlyAsTheExtendedForms) {
     ASSERT_TRUE(same(got.X, want.X) && same(got.Y, want.Y) && same(got.Z, want.Z)) << std::hexfloat << w.W;
   }
 }
+
+// Two terms cancel and the third lies at or just below a point halfway
+// between two floats ((1 + 2^-12 + j 2^-23)(1 + 2^-12 - j 2^-23) =
+// 1 + 2^-11 + 2^-24 - j^2 2^-46): the sums
+// round on the way when the cancelling terms are 2^6 .. 2^41 times larger,
+// the double ones within the bound that trusts them, the extended ones
+// beyond it.
+TEST(Vectors, DotProductsThatCancelRoundAsTheExtendedForm) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> mantissa(1, 2);
+  const auto sign = [&] { return rng() % 2 ? 1.0f : -1.0f; };
+  for (int n = 0; n < 1000000; ++n) {
+    const int scale = static_cast<int>(rng() % 20) - 10;
+    const float big = std::ldexp(mantissa(rng), static_cast<int>(rng() % 42)), other = mantissa(rng) * sign();
+    const auto at = static_cast<int>(rng() % 3);
+    float a[3], b[3];
+    const float off = static_cast<float>(rng() % 16) * 0x1p-23f;  // j^2 2^-46 below the halfway point
+    a[at] = std::ldexp(1.0f + 0x1p-12f + off, scale) * sign();
+    b[at] = std::ldexp(1.0f + 0x1p-12f - off, -scale);
+    a[(at + 1) % 3] = big, b[(at + 1) % 3] = other;
+    a[(at + 2) % 3] = -big, b[(at + 2) % 3] = other;
+    const TVector3 u{a[0], a[1], a[2]}, v{b[0], b[1], b[2]};
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(Vec3Dot(u, v)), std::bit_cast<std::uint32_t>(straight::Dot(u, v)))
+        << std::hexfloat << u.X << " " << u.Y << " " << u.Z << " / " << v.X << " " << v.Y << " " << v.Z;
+#if Q9_SIMD_SSE2
+    const auto pair = [](float V) { return _mm_set1_pd(V); };
+    const TDouble2 dot = Vec3Dot2(pair(u.X), pair(u.Y), pair(u.Z), pair(v.X), pair(v.Y), pair(v.Z));
+    if (_mm_movemask_pd(dot.Holds) & 1) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(_mm_cvtsd_f64(dot.Value))),
+                std::bit_cast<std::uint32_t>(straight::Dot(u, v)))
+          << std::hexfloat << u.X << " " << u.Y << " " << u.Z << " / " << v.X << " " << v.Y << " " << v.Z;
+    }
+#endif
+  }
+}
+
+// Doubles of every size, and many a few ulps from a point halfway between
+// two floats, or at the ends of the normal float range.
+double RandomDouble(std::mt19937_64& Rng) {
+  const std::uint64_t bits = Rng();
+  switch (Rng() % 4) {
+    case 0: return std::bit_cast<double>(bits);
+    case 1: {
+      const std::uint64_t halfway = std::uint64_t{1} << 28;
+      const std::uint64_t low = halfway + Rng() % 80 - 40;
+      return std::bit_cast<double>((bits & ~((std::uint64_t{1} << 29) - 1)) | low);
+    }
+    case 2: {
+      const double ends[] = {0x1p-126, 0x1.fffffep127, 0x1.fffffe1p127, 0.0, INFINITY, NAN, 0x1p-1074};
+      const double end = ends[Rng() % 7];
+      return std::nextafter(end, Rng() % 2 ? INFINITY : 0.0) * (Rng() % 2 ? 1 : -1);
+    }
+    default: return std::ldexp(static_cast<double>(bits >> 11), -53 - static_cast<int>(Rng() % 60));
+  }
+}
+
+TEST(Vectors, RoundsLikeExactIsThePlainTest) {
+  std::mt19937_64 rng(6);
+  for (int n = 0; n < 2000000; n += 2) {
+    const double v[2] = {RandomDouble(rng), RandomDouble(rng)};
+    ASSERT_EQ(RoundsLikeExact(v[0]), straight::RoundsLikeExact(v[0])) << std::hexfloat << v[0];
+#if Q9_SIMD_SSE2
+    const int holds = _mm_movemask_pd(RoundsLikeExact2(_mm_loadu_pd(v)));
+    for (int lane = 0; lane < 2; ++lane)
+      ASSERT_EQ((holds >> lane & 1) != 0, straight::RoundsLikeExact(v[lane])) << std::hexfloat << v[lane];
+#endif
+  }
+}
+
+#if Q9_SIMD_SSE2
+// Where a two-lane shortcut says it holds, its value rounds to the extended
+// result; and on ordinary inputs it nearly always holds.
+TEST(Vectors, TwoLaneShortcutsRoundExactlyAsTheExtendedForms) {
+  std::mt19937 rng(7);
+  int held = 0, ordinary = 0;
+  const auto wide = [](float A, float B) { return _mm_set_pd(B, A); };
+  const auto lanes = [](__m128d V, int Lane) { return static_cast<float>(Lane ? _mm_cvtsd_f64(_mm_unpackhi_pd(V, V)) : _mm_cvtsd_f64(V)); };
+  for (int n = 0; n < 1000000; ++n) {
+    const bool plain = rng() % 2;
+    std::uniform_real_distribution<float> unit(-100, 100);
+    TVector3 a[2], b[2];
+    for (TVector3* v : {a, a + 1, b, b + 1})
+      *v = plain ? TVector3{unit(rng), unit(rng), unit(rng)} : TVector3{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
+    const TDouble2 length = Vec3Length2(wide(a[0].X, a[1].X), wide(a[0].Y, a[1].Y), wide(a[0].Z, a[1].Z));
+    const TDouble2 dot = Vec3Dot2(wide(a[0].X, a[1].X), wide(a[0].Y, a[1].Y), wide(a[0].Z, a[1].Z),
+                                  wide(b[0].X, b[1].X), wide(b[0].Y, b[1].Y), wide(b[0].Z, b[1].Z));
+    float la[2], lb[2], d[2];
+    for (int i = 0; i < 2; ++i) {
+      la[i] = straight::Length(a[i]), lb[i] = straight::Length(b[i]), d[i] = straight::Dot(a[i], b[i]);
+    }
+    const TDouble2 cosine = Vec4CosineOf2(wide(d[0], d[1]), wide(la[0], la[1]), wide(lb[0], lb[1]));
+    const int holds[3] = {_mm_movemask_pd(length.Holds), _mm_movemask_pd(dot.Holds), _mm_movemask_pd(cosine.Holds)};
+    for (int i = 0; i < 2; ++i) {
+      const float want[3] = {la[i], d[i], straight::Cosine(a[i], b[i], la[i], lb[i])};
+      const float got[3] = {lanes(length.Value, i), lanes(dot.Value, i), std::clamp(lanes(cosine.Value, i), -1.0f, 1.0f)};
+      for (int f = 0; f < 3; ++f) {
+        if (holds[f] >> i & 1) {
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got[f]), std::bit_cast<std::uint32_t>(want[f]))
+              << f << " " << std::hexfloat << a[i].X << " " << a[i].Y << " " << a[i].Z << " / " << b[i].X << " "
+              << b[i].Y << " " << b[i].Z;
+        }
+      }
+      if (plain) {
+        ordinary += 3;
+        for (int f = 0; f < 3; ++f) held += holds[f] >> i & 1;
+      }
+    }
+  }
+  EXPECT_GT(held, ordinary - ordinary / 1000);
+}
+#endif
 
 TEST(VectorLists, ReserveGrowsInStepsAndNeverShrinks) {
   TVectors4 list;
