@@ -107,7 +107,8 @@ struct TBox {
 std::int32_t FirstRowOffset(const TBox& Box, std::int32_t Y1) { return Sub(Mul(Box.MinY, kOne), Y1); }
 bool RowsStep(const TBox& Box, std::int32_t Y1) {
   const std::int32_t ty0 = FirstRowOffset(Box, Y1);
-  return std::int64_t{Box.MinY} * kOne - Y1 == ty0 && std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
+  return std::int64_t{Box.MinY} * kOne - Y1 == ty0 &&
+         std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
 }
 
 struct TChannel {
@@ -271,7 +272,9 @@ bool SafeLanes(__m128i X, __m128i Y) {
 
 TEdgeLanes EdgeLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, std::int32_t MinX,
                      std::int32_t MinY) {
-  const auto xy = [](const TFixedVertex& V) { return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&V.X))); };
+  const auto xy = [](const TFixedVertex& V) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&V.X)));
+  };
   const __m128 v12 = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_castps_si128(xy(V1)), _mm_castps_si128(xy(V2))));
   const __m128i x = _mm_castps_si128(_mm_shuffle_ps(v12, xy(V3), _MM_SHUFFLE(0, 0, 1, 0)));
   const __m128i y = _mm_castps_si128(_mm_shuffle_ps(v12, xy(V3), _MM_SHUFFLE(1, 1, 3, 2)));
@@ -289,6 +292,7 @@ TEdgeLanes EdgeLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixe
   return l;
 }
 
+// NoWrapInBox of all three edges; wanted only far from the origin.
 bool NoWrapInBox(const TEdgeLanes& L, const TBox& Box) {
   alignas(16) std::int32_t start[kLanes], dx[kLanes], dy[kLanes];
   _mm_store_si128(reinterpret_cast<__m128i*>(start), L.Start);
@@ -326,9 +330,9 @@ struct TSplitLanes {
 };
 
 // A x P - B x Q in every lane, modulo 2^32; P and Q the same in every lane.
-TSplitLanes Difference(__m128i A, __m128i p, __m128i B, __m128i q) {
-  return {_mm_sub_epi32(_mm_mul_epu32(A, p), _mm_mul_epu32(B, q)),
-          _mm_sub_epi32(_mm_mul_epu32(_mm_srli_epi64(A, 32), p), _mm_mul_epu32(_mm_srli_epi64(B, 32), q))};
+TSplitLanes Difference(__m128i A, __m128i P, __m128i B, __m128i Q) {
+  return {_mm_sub_epi32(_mm_mul_epu32(A, P), _mm_mul_epu32(B, Q)),
+          _mm_sub_epi32(_mm_mul_epu32(_mm_srli_epi64(A, 32), P), _mm_mul_epu32(_mm_srli_epi64(B, 32), Q))};
 }
 
 // TQuotient of every lane, as the scalar form computes it. Below -2^31 the
@@ -350,7 +354,8 @@ TPixelLanes PixelLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFi
   TPixelLanes l;
   const std::int32_t d = TwiceArea(V1, V2, V3);
   if (d != 0) {
-    const __m128i ac = _mm_srai_epi32(_mm_sub_epi32(a, c), kSubBits), ba = _mm_srai_epi32(_mm_sub_epi32(b, a), kSubBits);
+    const __m128i ac = _mm_srai_epi32(_mm_sub_epi32(a, c), kSubBits);
+    const __m128i ba = _mm_srai_epi32(_mm_sub_epi32(b, a), kSubBits);
     const TQuotient quotient(d);
     l.DX = Quotients(Difference(ba, Broadcast(E.DY, 2), ac, Broadcast(E.DY, 0)), quotient);
     l.DY = Quotients(Difference(ac, Broadcast(E.DX, 0), ba, Broadcast(E.DX, 2)), quotient);
@@ -395,10 +400,11 @@ TGroupEdges GroupEdges(const TEdgeLanes& E, std::int32_t Width) {
                 column2 = _mm_sub_epi32(column1, E.DY), column3 = _mm_sub_epi32(column2, E.DY);
   const __m128i low01 = _mm_unpacklo_epi32(column0, column1), low23 = _mm_unpacklo_epi32(column2, column3),
                 high01 = _mm_unpackhi_epi32(column0, column1), high23 = _mm_unpackhi_epi32(column2, column3);
-  TGroupEdges g{{_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23), _mm_unpacklo_epi64(high01, high23)},
-                {},
-                {},
-                _mm_sub_epi32(_mm_set1_epi32(Width - 1), _mm_set_epi32(3, 2, 1, 0))};
+  TGroupEdges g{
+      {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23), _mm_unpacklo_epi64(high01, high23)},
+      {},
+      {},
+      _mm_sub_epi32(_mm_set1_epi32(Width - 1), _mm_set_epi32(3, 2, 1, 0))};
   const __m128i groupStep = _mm_slli_epi32(E.DY, 2);
   for (int e = 0; e < 3; ++e) {
     g.Step[e] = Broadcast(groupStep, e);

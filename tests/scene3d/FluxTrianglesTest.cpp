@@ -137,7 +137,7 @@ TEST_F(FluxTriangles, ShadingInterpolatesAndStaysWithinTheVertexColours) {
   EXPECT_NEAR(static_cast<double>(right & 0xFF), 100 * 255.0 / 160, 2);
 
   // Slivers sample far outside their area: the clamp keeps them in range.
-  // The second, third and fourth have a colour gradient whose 8.8 quotient
+  // The third and fourth have a colour gradient whose 8.8 quotient
   // overflows 32 bits, clamped as the plain form clamps it on either path;
   // the fourth covers pixels.
   const Tri slivers[] = {
