@@ -107,11 +107,15 @@ TMatrix4 PlainMultiply(const TMatrix4& A, const TMatrix4& B) {
   return c;
 }
 
+// Bit for bit, except that a NaN's sign and payload are free: which of two
+// NaN operands a product passes on is the compiler's choice of operand order.
 void ExpectSameBits(const TMatrix4& Got, const TMatrix4& Want, int Trial) {
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j)
-      ASSERT_EQ(0, std::memcmp(&Got.M[i][j], &Want.M[i][j], sizeof(float)))
-          << "trial " << Trial << " [" << i << "][" << j << "]: " << Got.M[i][j] << " for " << Want.M[i][j];
+    for (int j = 0; j < 4; ++j) {
+      const float got = Got.M[i][j], want = Want.M[i][j];
+      ASSERT_TRUE((std::isnan(got) && std::isnan(want)) || std::memcmp(&got, &want, sizeof(float)) == 0)
+          << "trial " << Trial << " [" << i << "][" << j << "]: " << got << " for " << want;
+    }
 }
 
 // Random matrices of every magnitude, with zeros of both signs, repeated and
