@@ -59,18 +59,19 @@ bool FaceVisibleIn(const TVector4* View, const std::int32_t (&V)[3]) {
 }
 
 // Scale x V / Z + Centre at extended precision, rounded to 32 bits. In double
-// the product and the quotient q are each within 2^-53 of their exact
-// values and the sum s within 2^-53 of itself, so s lies within
-// 2.01 x 2^-53 |q| + 1.01 x 2^-53 |s| of the exact sum; the extended sum
-// (64 bits, or quad's 113) lies far closer. M = 2^-50 (|q| + |s|) + 2^-1070
-// covers both with room for the rounding of s - M and s + M, and the last
-// term the underflow of a product with a tiny scale. Rounding is monotone:
-// when s - M and s + M round to one float, the same sign included, so does
-// the extended sum between them.
+// the product, the reciprocal R of Z and the quotient q = Scale V R are each
+// within 2^-53 of their exact values and the sum s within 2^-53 of itself,
+// so s lies within 3.01 x 2^-53 |q| + 1.01 x 2^-53 |s| of the exact sum; the
+// extended sum (64 bits, or quad's 113) lies far closer. M = 2^-50 (|q| +
+// |s|) + 2^-1070 covers both with room for the rounding of s - M and s + M,
+// and the last term the underflow of a product with a tiny scale (R itself
+// is normal: Z is a float of at least 1). Rounding is monotone: when s - M
+// and s + M round to one float, the same sign included, so does the extended
+// sum between them.
 constexpr double kProjectionShare = 0x1p-50, kProjectionUnderflow = 0x1p-1070;
 
-float ProjectAxis(double Scale, double Centre, float V, float Z) {
-  const double quotient = Scale * V / Z;
+float ProjectAxis(double Scale, double Centre, float V, float Z, double Reciprocal) {
+  const double quotient = Scale * V * Reciprocal;
   const double sum = quotient + Centre;
   const double margin = kProjectionShare * (std::fabs(quotient) + std::fabs(sum)) + kProjectionUnderflow;
   const float low = static_cast<float>(sum - margin), high = static_cast<float>(sum + margin);
@@ -78,72 +79,89 @@ float ProjectAxis(double Scale, double Centre, float V, float Z) {
   return Round32(static_cast<TExtended>(Scale) * V / Z + static_cast<TExtended>(Centre));
 }
 
-struct TScalarProjection {
+// Vertices in front of Z = 1 keep their view-space X and Y (a visible face
+// uses them only where a depth is no number).
+struct TProjection {
   double ScaleX, ScaleY, CentreX, CentreY;
-  void operator()(TVector4& V) const {
-    V.X = ProjectAxis(ScaleX, CentreX, V.X, V.Z);
-    V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z);
+  void Vertex(TVector4& V, double Reciprocal) const {
+    V.X = ProjectAxis(ScaleX, CentreX, V.X, V.Z, Reciprocal);
+    V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z, Reciprocal);
   }
+  void Vertices(TVector4* View, std::int32_t Count) const {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i)
+      if (View[i].Z >= kNearZ) Vertex(View[i], 1.0 / View[i].Z);
+  }
+#if Q9_SIMD_SSE2
+  void PairedVertices(TVector4* View, std::int32_t Count) const;
+#endif
 };
 
 #if Q9_SIMD_SSE2
 __m128d Abs(__m128d V) { return _mm_andnot_pd(_mm_set1_pd(-0.0), V); }
 
-// X, Y and Z of two vectors as doubles, the first one in the low lanes.
-struct TDoublePair {
-  __m128d X, Y, Z;
-};
-TDoublePair Pair(__m128 A, __m128 B) {
-  const __m128 low = _mm_unpacklo_ps(A, B), high = _mm_unpackhi_ps(A, B);
-  return {_mm_cvtps_pd(low), _mm_cvtps_pd(_mm_movehl_ps(low, low)), _mm_cvtps_pd(high)};
-}
+__m128 Abs(__m128 V) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), V); }
 
-// FaceVisibleIn for two faces, bit 0 for F and bit 1 for G: the same float
-// steps and double sums in one lane each, so the same faces are decided;
-// the rest take FacesAway's extended route.
-int VisiblePair(const TVector4* View, const std::int32_t (&F)[3], const std::int32_t (&G)[3]) {
-  const auto load = [View](std::int32_t I) { return _mm_load_ps(&View[static_cast<std::size_t>(I)].X); };
-  const __m128 f0 = load(F[0]), f1 = load(F[1]), f2 = load(F[2]);
-  const __m128 g0 = load(G[0]), g1 = load(G[1]), g2 = load(G[2]);
+// FaceVisibleIn for four faces, bit k for Faces[k], in 32-bit floats: the
+// cross product n and the dot t = P2 . n each err by a few 2^-24 of the sums
+// of their terms' sizes, m = |a.y b.z| + |a.z b.y| and so on, and
+// s = |P2| . m; the rounded cross product and the extended dot differ from
+// the exact ones by less. A dot beyond 2^-21 s has the sign of the extended
+// one; the other term covers underflow, 2^-148 per product, against
+// |P2.x| + |P2.y| + |P2.z|, which is above 1 where the near test passes
+// (taken at least 1 and by far more than needed, keeping it a normal float:
+// arithmetic on subnormal ones is slow).
+// Sizes m of 2^126 and more, where the rounded cross product could
+// overflow, and no numbers are left undecided: those faces, and the ones too
+// close to call, take FacesAway's double and extended routes.
+template <class TFace>
+int VisibleQuad(const TVector4* View, const TFace* Faces) {
+  constexpr float kShare = 0x1p-21f, kUnderflowShare = 0x1p-120f, kSizeLimit = 0x1p126f;
+  __m128 p[3][4];  // corner, face
+  for (int f = 0; f < 4; ++f)
+    for (int c = 0; c < 3; ++c) p[c][f] = _mm_load_ps(&View[static_cast<std::size_t>(Faces[f].V[c])].X);
+  for (auto& corner : p) _MM_TRANSPOSE4_PS(corner[0], corner[1], corner[2], corner[3]);  // now X, Y, Z, W
   // minps keeps its second operand where either is no number, as std::min
   // keeps its first.
-  const __m128 fz = _mm_min_ps(f1, _mm_min_ps(f0, f2)), gz = _mm_min_ps(g1, _mm_min_ps(g0, g2));
-  const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(_mm_unpackhi_ps(fz, gz), _mm_set1_ps(kNearZ))) & 3;
+  const __m128 zMin = _mm_min_ps(p[1][2], _mm_min_ps(p[0][2], p[2][2]));
+  const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(zMin, _mm_set1_ps(kNearZ)));
   if (beyond == 0) return 0;
-  const TDoublePair a = Pair(_mm_sub_ps(f2, f0), _mm_sub_ps(g2, g0));
-  const TDoublePair b = Pair(_mm_sub_ps(f2, f1), _mm_sub_ps(g2, g1));
-  const TDoublePair p = Pair(f2, g2);
-  const __m128d nx = _mm_sub_pd(_mm_mul_pd(a.Y, b.Z), _mm_mul_pd(a.Z, b.Y));
-  const __m128d ny = _mm_sub_pd(_mm_mul_pd(a.Z, b.X), _mm_mul_pd(a.X, b.Z));
-  const __m128d nz = _mm_sub_pd(_mm_mul_pd(a.X, b.Y), _mm_mul_pd(a.Y, b.X));
-  const __m128d limit = _mm_set1_pd(kFloatLimit);
-  const __m128d inRange =
-      _mm_and_pd(_mm_and_pd(_mm_cmplt_pd(Abs(nx), limit), _mm_cmplt_pd(Abs(ny), limit)), _mm_cmplt_pd(Abs(nz), limit));
-  const __m128d tx = _mm_mul_pd(p.X, nx), ty = _mm_mul_pd(p.Y, ny), tz = _mm_mul_pd(p.Z, nz);
-  const __m128d dot = _mm_add_pd(_mm_add_pd(tx, ty), tz);
-  const __m128d bound = _mm_add_pd(
-      _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kErrorShare), _mm_add_pd(_mm_add_pd(Abs(tx), Abs(ty)), Abs(tz))),
-                 _mm_mul_pd(_mm_set1_pd(kRoundedUnderflow), _mm_add_pd(_mm_add_pd(Abs(p.X), Abs(p.Y)), Abs(p.Z)))),
-      _mm_set1_pd(kUnderflow));
-  const int away = _mm_movemask_pd(_mm_and_pd(inRange, _mm_cmpgt_pd(dot, bound)));
-  const int toward = _mm_movemask_pd(_mm_and_pd(inRange, _mm_cmplt_pd(dot, _mm_xor_pd(bound, _mm_set1_pd(-0.0)))));
+  __m128 a[3], b[3];
+  for (int i = 0; i < 3; ++i) {
+    a[i] = _mm_sub_ps(p[2][i], p[0][i]);
+    b[i] = _mm_sub_ps(p[2][i], p[1][i]);
+  }
+  __m128 dot = _mm_setzero_ps(), size = _mm_setzero_ps(), corner = _mm_setzero_ps();
+  __m128 inRange = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3, k = (i + 2) % 3;
+    const __m128 plus = _mm_mul_ps(a[j], b[k]), minus = _mm_mul_ps(a[k], b[j]);
+    const __m128 n = _mm_sub_ps(plus, minus), m = _mm_add_ps(Abs(plus), Abs(minus));
+    inRange = _mm_and_ps(inRange, _mm_cmplt_ps(m, _mm_set1_ps(kSizeLimit)));
+    const __m128 t = _mm_mul_ps(p[2][i], n), s = _mm_mul_ps(Abs(p[2][i]), m);
+    dot = i == 0 ? t : _mm_add_ps(dot, t);
+    size = i == 0 ? s : _mm_add_ps(size, s);
+    corner = i == 0 ? Abs(p[2][i]) : _mm_add_ps(corner, Abs(p[2][i]));
+  }
+  const __m128 bound =
+      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), size),
+                 _mm_mul_ps(_mm_set1_ps(kUnderflowShare), _mm_max_ps(corner, _mm_set1_ps(1.0f))));
+  const int away = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmpgt_ps(dot, bound)));
+  const int toward = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmplt_ps(dot, _mm_xor_ps(bound, _mm_set1_ps(-0.0f)))));
   int visible = beyond & toward;
   if (const int unsure = beyond & ~(away | toward)) [[unlikely]] {
-    if (unsure & 1) visible |= FaceVisibleIn(View, F);
-    if (unsure & 2) visible |= FaceVisibleIn(View, G) << 1;
+    for (int f = 0; f < 4; ++f)
+      if (unsure >> f & 1) visible |= FaceVisibleIn(View, Faces[f].V) << f;
   }
   return visible;
 }
 
-// TScalarProjection with X and Y side by side: the same double steps in two
-// lanes, and the scalar form wherever a lane is not decided.
-struct TPairProjection {
-  TScalarProjection Scalar;
-  void operator()(TVector4& V) const {
-    const __m128d scale = _mm_set_pd(Scalar.ScaleY, Scalar.ScaleX);
-    const __m128d centre = _mm_set_pd(Scalar.CentreY, Scalar.CentreX);
-    const __m128 v = _mm_load_ps(&V.X);
-    const __m128d quotient = _mm_div_pd(_mm_mul_pd(scale, _mm_cvtps_pd(v)), _mm_set1_pd(static_cast<double>(V.Z)));
+// TProjection::Vertices with X and Y side by side and one division for two
+// vertices: the same double steps in two lanes, and the scalar form wherever
+// a lane is not decided.
+void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
+  const __m128d scale = _mm_set_pd(ScaleY, ScaleX), centre = _mm_set_pd(CentreY, CentreX);
+  const auto project = [&](TVector4& V, __m128d Reciprocal) {
+    const __m128d quotient = _mm_mul_pd(_mm_mul_pd(scale, _mm_cvtps_pd(_mm_load_ps(&V.X))), Reciprocal);
     const __m128d sum = _mm_add_pd(quotient, centre);
     const __m128d margin = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kProjectionShare), _mm_add_pd(Abs(quotient), Abs(sum))),
                                       _mm_set1_pd(kProjectionUnderflow));
@@ -154,18 +172,20 @@ struct TPairProjection {
     if ((_mm_movemask_ps(same) & 3) == 3)
       _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), low);
     else
-      Scalar(V);
+      Vertex(V, _mm_cvtsd_f64(Reciprocal));
+  };
+  std::size_t i = 0;
+  for (; i + 1 < static_cast<std::size_t>(Count); i += 2) {
+    TVector4 &first = View[i], &second = View[i + 1];
+    const bool firstNear = first.Z >= kNearZ, secondNear = second.Z >= kNearZ;
+    if (!firstNear && !secondNear) continue;
+    const __m128d reciprocal = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(second.Z, first.Z));
+    if (firstNear) project(first, _mm_unpacklo_pd(reciprocal, reciprocal));
+    if (secondNear) project(second, _mm_unpackhi_pd(reciprocal, reciprocal));
   }
-};
-#endif
-
-// Vertices in front of Z = 1 keep their view-space X and Y (a visible face
-// uses them only where a depth is no number).
-template <class TProjection>
-void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i)
-    if (View[i].Z >= kNearZ) Projection(View[i]);
+  Vertices(View + i, Count - static_cast<std::int32_t>(i));
 }
+#endif
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
@@ -175,6 +195,13 @@ std::uint32_t SortableBits(float Key) {
   std::uint32_t bits;
   std::memcpy(&bits, &Key, sizeof bits);
   return bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | kSignBit);
+}
+
+// The same for keys equal as floats, none of them no number: the same bits,
+// or -0 and +0.
+std::uint32_t EqualityClass(std::uint32_t Bits) {
+  constexpr std::uint32_t kPlusZero = kSignBit, kMinusZero = kSignBit - 1;  // as SortableBits
+  return Bits == kPlusZero ? kMinusZero : Bits;
 }
 
 float KeyValue(std::uint32_t Bits) {
@@ -214,16 +241,20 @@ void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uin
       v + Footprint(vertices) > kMaxVertices || f + Footprint(faces) > kMaxFaces)
     return;
   // Faces first: a bad index rejects the instance before anything counts.
+  // Without a branch per index: as unsigned, a negative one is too large.
+  const auto count = static_cast<std::uint32_t>(vertices), first = static_cast<std::uint32_t>(v);
+  bool outside = false;
   for (std::int32_t k = 0; k < faces; ++k) {
     TSceneFace& face = FFaces[static_cast<std::size_t>(f + k)];
     const TFluxFace& source = *Mesh.Faces.Items(k);
     for (int i = 0; i < 3; ++i) {
-      const std::int32_t index = source.Indices[i];
-      if (index < 0 || index >= vertices) return;
-      face.V[i] = index + v;
+      const auto index = static_cast<std::uint32_t>(source.Indices[i]);
+      outside |= index >= count;
+      face.V[i] = static_cast<std::int32_t>(index + first);
     }
     face.Visible = false;
   }
+  if (outside) return;
   TransformVectors(Mesh.Vertices.Data(), FWorldVertices.get() + v, (vertices + 1) / 2, World);
   TransformVectors(Mesh.FaceCentres.Data(), FFaceCentres.get() + f, (faces + 1) / 2, World);
   // Normals turn with the rotation and scale only; the angle test divides by
@@ -255,28 +286,28 @@ void TFluxScene::CullFaces() {
   TSceneFace* faces = FFaces.get();
   bool* used = FUsed.get();
   TSortEntry* list = FSortList.get();
-  std::fill_n(used, FVertexCount, false);
   // Without a branch: every face writes a list entry, only a visible one
   // counts.
   std::int32_t count = 0;
   const auto keep = [&](std::int32_t K, bool Visible) {
-    TSceneFace& face = faces[K];
-    face.Visible = Visible;
-    for (std::int32_t v : face.V) used[v] |= Visible;
+    faces[K].Visible = Visible;
     list[count] = TSortEntry{K, SortableBits(centres[K].Z)};
     count += Visible;
   };
   std::int32_t k = 0;
 #if Q9_SIMD_SSE2
   if (CPUFeatures.HasSSE2)
-    for (; k + 1 < FFaceCount; k += 2) {
-      const int visible = VisiblePair(view, faces[k].V, faces[k + 1].V);
-      keep(k, visible & 1);
-      keep(k + 1, visible >> 1);
+    for (; k + 3 < FFaceCount; k += 4) {
+      const int visible = VisibleQuad(view, faces + k);
+      for (int f = 0; f < 4; ++f) keep(k + f, visible >> f & 1);
     }
 #endif
   for (; k < FFaceCount; ++k) keep(k, FaceVisibleIn(view, faces[k].V));
   FSortCount = count;
+  // The used vertices from the list: only the visible faces mark theirs.
+  std::fill_n(used, FVertexCount, false);
+  for (std::int32_t n = 0; n < count; ++n)
+    for (std::int32_t v : faces[list[n].FaceIndex].V) used[v] = true;
 }
 
 // World space: world positions and normals against world-space lights. Only
@@ -382,7 +413,7 @@ bool TFluxScene::EqualKeysMayOverlap() const {
     return A.Box.Left < B.Box.Right && B.Box.Left < A.Box.Right && A.Box.Top < B.Box.Bottom &&
            B.Box.Top < A.Box.Bottom && ShadedTrianglesMeet(A.V, B.V);
   };
-  const auto key = [&](std::int32_t At) { return KeyValue(FSortList[static_cast<std::size_t>(At)].Key); };
+  const auto key = [&](std::int32_t At) { return EqualityClass(FSortList[static_cast<std::size_t>(At)].Key); };
   TDrawn run[kLongestRun];
   for (std::int32_t first = 0, next = 1; next <= FSortCount; ++next) {
     if (next < FSortCount && key(next) == key(first)) continue;
@@ -430,15 +461,14 @@ void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
 // screen Y grows downwards.
 void TFluxScene::Project(const TPoint2& Centre) {
   const double focal = static_cast<double>(1.0L / std::tan(static_cast<TExtended>(FieldOfView) * 0.5L));
-  const TScalarProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
-                                     static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X,
-                                     Centre.Y};
+  const TProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
+                               static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X, Centre.Y};
 #if Q9_SIMD_SSE2
   if (CPUFeatures.HasSSE2)
-    ProjectVertices(TPairProjection{projection}, FViewVertices.get(), FVertexCount);
+    projection.PairedVertices(FViewVertices.get(), FVertexCount);
   else
 #endif
-    ProjectVertices(projection, FViewVertices.get(), FVertexCount);
+    projection.Vertices(FViewVertices.get(), FVertexCount);
   // Each vertex is shared by several faces: it is converted for the filler
   // once, straight into its slot, and apart from the projection, whose
   // divisions then overlap.

@@ -107,7 +107,8 @@ struct TBox {
 std::int32_t FirstRowOffset(const TBox& Box, std::int32_t Y1) { return Sub(Mul(Box.MinY, kOne), Y1); }
 bool RowsStep(const TBox& Box, std::int32_t Y1) {
   const std::int32_t ty0 = FirstRowOffset(Box, Y1);
-  return std::int64_t{Box.MinY} * kOne - Y1 == ty0 && std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
+  return std::int64_t{Box.MinY} * kOne - Y1 == ty0 &&
+         std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
 }
 
 struct TChannel {
@@ -218,7 +219,7 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
 }
 
 // The pixels a triangle of valid vertices may cover, before clipping.
-TRect Bounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
+inline TRect Bounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
   return TRect{FixCeil(std::min(std::min(V1.X, V2.X), V3.X)), FixCeil(std::min(std::min(V1.Y, V2.Y), V3.Y)),
                FixCeil(std::max(std::max(V1.X, V2.X), V3.X)), FixCeil(std::max(std::max(V1.Y, V2.Y), V3.Y))};
 }
@@ -226,11 +227,80 @@ TRect Bounds(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex&
 #if Q9_SIMD_SSE2
 constexpr int kLanes = 4;
 
-// 0, D, 2D, 3D (wrapping) from D in every lane: what four neighbouring
-// pixels add to a value.
-__m128i FourSteps(__m128i D) {
-  const __m128i once = _mm_slli_si128(D, 4);
-  return _mm_add_epi32(_mm_add_epi32(once, _mm_slli_si128(once, 4)), _mm_slli_si128(once, 8));
+// A x B modulo 2^32 in every lane. SSE2 multiplies only lanes 0 and 2
+// (to 64 bits), so lanes 1 and 3 are moved down for a second product.
+__m128i MulLanes(__m128i A, __m128i B) {
+  const __m128i even = _mm_mul_epu32(A, B), odd = _mm_mul_epu32(_mm_srli_epi64(A, 32), _mm_srli_epi64(B, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(3, 1, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 2, 0)));
+}
+
+// FixMul in every lane: bits 8 to 39 of the signed 64-bit product. The
+// unsigned product U differs from the signed one by 2^32 x (B if A < 0, plus
+// A if B < 0), so those bits are (U >> 8) less that sum shifted up by 24.
+__m128i FixMulLanes(__m128i A, __m128i B) {
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(A, B), kSubBits);
+  const __m128i odd = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(A, 32), _mm_srli_epi64(B, 32)), 32 - kSubBits);
+  const __m128i lowHalves = _mm_set_epi32(0, -1, 0, -1);
+  const __m128i product = _mm_or_si128(_mm_and_si128(lowHalves, even), _mm_andnot_si128(lowHalves, odd));
+  const __m128i signs =
+      _mm_add_epi32(_mm_and_si128(B, _mm_srai_epi32(A, 31)), _mm_and_si128(A, _mm_srai_epi32(B, 31)));
+  return _mm_sub_epi32(product, _mm_slli_epi32(signs, 32 - kSubBits));
+}
+
+__m128i Broadcast(__m128i V, int Lane) {
+  switch (Lane) {
+    case 0: return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1: return _mm_shuffle_epi32(V, _MM_SHUFFLE(1, 1, 1, 1));
+    default: return _mm_shuffle_epi32(V, _MM_SHUFFLE(2, 2, 2, 2));
+  }
+}
+
+// MakeEdge for the three edges at once, edge e in lane e (lane 3 unused).
+struct TEdgeLanes {
+  __m128i Start, DX, DY;
+  bool Near;  // every coordinate Safe
+};
+
+// Safe in every lane of both: the bits from kSafeBits up all copy the sign.
+constexpr int kSafeBits = 17;
+static_assert(kSafeFixed == 1 << kSafeBits);
+bool SafeLanes(__m128i X, __m128i Y) {
+  const auto safe = [](__m128i V) { return _mm_cmpeq_epi32(_mm_srai_epi32(V, kSafeBits), _mm_srai_epi32(V, 31)); };
+  return _mm_movemask_epi8(_mm_and_si128(safe(X), safe(Y))) == 0xFFFF;
+}
+
+TEdgeLanes EdgeLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, std::int32_t MinX,
+                     std::int32_t MinY) {
+  const auto xy = [](const TFixedVertex& V) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&V.X)));
+  };
+  const __m128 v12 = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_castps_si128(xy(V1)), _mm_castps_si128(xy(V2))));
+  const __m128i x = _mm_castps_si128(_mm_shuffle_ps(v12, xy(V3), _MM_SHUFFLE(0, 0, 1, 0)));
+  const __m128i y = _mm_castps_si128(_mm_shuffle_ps(v12, xy(V3), _MM_SHUFFLE(1, 1, 3, 2)));
+  TEdgeLanes l;
+  l.DX = _mm_sub_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 0, 2, 1)));
+  l.DY = _mm_sub_epi32(y, _mm_shuffle_epi32(y, _MM_SHUFFLE(3, 0, 2, 1)));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i topLeft = _mm_or_si128(_mm_cmplt_epi32(l.DY, zero),
+                                       _mm_and_si128(_mm_cmpeq_epi32(l.DY, zero), _mm_cmpgt_epi32(l.DX, zero)));
+  const __m128i c = _mm_sub_epi32(_mm_sub_epi32(FixMulLanes(l.DY, x), FixMulLanes(l.DX, y)),
+                                  _mm_slli_epi32(topLeft, kSubBits));
+  l.Start = _mm_sub_epi32(_mm_add_epi32(c, MulLanes(l.DX, _mm_set1_epi32(MinY))),
+                          MulLanes(l.DY, _mm_set1_epi32(MinX)));
+  l.Near = SafeLanes(x, y);
+  return l;
+}
+
+// NoWrapInBox of all three edges; wanted only far from the origin.
+bool NoWrapInBox(const TEdgeLanes& L, const TBox& Box) {
+  alignas(16) std::int32_t start[kLanes], dx[kLanes], dy[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(start), L.Start);
+  _mm_store_si128(reinterpret_cast<__m128i*>(dx), L.DX);
+  _mm_store_si128(reinterpret_cast<__m128i*>(dy), L.DY);
+  for (int e = 0; e < 3; ++e)
+    if (!NoWrapInBox(TEdge{dx[e], dy[e], start[e]}, Box.Width, Box.Height)) return false;
+  return true;
 }
 
 // A pixel's channels with blue, green, red in lanes 0 to 2 and the alpha in
@@ -259,46 +329,41 @@ struct TSplitLanes {
   __m128i Even, Odd;
 };
 
-// A x P - B x Q in every lane, modulo 2^32.
-TSplitLanes Difference(__m128i A, std::int32_t P, __m128i B, std::int32_t Q) {
-  const __m128i p = _mm_set1_epi32(P), q = _mm_set1_epi32(Q);
-  return {_mm_sub_epi32(_mm_mul_epu32(A, p), _mm_mul_epu32(B, q)),
-          _mm_sub_epi32(_mm_mul_epu32(_mm_srli_epi64(A, 32), p), _mm_mul_epu32(_mm_srli_epi64(B, 32), q))};
+// A x P - B x Q in every lane, modulo 2^32; P and Q the same in every lane.
+TSplitLanes Difference(__m128i A, __m128i P, __m128i B, __m128i Q) {
+  return {_mm_sub_epi32(_mm_mul_epu32(A, P), _mm_mul_epu32(B, Q)),
+          _mm_sub_epi32(_mm_mul_epu32(_mm_srli_epi64(A, 32), P), _mm_mul_epu32(_mm_srli_epi64(B, 32), Q))};
 }
 
-// TQuotient of every lane, as the scalar form computes it.
+// TQuotient of every lane, as the scalar form computes it. Below -2^31 the
+// conversion gives INT32_MIN by itself, so only the upper end is clamped.
 __m128i Quotients(const TSplitLanes& A, const TQuotient& Q) {
-  const __m128d r = _mm_set1_pd(Q.R), lo = _mm_set1_pd(INT32_MIN), hi = _mm_set1_pd(INT32_MAX);
+  const __m128d r = _mm_set1_pd(Q.R), hi = _mm_set1_pd(INT32_MAX);
   const auto half = [&](__m128i V) {
     const __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(V, _MM_SHUFFLE(3, 1, 2, 0))), r);
-    return _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(x, lo), hi));
+    return _mm_cvttpd_epi32(_mm_min_pd(x, hi));
   };
   return _mm_unpacklo_epi32(half(A.Even), half(A.Odd));
 }
 
 // SetUpChannels with the channels in lanes, and their values at the start
 // of the box's row Ty (24.8, from P1).
-TPixelLanes PixelLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdge (&E)[3],
+TPixelLanes PixelLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdgeLanes& E,
                        std::int32_t MinX, std::int32_t Ty) {
   const __m128i a = ChannelLanes(V1), b = ChannelLanes(V2), c = ChannelLanes(V3);
   TPixelLanes l;
   const std::int32_t d = TwiceArea(V1, V2, V3);
   if (d != 0) {
-    const __m128i ac = _mm_srai_epi32(_mm_sub_epi32(a, c), kSubBits), ba = _mm_srai_epi32(_mm_sub_epi32(b, a), kSubBits);
+    const __m128i ac = _mm_srai_epi32(_mm_sub_epi32(a, c), kSubBits);
+    const __m128i ba = _mm_srai_epi32(_mm_sub_epi32(b, a), kSubBits);
     const TQuotient quotient(d);
-    l.DX = Quotients(Difference(ba, E[2].DY, ac, E[0].DY), quotient);
-    l.DY = Quotients(Difference(ac, E[0].DX, ba, E[2].DX), quotient);
+    l.DX = Quotients(Difference(ba, Broadcast(E.DY, 2), ac, Broadcast(E.DY, 0)), quotient);
+    l.DY = Quotients(Difference(ac, Broadcast(E.DX, 0), ba, Broadcast(E.DX, 2)), quotient);
   } else {
     l.DX = l.DY = _mm_setzero_si128();
   }
-  alignas(16) std::int32_t dx[kLanes], dy[kLanes];
-  _mm_store_si128(reinterpret_cast<__m128i*>(dx), l.DX);
-  _mm_store_si128(reinterpret_cast<__m128i*>(dy), l.DY);
-  const std::int32_t tx = Sub(Mul(MinX, kOne), V1.X);
-  const auto value = [&](int K) {
-    return static_cast<int>(Wrap(std::int64_t{Wrap(std::int64_t{FixMul(dx[K], tx)} + V1.Channel[K])} + FixMul(dy[K], Ty)));
-  };
-  l.Value = _mm_set_epi32(0, value(2), value(1), value(0));
+  const __m128i tx = _mm_set1_epi32(Sub(Mul(MinX, kOne), V1.X));
+  l.Value = _mm_add_epi32(_mm_add_epi32(a, FixMulLanes(l.DX, tx)), FixMulLanes(l.DY, _mm_set1_epi32(Ty)));
   l.DX2 = _mm_add_epi32(l.DX, l.DX);
   l.DX3 = _mm_add_epi32(l.DX2, l.DX);
   l.DX4 = _mm_add_epi32(l.DX2, l.DX2);
@@ -321,65 +386,74 @@ __m128i FourPixels(__m128i V, const TPixelLanes& L) {
   return _mm_packus_epi16(first, second);
 }
 
-// FillBox<true> four pixels at a time: each edge's values for four
-// neighbours in a register, and every group written back whole, its
-// uncovered pixels unchanged. The groups must lie inside the clip rectangle
-// and the row values must step. Lane values below zero mark pixels not
-// written: the edge values less one, and the columns left in the box less
-// one. The channels are set up at the first row that writes, if any.
-void FillBoxFour(const TBox& Box, const TEdge (&E)[3], const TFixedVertex& V1, const TFixedVertex& V2,
-                 const TFixedVertex& V3) {
-  const __m128i four = _mm_set1_epi32(kLanes);
-  __m128i edgeRow[3], edgeStep[3], edgeDown[3];
+// Each edge's values, less one, at the four pixels of a group in a register,
+// with their steps to the next group and the next row; lane values below
+// zero mark pixels not written. Tail holds the columns left in the box less
+// one, so that lanes past the box are not written either.
+struct TGroupEdges {
+  __m128i Row[3], Step[3], Down[3], Tail;
+};
+
+TGroupEdges GroupEdges(const TEdgeLanes& E, std::int32_t Width) {
+  // The edge lanes at the group's four columns, transposed.
+  const __m128i column0 = _mm_sub_epi32(E.Start, _mm_set1_epi32(1)), column1 = _mm_sub_epi32(column0, E.DY),
+                column2 = _mm_sub_epi32(column1, E.DY), column3 = _mm_sub_epi32(column2, E.DY);
+  const __m128i low01 = _mm_unpacklo_epi32(column0, column1), low23 = _mm_unpacklo_epi32(column2, column3),
+                high01 = _mm_unpackhi_epi32(column0, column1), high23 = _mm_unpackhi_epi32(column2, column3);
+  TGroupEdges g{
+      {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23), _mm_unpacklo_epi64(high01, high23)},
+      {},
+      {},
+      _mm_sub_epi32(_mm_set1_epi32(Width - 1), _mm_set_epi32(3, 2, 1, 0))};
+  const __m128i groupStep = _mm_slli_epi32(E.DY, 2);
   for (int e = 0; e < 3; ++e) {
-    const __m128i dy = _mm_set1_epi32(E[e].DY);
-    edgeRow[e] = _mm_sub_epi32(_mm_set1_epi32(static_cast<int>(static_cast<std::uint32_t>(E[e].Start) - 1)),
-                               FourSteps(dy));
-    edgeStep[e] = _mm_slli_epi32(dy, 2);
-    edgeDown[e] = _mm_set1_epi32(E[e].DX);
+    g.Step[e] = Broadcast(groupStep, e);
+    g.Down[e] = Broadcast(E.DX, e);
   }
-  const __m128i tailRow = _mm_sub_epi32(_mm_set1_epi32(Box.Width - 1), _mm_set_epi32(3, 2, 1, 0));
-  const auto outside = [](const __m128i (&Edge)[3], __m128i Tail) {
-    return _mm_or_si128(_mm_or_si128(Edge[0], Edge[1]), _mm_or_si128(Edge[2], Tail));
-  };
-  const auto writes = [](__m128i Outside) { return _mm_movemask_ps(_mm_castsi128_ps(Outside)) != 0xF; };
-  const auto nextRow = [&] {
-    for (int e = 0; e < 3; ++e) edgeRow[e] = _mm_add_epi32(edgeRow[e], edgeDown[e]);
-  };
+  return g;
+}
 
-  std::int32_t y = 0;
-  for (;; ++y, nextRow()) {
-    if (y == Box.Height) return;
-    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]}, tail = tailRow;
-    std::int32_t i = 0;
-    for (; i < Box.Width && !writes(outside(edge, tail)); i += kLanes) {
-      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], edgeStep[e]);
-      tail = _mm_sub_epi32(tail, four);
-    }
-    if (i < Box.Width) break;
-  }
+__m128i Outside(const __m128i (&Edge)[3], __m128i Tail) {
+  return _mm_or_si128(_mm_or_si128(Edge[0], Edge[1]), _mm_or_si128(Edge[2], Tail));
+}
 
-  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y) + y * kOne);
-
-  __m128i valueRow = lanes.Value;
-  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY + y} * Target.Pitch + std::int64_t{Box.MinX} * 4;
-  for (; y < Box.Height; ++y, row += Target.Pitch, nextRow()) {
-    __m128i edge[3] = {edgeRow[0], edgeRow[1], edgeRow[2]}, tail = tailRow, value = valueRow;
+// The box's rows, every group written back whole, its uncovered pixels
+// unchanged (no branch on coverage: it would often mispredict). kOneGroup:
+// the box is at most one group wide.
+template <bool kOneGroup>
+void FillRows(const TBox& Box, TGroupEdges& G, const TPixelLanes& L) {
+  const std::int32_t width = kOneGroup ? kLanes : Box.Width;
+  const __m128i four = _mm_set1_epi32(kLanes);
+  __m128i valueRow = L.Value;
+  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
+  for (std::int32_t y = 0; y < Box.Height; ++y, row += Target.Pitch) {
+    __m128i edge[3] = {G.Row[0], G.Row[1], G.Row[2]}, tail = G.Tail, value = valueRow;
     auto* pixel = reinterpret_cast<std::uint32_t*>(row);
-    for (std::int32_t i = 0; i < Box.Width; i += kLanes) {
-      const __m128i out = outside(edge, tail);
-      if (writes(out)) {
-        const __m128i keep = _mm_srai_epi32(out, 31);
-        auto* at = reinterpret_cast<__m128i*>(pixel + i);
-        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)),
-                                          _mm_andnot_si128(keep, FourPixels(value, lanes))));
-      }
-      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], edgeStep[e]);
+    for (std::int32_t i = 0; i < width; i += kLanes) {
+      const __m128i keep = _mm_srai_epi32(Outside(edge, tail), 31);
+      auto* at = reinterpret_cast<__m128i*>(pixel + i);
+      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)),
+                                        _mm_andnot_si128(keep, FourPixels(value, L))));
+      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], G.Step[e]);
       tail = _mm_sub_epi32(tail, four);
-      value = _mm_add_epi32(value, lanes.DX4);
+      value = _mm_add_epi32(value, L.DX4);
     }
-    valueRow = _mm_add_epi32(valueRow, lanes.DY);
+    for (int e = 0; e < 3; ++e) G.Row[e] = _mm_add_epi32(G.Row[e], G.Down[e]);
+    valueRow = _mm_add_epi32(valueRow, L.DY);
   }
+}
+
+// FillBox<true> four pixels at a time. The groups must lie inside the clip
+// rectangle and the row values must step. Whether a box covers anything is
+// not asked first: the set-up is cheaper than the branch.
+void FillBoxFour(const TBox& Box, const TEdgeLanes& E, const TFixedVertex& V1, const TFixedVertex& V2,
+                 const TFixedVertex& V3) {
+  TGroupEdges g = GroupEdges(E, Box.Width);
+  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y));
+  if (Box.Width <= kLanes)
+    FillRows<true>(Box, g, lanes);
+  else
+    FillRows<false>(Box, g, lanes);
 }
 #endif
 }  // namespace
@@ -465,18 +539,19 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
   const std::int32_t maxY = std::min(bounds.Bottom, Target.Clip.Bottom);
   if (maxX <= minX || maxY <= minY) return;
 
-  const TEdge e[3] = {MakeEdge(x1, y1, x2, y2, minX, minY), MakeEdge(x2, y2, x3, y3, minX, minY),
-                      MakeEdge(x3, y3, x1, y1, minX, minY)};
   const TBox box{minX, minY, maxX - minX, maxY - minY};
-  const bool noWrap = (Target.SafeClip && Safe(x1) && Safe(y1) && Safe(x2) && Safe(y2) && Safe(x3) && Safe(y3)) ||
-                      (NoWrapInBox(e[0], box.Width, box.Height) && NoWrapInBox(e[1], box.Width, box.Height) &&
-                       NoWrapInBox(e[2], box.Width, box.Height));
   const bool stepRows = RowsStep(box, y1);
 #if Q9_SIMD_SSE2
-  if (noWrap && stepRows && CPUFeatures.HasSSE2 &&
-      minX + (box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right)
-    return FillBoxFour(box, e, V1, V2, V3);
+  if (stepRows && CPUFeatures.HasSSE2 && minX + (box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right) {
+    const TEdgeLanes lanes = EdgeLanes(V1, V2, V3, minX, minY);
+    if ((Target.SafeClip && lanes.Near) || NoWrapInBox(lanes, box)) return FillBoxFour(box, lanes, V1, V2, V3);
+  }
 #endif
+  const bool safe = Target.SafeClip && Safe(x1) && Safe(y1) && Safe(x2) && Safe(y2) && Safe(x3) && Safe(y3);
+  const TEdge e[3] = {MakeEdge(x1, y1, x2, y2, minX, minY), MakeEdge(x2, y2, x3, y3, minX, minY),
+                      MakeEdge(x3, y3, x1, y1, minX, minY)};
+  const bool noWrap = safe || (NoWrapInBox(e[0], box.Width, box.Height) && NoWrapInBox(e[1], box.Width, box.Height) &&
+                               NoWrapInBox(e[2], box.Width, box.Height));
   TChannel ch[kChannels];
   SetUpChannels(V1, V2, V3, e, minX, ch);
   if (noWrap)

@@ -327,6 +327,7 @@ std::unique_ptr<TFluxMesh4> MakeSoup(std::mt19937& Rng, int Count) {
 TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
   // Faces whose plane passes within a hair of the camera, or whose corners
   // nearly line up: the sign of the test is then a matter of the last bits.
+  // One in ten is so small that the products of its sides underflow.
   std::mt19937 rng(6);
   std::uniform_real_distribution<float> coord(-50, 50), depth(2, 80), share(0.2f, 1.0f), hair(-1e-3f, 1e-3f);
   std::vector<TVector3> vertices;
@@ -335,7 +336,7 @@ TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
     const TVector3 a{coord(rng), coord(rng), depth(rng)}, b{coord(rng), coord(rng), depth(rng)};
     const float u = share(rng), v = k % 4 ? share(rng) : 1 - u;
     const TVector3 c{u * a.X + v * b.X + hair(rng), u * a.Y + v * b.Y + hair(rng), u * a.Z + v * b.Z};
-    for (const TVector3& p : {a, b, c}) vertices.push_back(p);
+    for (const TVector3& p : {a, b, c}) vertices.push_back(k % 10 ? p : TVector3{p.X * 1e-21f, p.Y * 1e-21f, 2});
     faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
   }
   const auto soup = MakeMesh(vertices, faces);
@@ -568,8 +569,9 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
   // The faces' centre depths set outright: distinct keys over 2^s float
   // steps for s from 8 to 32, which the radix sort takes in one to four
   // digits, across zero and the infinities; a few keys shared by faces apart
-  // from each other; and a key of no number (either sign), which leaves it
-  // to the quicksort.
+  // from each other; a key of no number (either sign), which leaves it to
+  // the quicksort; and -0 and +0, equal keys, on two faces that meet. The
+  // view's zeros are negative so that -0 stays.
   constexpr std::uint32_t kMinusInfinity = 0x007FFFFFu, kPlusInfinity = 0xFF800000u;  // in float order
   const auto keyOf = [](std::uint32_t Order) {
     const std::uint32_t bits = (Order & 0x80000000u) ? Order ^ 0x80000000u : ~Order;
@@ -582,30 +584,44 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
   plain.SetSize(160, 100);
   Scene.Lights = TFluxLights{};
   Scene.Lights.Add(TFluxLight{Vector4(0, 0, -60), 0.1, 1000, 0x00FFFFFF, 0x00FFFFFF});
+  constexpr float z = -0.0f;
+  const TMatrix4 view{{{1, z, z, z}, {z, 1, z, z}, {z, z, 1, z}, {z, z, z, 1}}};
   for (bool sse2 : kSSE2Paths)
-    for (int spread = 8; spread <= 36; ++spread) {
+    for (int spread = 8; spread <= 37; ++spread) {
       ScenePaths paths(sse2);
-      const bool ties = spread == 33 || spread == 34, noNumber = spread > 34;
-      const auto mesh = MakeFrontFaces(rng, 200, ties);
+      const bool ties = spread == 33 || spread == 34, noNumber = spread == 35 || spread == 36;
+      const int count = spread == 37 ? 2 : 200;
+      const auto mesh = MakeFrontFaces(rng, count, ties);
       const std::uint32_t span = spread >= 32 ? kPlusInfinity - kMinusInfinity : (1u << spread) - 1;
       const std::uint32_t first =
           kMinusInfinity + static_cast<std::uint32_t>(rng() % (kPlusInfinity - kMinusInfinity - span + 1));
       std::vector<std::uint32_t> orders;
-      while (orders.size() < 200) {
+      while (orders.size() < static_cast<std::size_t>(count)) {
         const std::uint32_t order = first + (ties ? static_cast<std::uint32_t>(rng() % 5) * (span / 4)
                                                   : static_cast<std::uint32_t>(rng() % (std::uint64_t{span} + 1)));
         if (ties || std::find(orders.begin(), orders.end(), order) == orders.end()) orders.push_back(order);
       }
       if (spread < 32) orders[0] = first, orders[1] = first + span;
-      for (int k = 0; k < 200; ++k) mesh->FaceCentres.Items(k)->Z = keyOf(orders[static_cast<std::size_t>(k)]);
-      for (int k = 7; noNumber && k < 200; k += 40) mesh->FaceCentres.Items(k)->Z = spread == 35 ? kNaN : -kNaN;
+      for (int k = 0; k < count; ++k) mesh->FaceCentres.Items(k)->Z = keyOf(orders[static_cast<std::size_t>(k)]);
+      for (int k = 7; noNumber && k < count; k += 40) mesh->FaceCentres.Items(k)->Z = spread == 35 ? kNaN : -kNaN;
+      if (spread == 37) {
+        const TVector3 corners[] = {{10, 10, 40}, {10, 30, 40}, {30, 10, 40}};
+        for (int i = 0; i < 3; ++i) {
+          const TVector3& c = corners[i];
+          *mesh->Vertices.Items(i) = Vector4(c.X, c.Y, c.Z);
+          *mesh->Vertices.Items(3 + i) = Vector4(c.X + 2, c.Y + 1, c.Z);
+        }
+        // X and Y positive: their products with the view's -0 are -0 too.
+        *mesh->FaceCentres.Items(0) = Vector4(17, 17, -0.0f);
+        *mesh->FaceCentres.Items(1) = Vector4(19, 18, 0.0f);
+      }
       Scene.Clear();
-      Scene.AddMesh(*mesh, IdentityMatrix, 0x00C0A080);
-      Scene.Transform(IdentityMatrix);
+      Scene.AddMesh(*mesh, view, 0x00C0A080);
+      Scene.Transform(view);
       Canvas.Clear(kBlackOpaque);
       plain.Clear(kBlackOpaque);
       Scene.Render(Canvas);
-      straight::Scene({{mesh.get(), IdentityMatrix, 0x00C0A080}}, IdentityMatrix, Scene.Lights, Scene.FieldOfView,
+      straight::Scene({{mesh.get(), view, 0x00C0A080}}, view, Scene.Lights, Scene.FieldOfView,
                       Scene.AspectRatio, Scene.ClipRect, plain);
       ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "spread " << spread << " " << sse2;
     }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "StraightForms.h"
+#include "platform/CpuFeatures.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxTriangles.h"
 
@@ -17,6 +18,16 @@ constexpr std::uint32_t kOpaqueMask = 0xFF000000u;
 struct Tri {
   TVector3 P[3];
   std::uint32_t C[3];
+};
+
+// Runs the filler with its SSE2 paths on or off (off: the portable paths).
+struct PathGuard {
+  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
+    DetectCPUFeatures();
+    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
+  }
+  ~PathGuard() { CPUFeatures = Saved; }
+  TCPUFeatures Saved;
 };
 
 class FluxTriangles : public ::testing::Test {
@@ -126,16 +137,27 @@ TEST_F(FluxTriangles, ShadingInterpolatesAndStaysWithinTheVertexColours) {
   EXPECT_NEAR(static_cast<double>(right & 0xFF), 100 * 255.0 / 160, 2);
 
   // Slivers sample far outside their area: the clamp keeps them in range.
-  // The second has a colour gradient whose 8.8 quotient overflows 32 bits.
+  // The third and fourth have a colour gradient whose 8.8 quotient
+  // overflows 32 bits, clamped as the plain form clamps it on either path;
+  // the fourth covers pixels.
   const Tri slivers[] = {
       {{{5, 50, 0}, {155, 50.7f, 0}, {5, 51.2f, 0}}, {0x00102030, 0x00F0E0D0, 0x00806040}},
       {{{1, 10, 0}, {158.03125f, 10 + 2.0f / 256, 0}, {79.125f, 10 + 1.0f / 256, 0}}, {0, 0x0000FF00, 0}},
       {{{1, 10, 0}, {79.125f, 10 + 1.0f / 256, 0}, {158.03125f, 10 + 2.0f / 256, 0}}, {0, 0x0000FF00, 0}},
+      {{{1, 10 - 2.0f / 256, 0}, {150, 10 + 2.0f / 256, 0}, {38.125f, 10 - 1.0f / 256, 0}}, {0, 0, 0x000000FF}},
   };
-  for (const Tri& t : slivers) {
-    Canvas.Clear(0);
-    Draw(t);
-    ExpectChannelsWithinVertices(Canvas, t);
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  for (const bool sse : {false, true}) {
+    const PathGuard path(sse);
+    for (const Tri& t : slivers) {
+      Canvas.Clear(0);
+      plain.Clear(0);
+      Draw(t);
+      straight::Triangle(plain, {0, 0, 160, 100}, t.P, t.C);
+      ExpectChannelsWithinVertices(Canvas, t);
+      EXPECT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "sse " << sse;
+    }
   }
 }
 
@@ -193,7 +215,10 @@ TEST_F(FluxTriangles, NoTargetOrNaNCoordinatesDrawNothing) {
 
 
 // Small on-screen triangles as the scenes draw them, big ones, slivers, ones
-// far off the 1/256 grid, and coordinates so large that the edge values wrap.
+// far off the 1/256 grid, and coordinates so large that the edge values wrap;
+// triangles on whole pixels, whose gradients are often whole numbers; and
+// ones collinear to within the 1/256 grid, whose doubled area can come out
+// zero while they still cover pixels.
 TVector3 RandomPoint(std::mt19937& Rng, const TVector3& Near, int Kind) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
   const auto around = [&](float Reach) {
@@ -204,29 +229,46 @@ TVector3 RandomPoint(std::mt19937& Rng, const TVector3& Near, int Kind) {
     case 1: return around(60);
     case 2: return TVector3{std::round(Near.X + 3 * unit(Rng)), Near.Y + 0.01f * unit(Rng), 0};
     case 3: return around(2e4f);
-    default: return around(3e7f);
+    case 4: return around(3e7f);
+    default: return TVector3{std::round(Near.X + 40 * unit(Rng)), std::round(Near.Y + 40 * unit(Rng)), 0};
   }
 }
 
+struct RandomTriangle {
+  TVector3 P[3];
+  explicit RandomTriangle(std::mt19937& Rng, const TVector3& Near) {
+    const int kind = static_cast<int>(Rng() % 16) < 10 ? 0 : static_cast<int>(Rng() % 7);
+    for (TVector3& p : P) p = RandomPoint(Rng, Near, kind == 6 ? 1 : kind);
+    if (kind == 6) {
+      const float t = std::uniform_real_distribution<float>(-1.5f, 2.5f)(Rng);
+      const auto nudge = [&] { return static_cast<float>(static_cast<int>(Rng() % 5) - 2) / 256; };
+      P[2] = TVector3{P[0].X + t * (P[1].X - P[0].X) + nudge(), P[0].Y + t * (P[1].Y - P[0].Y) + nudge(), 0};
+    }
+  }
+};
+
 TEST_F(FluxTriangles, DrawsExactlyWhatThePlainPerPixelFormDraws) {
-  std::mt19937 rng(22);
-  std::uniform_real_distribution<float> x(-20, 180), y(-20, 120);
   const TRect clips[] = {{0, 0, 160, 100}, {13, 7, 101, 64}, {-5, -5, 400, 100}, {40, 30, 41, 31}};
   TEmuSurface plain;
   plain.SetSize(160, 100);
-  for (int batch = 0; batch < 1500; ++batch) {
-    const TRect& clip = clips[batch % 4];
-    Target(clip);
-    for (int n = 0; n < 60; ++n) {
-      const TVector3 near{x(rng), y(rng), 0};
-      const int kind = static_cast<int>(rng() % 16) < 11 ? 0 : static_cast<int>(rng() % 5);
-      const TVector3 p[3] = {RandomPoint(rng, near, kind), RandomPoint(rng, near, kind), RandomPoint(rng, near, kind)};
-      const std::uint32_t c[3] = {static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng()),
-                                  rng() % 4 ? static_cast<std::uint32_t>(rng()) : 0x00808080u};
-      DrawShadedTriangle(p[0], c[0], p[1], c[1], p[2], c[2]);
-      straight::Triangle(plain, clip, p, c);
+  for (const bool sse : {false, true}) {
+    const PathGuard path(sse);
+    std::mt19937 rng(22);
+    std::uniform_real_distribution<float> x(-20, 180), y(-20, 120);
+    Canvas.Clear(0);
+    plain.Clear(0);
+    for (int batch = 0; batch < 1500; ++batch) {
+      const TRect& clip = clips[batch % 4];
+      Target(clip);
+      for (int n = 0; n < 60; ++n) {
+        const RandomTriangle t(rng, TVector3{x(rng), y(rng), 0});
+        const std::uint32_t c[3] = {static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng()),
+                                    rng() % 4 ? static_cast<std::uint32_t>(rng()) : 0x00808080u};
+        DrawShadedTriangle(t.P[0], c[0], t.P[1], c[1], t.P[2], c[2]);
+        straight::Triangle(plain, clip, t.P, c);
+      }
+      ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "batch " << batch << " sse " << sse;
     }
-    ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "batch " << batch;
   }
 }
 

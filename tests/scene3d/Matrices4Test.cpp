@@ -107,15 +107,16 @@ TMatrix4 PlainMultiply(const TMatrix4& A, const TMatrix4& B) {
   return c;
 }
 
-// Bit for bit, except that a NaN's sign and payload are free: which of two
-// NaN operands a product passes on is the compiler's choice of operand order.
+// A NaN's sign is left open by the language (which of two NaN operands an
+// operation passes on may differ between two builds of one expression, as
+// with aarch64's library calls), so any NaN matches any other.
 void ExpectSameBits(const TMatrix4& Got, const TMatrix4& Want, int Trial) {
   for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      const float got = Got.M[i][j], want = Want.M[i][j];
-      ASSERT_TRUE((std::isnan(got) && std::isnan(want)) || std::memcmp(&got, &want, sizeof(float)) == 0)
-          << "trial " << Trial << " [" << i << "][" << j << "]: " << got << " for " << want;
-    }
+    for (int j = 0; j < 4; ++j)
+      if (!(std::isnan(Got.M[i][j]) && std::isnan(Want.M[i][j]))) {
+        ASSERT_EQ(0, std::memcmp(&Got.M[i][j], &Want.M[i][j], sizeof(float)))
+            << "trial " << Trial << " [" << i << "][" << j << "]: " << Got.M[i][j] << " for " << Want.M[i][j];
+      }
 }
 
 // Random matrices of every magnitude, with zeros of both signs, repeated and
