@@ -36,10 +36,13 @@ std::uint16_t CellKey(const TCharInfo& Cell) {
 }
 
 // The glyph goes into the character field's low byte only.
+void StoreEntryAt(TCharInfo& Cell, const std::uint8_t* Entry) {
+  Cell.Char = static_cast<std::uint16_t>((Cell.Char & kCharHighMask) | Entry[0]);
+  Cell.Attributes = Entry[1];
+}
+
 void StoreEntry(TCharInfo& Cell, const std::uint8_t* Table, std::uint32_t Pixel) {
-  const std::uint8_t* entry = Table + PixelTableIndex(Pixel) * kTableEntryBytes;
-  Cell.Char = static_cast<std::uint16_t>((Cell.Char & kCharHighMask) | entry[0]);
-  Cell.Attributes = entry[1];
+  StoreEntryAt(Cell, Table + PixelTableIndex(Pixel) * kTableEntryBytes);
 }
 
 // Table entries lie scattered over 4 MB: asking for a pixel's entry this many
@@ -63,6 +66,26 @@ void RefineCell(TCharInfo* Cells, const std::uint32_t* Pixels, int X, int Y) {
 }
 
 #if Q9_SIMD_SSE2
+// The basic pass with the entries' byte offsets found four pixels at a time
+// first: PixelTableIndex(P) * 2 of a stored pixel P is ((P & 0xFE) << 14) |
+// ((P & 0xFE00) >> 1) | ((P & 0xFE0000) >> 16), blue the highest.
+void BasicQuads(const std::uint32_t* Pixels, TCharInfo* Cells) {
+  static_assert(kConsoleCells % 4 == 0);
+  alignas(16) std::uint32_t offsets[kConsoleCells];
+  const __m128i blue = _mm_set1_epi32(0xFE), green = _mm_set1_epi32(0xFE00), red = _mm_set1_epi32(0xFE0000);
+  for (int i = 0; i < kConsoleCells; i += 4) {
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pixels + i));
+    const __m128i o = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, blue), 14),
+                                                _mm_srli_epi32(_mm_and_si128(p, green), 1)),
+                                   _mm_srli_epi32(_mm_and_si128(p, red), 16));
+    _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i), o);
+  }
+  for (int i = 0; i < kConsoleCells; ++i) {
+    if (i + kLookAhead < kConsoleCells) __builtin_prefetch(BasicTable + offsets[i + kLookAhead]);
+    if (Pixels[i] & kColourMask) StoreEntryAt(Cells[i], BasicTable + offsets[i]);
+  }
+}
+
 // Few cells are refined, so the inner columns are tested four at a time, on
 // the keys' bytes in place (glyph in bits 0-7, attribute in bits 16-23 of a
 // cell's word). A group holding no candidate changes nothing; any other goes
@@ -108,6 +131,12 @@ TAsciiDevice::TAsciiDevice(TCharInfo* Cells) : FCells(Cells) {
 void TAsciiDevice::Convert() {
   const std::uint32_t* pixels = FSurface.Bits();
   TCharInfo* cells = FCells;
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2) {
+    BasicQuads(pixels, cells);
+    return Refine();
+  }
+#endif
   for (int i = 0; i < kConsoleCells; ++i) {
     if (i + kLookAhead < kConsoleCells)
       __builtin_prefetch(BasicTable + PixelTableIndex(pixels[i + kLookAhead]) * kTableEntryBytes);
