@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "StraightForms.h"
-#include "platform/CpuFeatures.h"
 #include "scene3d/FluxLights.h"
+#include "support/SimdPaths.h"
 
 namespace {
 
@@ -85,7 +85,6 @@ TEST(FluxLights, LightsAddInListOrderWithSaturation) {
   EXPECT_EQ(ShadeVertex(lights, position, normal, kWhite), 0x000000FFu);
 }
 
-
 TEST(FluxLights, AddScaledColorIsThePlainPerByteSum) {
   std::mt19937 rng(1);
   for (int n = 0; n < 1000000; ++n) {
@@ -105,16 +104,6 @@ float RandomCosine(std::mt19937& Rng) {
   return std::clamp(c, -1.0f, 1.0f);
 }
 
-// Runs the code under test with the SSE2 paths on or off.
-struct PathGuard {
-  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
-    DetectCPUFeatures();
-    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
-  }
-  ~PathGuard() { CPUFeatures = Saved; }
-  TCPUFeatures Saved;
-};
-
 TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
   std::mt19937 rng(2);
   for (const double ambient : {0.0, 0.25, -0.3, 1.0, 1.75, -2.0}) {
@@ -129,8 +118,8 @@ TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
       for (float c = 0.96f; c <= 1.0f; c = std::nextafter(c, 2.0f)) cosines.push_back(c);
     std::vector<TLightIntensity> exact;
     for (const float c : cosines) exact.push_back(LightIntensities(Acos32(c), 0.0f, 1.0f, ambient));
-    for (const bool sse : {false, true}) {
-      PathGuard path(sse);
+    for (const bool sse : kBothPaths) {
+      TSimdPaths path(sse);
       for (std::size_t i = 0; i < cosines.size(); ++i) {
         ASSERT_EQ(steps.At(cosines[i]), exact[i]) << ambient << " " << sse << " " << std::hexfloat << cosines[i];
         ASSERT_EQ(steps.AtPortable(cosines[i]), exact[i]) << ambient << " " << std::hexfloat << cosines[i];
@@ -193,8 +182,8 @@ TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
         bases.push_back(static_cast<std::uint32_t>(rng() % 4 ? 0x00C08040u : rng()));
         used.push_back(rng() % 8 != 0);
       }
-      for (const bool sse : {false, true}) {
-        PathGuard path(sse);
+      for (const bool sse : kBothPaths) {
+        TSimdPaths path(sse);
         colors = bases;
         ShadeVertices(lights, positions.data(), normals.data(), reinterpret_cast<const bool*>(used.data()),
                       colors.data(), kVertices);

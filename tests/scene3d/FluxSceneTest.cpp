@@ -10,31 +10,14 @@
 #include "MeshFixtures.h"
 #include "StraightForms.h"
 #include "common/PngWriter.h"
-#include "platform/CpuFeatures.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxScene.h"
+#include "support/SimdPaths.h"
 
 namespace {
 
 constexpr std::uint32_t kBlackOpaque = 0xFF000000u;
 constexpr float kInf = std::numeric_limits<float>::infinity(), kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// The scene with its SSE2 paths on or off (off alone where they are not
-// built); the comparisons below run both.
-class ScenePaths {
-public:
-  explicit ScenePaths(bool UseSSE2) : FSaved(CPUFeatures) {
-    DetectCPUFeatures();
-    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE2;
-  }
-  ~ScenePaths() { CPUFeatures = FSaved; }
-  ScenePaths(const ScenePaths&) = delete;
-  ScenePaths& operator=(const ScenePaths&) = delete;
-
-private:
-  TCPUFeatures FSaved;
-};
-constexpr bool kSSE2Paths[] = {false, true};
 
 std::uint32_t Bits(float F) {
   std::uint32_t bits;
@@ -289,7 +272,6 @@ TEST_F(FluxScene, LitSphereHasASilhouetteAGradientAndAHighlight) {
   EXPECT_LT(by, 50);
 }
 
-
 // A square of Cells x Cells cells in the plane Z = 0, facing -Z: every face
 // centre has the same depth until the square is turned.
 std::unique_ptr<TFluxMesh4> MakeGrid(int Cells, float Size) {
@@ -340,8 +322,8 @@ TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
     faces.push_back({3 * k, 3 * k + 1, 3 * k + 2});
   }
   const auto soup = MakeMesh(vertices, faces);
-  for (bool sse2 : kSSE2Paths) {
-    ScenePaths paths(sse2);
+  for (bool sse2 : kBothPaths) {
+    TSimdPaths paths(sse2);
     Scene.Clear();
     Scene.AddMesh(*soup, IdentityMatrix, 0);
     Scene.Transform(IdentityMatrix);
@@ -397,9 +379,9 @@ TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
   Scene.Lights.Add(FlatLight());
   TEmuSurface plain;
   plain.SetSize(160, 100);
-  for (bool sse2 : kSSE2Paths)
+  for (bool sse2 : kBothPaths)
     for (std::size_t count : {faces.size(), faces.size() - 1}) {
-      ScenePaths paths(sse2);
+      TSimdPaths paths(sse2);
       const std::vector<TFaceIndices> some(faces.begin(), faces.begin() + static_cast<std::ptrdiff_t>(count));
       const auto before = MakeMesh(tame, some), mesh = MakeMesh(vertices, some);
       Scene.Clear();
@@ -437,8 +419,8 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
     if (k % 3 == 2) faces.push_back({k - 2, k - 1, k});
   }
   const auto cloud = MakeMesh(vertices, faces);
-  for (bool sse2 : kSSE2Paths) {
-    ScenePaths paths(sse2);
+  for (bool sse2 : kBothPaths) {
+    TSimdPaths paths(sse2);
     Scene.Clear();
     Scene.AddMesh(*cloud, IdentityMatrix, 0);
     Scene.Transform(IdentityMatrix);
@@ -473,8 +455,8 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
     return Halfway ? (low + high) / 2 : (3 * low + high) / 4;
   };
   int doubleMisses = 0;
-  for (bool sse2 : kSSE2Paths) {
-    ScenePaths paths(sse2);
+  for (bool sse2 : kBothPaths) {
+    TSimdPaths paths(sse2);
     for (int frame = 0; frame < 3000; ++frame) {
       const double hx = target(160, frame % 4 == 0, frame % 3 != 1), hy = target(100, frame % 4 == 1, frame % 3 != 2);
       const float z = static_cast<float>(depth(rng));
@@ -525,8 +507,8 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedFormNearHalfwayPoints) {
   constexpr float z = -0.0f;
   const TMatrix4 view{{{1, z, z, z}, {z, 1, z, z}, {z, z, 1, z}, {z, z, z, 1}}};
   const auto zeros = MakeMesh({{-0.0f, 2, 5}, {0, 2, 5}, {-1e-45f, 2, 5}, {1e-45f, 2, 5}, {1e-40f, 2, 5}}, {{0, 1, 2}});
-  for (bool sse2 : kSSE2Paths) {
-    ScenePaths paths(sse2);
+  for (bool sse2 : kBothPaths) {
+    TSimdPaths paths(sse2);
     Scene.FieldOfView = 45;
     Scene.AspectRatio = 1;
     Scene.Clear();
@@ -586,9 +568,9 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
   Scene.Lights.Add(TFluxLight{Vector4(0, 0, -60), 0.1, 1000, 0x00FFFFFF, 0x00FFFFFF});
   constexpr float z = -0.0f;
   const TMatrix4 view{{{1, z, z, z}, {z, 1, z, z}, {z, z, 1, z}, {z, z, z, 1}}};
-  for (bool sse2 : kSSE2Paths)
+  for (bool sse2 : kBothPaths)
     for (int spread = 8; spread <= 37; ++spread) {
-      ScenePaths paths(sse2);
+      TSimdPaths paths(sse2);
       const bool ties = spread == 33 || spread == 34, noNumber = spread == 35 || spread == 36;
       const int count = spread == 37 ? 2 : 200;
       const auto mesh = MakeFrontFaces(rng, count, ties);
@@ -627,6 +609,52 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
     }
 }
 
+TEST_F(FluxScene, DepthKeysRoundAsTheBatchTransform) {
+  // Two faces on top of each other whose centres the batch transform puts
+  // one float step apart, in the order a more exact transform would reverse:
+  // the one drawn last shows which way the scene rounded its keys.
+  TFluxMatrix view;
+  view.LookAt(Vector4(30, 20, -150), OriginVector4, AxisYVector4);
+  const TMatrix4& m = view.Matrix();
+  std::mt19937 rng(12);
+  std::uniform_real_distribution<float> coord(-20, 20), nudge(-1e-5f, 1e-5f);
+  auto lower = MakeMesh({{-30, -30, 0}, {-30, 30, 0}, {30, -30, 0}}, {{0, 1, 2}});
+  auto upper = MakeMesh({{-30, -30, 0}, {-30, 30, 0}, {30, -30, 0}}, {{0, 1, 2}});
+  TEmuSurface plain;
+  plain.SetSize(160, 100);
+  Scene.Lights = TFluxLights{};
+  Scene.Lights.Add(FlatLight());
+  int pairs = 0;
+  for (int trial = 0; trial < 200000 && pairs < 10; ++trial) {
+    const TVector4 a = Vector4(coord(rng), coord(rng), coord(rng));
+    const TVector4 centres[2] = {a, Vector4(a.X + nudge(rng), a.Y + nudge(rng), a.Z + nudge(rng))};
+    TVector4 keys[2];
+    TransformVectors(centres, keys, 1, m);
+    const auto exact = [&](const TVector4& C) {
+      return (static_cast<double>(C.X) * m.M[0][2] + static_cast<double>(C.Y) * m.M[1][2]) +
+             static_cast<double>(C.Z) * m.M[2][2] + m.M[3][2];
+    };
+    if (keys[0].Z == keys[1].Z || (keys[0].Z < keys[1].Z) == (exact(centres[0]) < exact(centres[1]))) continue;
+    ++pairs;
+    *lower->FaceCentres.Items(0) = centres[0];
+    *upper->FaceCentres.Items(0) = centres[1];
+    for (bool sse2 : kBothPaths) {
+      TSimdPaths paths(sse2);
+      Scene.Clear();
+      Scene.AddMesh(*lower, IdentityMatrix, 0x000000FF);
+      Scene.AddMesh(*upper, IdentityMatrix, 0x00FF0000);
+      Scene.Transform(m);
+      Canvas.Clear(kBlackOpaque);
+      plain.Clear(kBlackOpaque);
+      Scene.Render(Canvas);
+      straight::Scene({{lower.get(), IdentityMatrix, 0x000000FF}, {upper.get(), IdentityMatrix, 0x00FF0000}}, m,
+                      Scene.Lights, Scene.FieldOfView, Scene.AspectRatio, Scene.ClipRect, plain);
+      ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "pair " << pairs << " " << sse2;
+    }
+  }
+  EXPECT_EQ(pairs, 10);
+}
+
 TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> unit(-1, 1);
@@ -636,7 +664,7 @@ TEST_F(FluxScene, FramesAreExactlyThoseOfThePlainPipeline) {
   plain.SetSize(160, 100);
   TFluxMatrix world, view;
   for (int frame = 0; frame < 300; ++frame) {
-    ScenePaths paths(frame % 2 == 0);
+    TSimdPaths paths(frame % 2 == 0);
     const auto soup = MakeSoup(rng, 60);
     Scene.Lights = TFluxLights{};
     for (int i = 0, count = 1 + static_cast<int>(rng() % 3); i < count; ++i)

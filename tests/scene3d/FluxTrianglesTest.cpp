@@ -7,9 +7,9 @@
 #include <random>
 
 #include "StraightForms.h"
-#include "platform/CpuFeatures.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxTriangles.h"
+#include "support/SimdPaths.h"
 
 namespace {
 
@@ -18,16 +18,6 @@ constexpr std::uint32_t kOpaqueMask = 0xFF000000u;
 struct Tri {
   TVector3 P[3];
   std::uint32_t C[3];
-};
-
-// Runs the filler with its SSE2 paths on or off (off: the portable paths).
-struct PathGuard {
-  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
-    DetectCPUFeatures();
-    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
-  }
-  ~PathGuard() { CPUFeatures = Saved; }
-  TCPUFeatures Saved;
 };
 
 class FluxTriangles : public ::testing::Test {
@@ -148,8 +138,8 @@ TEST_F(FluxTriangles, ShadingInterpolatesAndStaysWithinTheVertexColours) {
   };
   TEmuSurface plain;
   plain.SetSize(160, 100);
-  for (const bool sse : {false, true}) {
-    const PathGuard path(sse);
+  for (const bool sse : kBothPaths) {
+    const TSimdPaths path(sse);
     for (const Tri& t : slivers) {
       Canvas.Clear(0);
       plain.Clear(0);
@@ -213,7 +203,6 @@ TEST_F(FluxTriangles, NoTargetOrNaNCoordinatesDrawNothing) {
   EXPECT_EQ(Written(), 0);
 }
 
-
 // Small on-screen triangles as the scenes draw them, big ones, slivers, ones
 // far off the 1/256 grid, and coordinates so large that the edge values wrap;
 // triangles on whole pixels, whose gradients are often whole numbers; and
@@ -251,8 +240,8 @@ TEST_F(FluxTriangles, DrawsExactlyWhatThePlainPerPixelFormDraws) {
   const TRect clips[] = {{0, 0, 160, 100}, {13, 7, 101, 64}, {-5, -5, 400, 100}, {40, 30, 41, 31}};
   TEmuSurface plain;
   plain.SetSize(160, 100);
-  for (const bool sse : {false, true}) {
-    const PathGuard path(sse);
+  for (const bool sse : kBothPaths) {
+    const TSimdPaths path(sse);
     std::mt19937 rng(22);
     std::uniform_real_distribution<float> x(-20, 180), y(-20, 120);
     Canvas.Clear(0);
