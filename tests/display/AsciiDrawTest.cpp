@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/StreamEx.h"
-#include "platform/CpuFeatures.h"
+#include "support/SimdPaths.h"
 
 namespace {
 
@@ -145,18 +145,6 @@ TEST_F(AsciiDevice, GetCellClampsToTheConsole) {
   for (const TCase& c : cases) EXPECT_EQ(FDevice.GetCell(c.X, c.Y), c.Cell) << c.X << "," << c.Y;
 }
 
-// Runs the conversion with the SSE2 paths on (where built) or off.
-struct PathGuard {
-  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
-    DetectCPUFeatures();
-    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
-  }
-  ~PathGuard() { CPUFeatures = Saved; }
-  PathGuard(const PathGuard&) = delete;
-  PathGuard& operator=(const PathGuard&) = delete;
-  TCPUFeatures Saved;
-};
-
 // The conversion written out: every cell's basic entry, then the refinement
 // in reading order, one cell at a time.
 void PlainConvert(const TEmuSurface& Surface, std::vector<TCharInfo>& Cells) {
@@ -198,9 +186,9 @@ TEST(AsciiDrawConvert, BothPathsAreThePlainPasses) {
   std::vector<TCharInfo> cells(kConsoleCells), want(kConsoleCells);
   TAsciiDevice device(cells.data());
   TEmuSurface& surface = device.Surface();
-  for (bool sse : {false, true}) {
+  for (bool sse : kBothPaths) {
     SCOPED_TRACE(sse ? "SSE2 path" : "portable path");
-    PathGuard path(sse);
+    TSimdPaths path(sse);
     for (int n = 0; n < 1500; ++n) {
       const std::uint32_t flat = rng(), speckle = rng() % 4;
       for (int i = 0; i < kConsoleCells; ++i) {

@@ -8,6 +8,7 @@
 
 #include "archive/StreamEx.h"
 #include "raster/KestrixDef.h"
+#include "support/SimdPaths.h"
 
 namespace {
 
@@ -38,19 +39,6 @@ std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> W) {
   return b;
 }
 
-// Runs the stretches with the SSE2 paths on (where built) or off.
-struct PathGuard {
-  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
-    DetectCPUFeatures();
-    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
-  }
-  ~PathGuard() { CPUFeatures = Saved; }
-  PathGuard(const PathGuard&) = delete;
-  PathGuard& operator=(const PathGuard&) = delete;
-  TCPUFeatures Saved;
-};
-
-constexpr bool kPaths[] = {false, true};
 
 TEST(EmuSurface, NewSurfaceIsEmpty) {
   TEmuSurface s;
@@ -299,9 +287,9 @@ TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
   struct TSizes {
     int SrcW, SrcH, DstW, DstH, Cases;
   } sizes[] = {{160, 100, 80, 50, 300}, {700, 40, 600, 90, 40}};
-  for (bool sse : kPaths) {
+  for (bool sse : kBothPaths) {
     SCOPED_TRACE(sse ? "SSE2 path" : "portable path");
-    PathGuard path(sse);
+    TSimdPaths path(sse);
     std::mt19937 rng(7);
     for (const TSizes& z : sizes) {
       TEmuSurface src, dst;
@@ -362,9 +350,9 @@ TEST(EmuSurfaceStretch, NearestIsThePlainSampleCombined) {
     const std::uint32_t t = AddSaturatedScalar(S, D) & 0xFFFFFFu;
     return t ? t : D;
   };
-  for (bool sse : kPaths) {
+  for (bool sse : kBothPaths) {
     SCOPED_TRACE(sse ? "SSE2 path" : "portable path");
-    PathGuard path(sse);
+    TSimdPaths path(sse);
     std::mt19937 rng(22);
     const auto pixel = [&] {
       const std::uint32_t r = static_cast<std::uint32_t>(rng());

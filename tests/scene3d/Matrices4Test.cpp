@@ -10,6 +10,7 @@
 
 #include "platform/CpuFeatures.h"
 #include "scene3d/Matrices4.h"
+#include "support/SimdPaths.h"
 
 namespace {
 
@@ -189,15 +190,6 @@ TEST(Matrices4, LookAtWithEyeOnTargetIsDegenerateButFinite) {
     for (float v : row) EXPECT_FALSE(std::isnan(v));
 }
 
-// Runs TransformVectors with the four-wide path on or off.
-struct PathGuard {
-  explicit PathGuard(bool UseSSE) : Saved(CPUFeatures) {
-    DetectCPUFeatures();
-    CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
-  }
-  ~PathGuard() { CPUFeatures = Saved; }
-  TCPUFeatures Saved;
-};
 
 TMatrix4 Skewed() {
   TMatrix4 m = MatMultiply(MatMultiply(ScaleMatrix({1.5f, -0.75f, 2}), RotateXMatrix(0.3)), RotateYMatrix(-1.1));
@@ -213,7 +205,7 @@ std::vector<TVector4> Sources(int N) {
 }
 
 std::vector<TVector4> Transformed(const std::vector<TVector4>& Src, const TMatrix4& M, bool UseSSE) {
-  PathGuard path(UseSSE);
+  TSimdPaths path(UseSSE);
   std::vector<TVector4> dest(Src.size());
   TransformVectors(Src.data(), dest.data(), static_cast<std::int32_t>(Src.size() / 2), M);
   return dest;
@@ -233,9 +225,9 @@ TEST(TransformVectors, DetectionFindsSSE2OnThisMachine) {
 TEST(TransformVectors, BothPathsAgreeWithTheSingleVectorTransform) {
   const TMatrix4 m = Skewed();
   const int n = 7;  // odd: the eighth element is transformed too
-  for (bool sse : {false, true}) {
+  for (bool sse : kBothPaths) {
     SCOPED_TRACE(sse ? "sse" : "scalar");
-    PathGuard path(sse);
+    TSimdPaths path(sse);
     std::vector<TVector4> src = Sources(n + 3), dest(n + 3, TVector4{-1, -1, -1, -1});
     TransformVectors(src.data(), dest.data(), (n + 1) / 2, m);
     for (int i = 0; i < n + 1; ++i) {
@@ -270,8 +262,8 @@ TEST(TransformVectors, BothPathsGiveTheSameBits) {
 
 TEST(TransformVectors, InPlaceMatchesSeparateBuffers) {
   const TMatrix4 m = Skewed();
-  for (bool sse : {false, true}) {
-    PathGuard path(sse);
+  for (bool sse : kBothPaths) {
+    TSimdPaths path(sse);
     std::vector<TVector4> src = Sources(10), dest(10), inPlace = src;
     TransformVectors(src.data(), dest.data(), 5, m);
     TransformVectors(inPlace.data(), inPlace.data(), 5, m);
@@ -280,8 +272,8 @@ TEST(TransformVectors, InPlaceMatchesSeparateBuffers) {
 }
 
 TEST(TransformVectors, ZeroPairsTouchNothing) {
-  for (bool sse : {false, true}) {
-    PathGuard path(sse);
+  for (bool sse : kBothPaths) {
+    TSimdPaths path(sse);
     std::vector<TVector4> src = Sources(2), dest(2, TVector4{5, 5, 5, 5});
     TransformVectors(src.data(), dest.data(), 0, Skewed());
     EXPECT_EQ(dest, std::vector<TVector4>(2, TVector4{5, 5, 5, 5}));
