@@ -17,7 +17,8 @@ bool Same(TVec2 A, TVec2 B) { return A.X == B.X && A.Y == B.Y; }
 // Closed triangle, either winding.
 bool InTriangle(TVec2 P, TVec2 A, TVec2 B, TVec2 C) {
   const double D1 = Cross2(B - A, P - A), D2 = Cross2(C - B, P - B), D3 = Cross2(A - C, P - C);
-  const bool Negative = D1 < 0 || D2 < 0 || D3 < 0, Positive = D1 > 0 || D2 > 0 || D3 > 0;
+  const bool Negative = D1 < 0 || D2 < 0 || D3 < 0;
+  const bool Positive = D1 > 0 || D2 > 0 || D3 > 0;
   return !(Negative && Positive);
 }
 
