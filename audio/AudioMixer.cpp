@@ -21,10 +21,8 @@ TMusic::~TMusic() {
 
 void TMusic::AddSync(std::unique_ptr<TSync> Sync) {
   TSync* Added = Sync.get();
-  if (FLastSync)
-    FLastSync->Next = std::move(Sync);
-  else
-    FSyncs = std::move(Sync);
+  if (FLastSync) FLastSync->Next = std::move(Sync);
+  else FSyncs = std::move(Sync);
   FLastSync = Added;
 }
 
@@ -83,8 +81,8 @@ void TMixer::Deliver(int Frames) {
   std::size_t Due = 0;
   while (Due < FEventCount && FEvents[Due].Frame + static_cast<std::uint64_t>(FLatency) < Horizon) ++Due;
   for (std::size_t Index = 0; Index < Due; ++Index) Notify(*FEvents[Index].Music, FEvents[Index].Position);
-  std::copy(FEvents.begin() + static_cast<std::ptrdiff_t>(Due), FEvents.begin() + static_cast<std::ptrdiff_t>(FEventCount),
-            FEvents.begin());
+  std::copy(FEvents.begin() + static_cast<std::ptrdiff_t>(Due),
+            FEvents.begin() + static_cast<std::ptrdiff_t>(FEventCount), FEvents.begin());
   FEventCount -= Due;
 }
 
@@ -108,8 +106,8 @@ void TMixer::Render(float* Out, int Frames) {
 void TMixer::RenderBlock(float* Out, int Offset, int Frames) {
   for (int Index = 0; Index < FPlayingCount; ++Index) {
     TMusic& Music = *FPlaying[Index];
-    const std::size_t Got = openmpt_module_read_interleaved_float_stereo(Music.Module(), FRate,
-                                                                         static_cast<std::size_t>(Frames), FScratch.data());
+    const std::size_t Got = openmpt_module_read_interleaved_float_stereo(
+        Music.Module(), FRate, static_cast<std::size_t>(Frames), FScratch.data());
     for (std::size_t Sample = 0; Sample < kChannels * Got; ++Sample) Out[Sample] += FScratch[Sample];
     Notice(Music, Offset, Frames);
   }
@@ -118,8 +116,8 @@ void TMixer::RenderBlock(float* Out, int Offset, int Frames) {
 void TMixer::Notice(TMusic& Music, int Offset, int Frames) {
   // After a read the module stands at the row of the last frame rendered: the
   // row began somewhere in this sub-block, taken as its middle.
-  const BassDword Position = PackPosition(openmpt_module_get_current_order(Music.Module()),
-                                          openmpt_module_get_current_row(Music.Module()));
+  const BassDword Position =
+      PackPosition(openmpt_module_get_current_order(Music.Module()), openmpt_module_get_current_row(Music.Module()));
   if (Position == Music.Position) return;
   Music.Position = Position;
   const int Into = Offset + Frames / 2;

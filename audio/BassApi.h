@@ -12,15 +12,15 @@ using BassQword = std::uint64_t;
 using BassBool = std::int32_t;
 using BassHandle = std::uint32_t;
 
-constexpr BassDword kBassVersion = 0x02030001;       // the interface version implemented
+constexpr BassDword kBassVersion = 0x02030001;  // the interface version implemented
 constexpr std::int32_t kBassDefaultDevice = -1;
-constexpr BassDword kBassMusicRampS = 0x400;          // sensitive volume ramping
-constexpr BassDword kBassSyncMusicPos = 10;           // a sync at each music position reached
+constexpr BassDword kBassMusicRampS = 0x400;  // sensitive volume ramping
+constexpr BassDword kBassSyncMusicPos = 10;   // a sync at each music position reached
 constexpr BassQword kBassMatchAllPositions = ~BassQword{0};
-constexpr BassDword kBassPosMusicOrder = 1;           // position query: packed order and row
+constexpr BassDword kBassPosMusicOrder = 1;       // position query: packed order and row
 constexpr BassDword kBassPositionField = 0xFFFF;  // the order's or the row's bits
 constexpr int kBassPositionRowShift = 16;
-constexpr int kBassPositionCountShift = 32;       // the notification count (position query)
+constexpr int kBassPositionCountShift = 32;  // the notification count (position query)
 
 extern "C" {
 // Runs on a thread of the library, never the caller's.

@@ -123,11 +123,12 @@ BassHandle BASS_MusicLoad(BassBool Mem, const void* File, BassQword Offset, Bass
   if (!Mem) return Fail("modules load from memory only");
   if (!File || Length == 0) return Fail("no module data");
   // One output rate: the device's.
-  if (Freq != 0 && Freq != static_cast<BassDword>(Library.Output->Rate())) return Fail("a module plays at the device's rate only");
+  if (Freq != 0 && Freq != static_cast<BassDword>(Library.Output->Rate()))
+    return Fail("a module plays at the device's rate only");
   const char* Message = nullptr;
-  openmpt_module* Module =
-      openmpt_module_create_from_memory2(static_cast<const std::uint8_t*>(File) + Offset, Length, openmpt_log_func_silent,
-                                         nullptr, openmpt_error_func_store, nullptr, nullptr, &Message, nullptr);
+  openmpt_module* Module = openmpt_module_create_from_memory2(
+      static_cast<const std::uint8_t*>(File) + Offset, Length, openmpt_log_func_silent, nullptr,
+      openmpt_error_func_store, nullptr, nullptr, &Message, nullptr);
   if (!Module) {
     NoteError(Message ? Message : "module rejected");
     openmpt_free_string(Message);
@@ -190,8 +191,7 @@ BassBool BASS_MusicFree(BassHandle Handle) {
   if (Found == Library.Musics.end()) return Fail("no such music");
   std::unique_ptr<TMusic> Music = std::move(*Found);
   Library.Musics.erase(Found);
-  if (Music->HandedOver &&
-      !(Library.Mixer->Post({mcRelease, Music.get(), nullptr}) && WaitRetired(*Music)))
+  if (Music->HandedOver && !(Library.Mixer->Post({mcRelease, Music.get(), nullptr}) && WaitRetired(*Music)))
     Library.Orphans.push_back(std::move(Music));
   return kTrue;
 }

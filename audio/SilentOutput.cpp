@@ -15,7 +15,9 @@ TSilentOutput::~TSilentOutput() {
   FThread.join();
 }
 
-void TSilentOutput::Start() { FThread = std::thread([this] { Run(); }); }
+void TSilentOutput::Start() {
+  FThread = std::thread([this] { Run(); });
+}
 
 TSilentOutput::TClock::duration TSilentOutput::FramesToTime(std::uint64_t Frames) const {
   // Whole seconds apart, so that no product overflows however long it plays.

@@ -18,10 +18,10 @@ constexpr TKXSecureKey kSecure = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14
 // nearest of the shade glyphs (or a full block) in two palette colours, as
 // (glyph, attribute) pairs. Runs follow the colour regions, as in real tables.
 std::vector<std::uint8_t> NearestMixTable() {
-  constexpr int kPalette[16][3] = {{0, 0, 0},     {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
-                                   {128, 0, 0},   {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
-                                   {128, 128, 128}, {0, 0, 255}, {0, 255, 0},   {0, 255, 255},
-                                   {255, 0, 0},   {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
+  constexpr int kPalette[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+                                   {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
+                                   {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
+                                   {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
   constexpr std::uint8_t kShades[3] = {0xB0, 0xB1, 0xB2}, kFull = 0xDB;
   struct TMix {
     int R, G, B;

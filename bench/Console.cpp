@@ -13,13 +13,16 @@ using TFrame = std::vector<TCharInfo>;
 
 TFrame RandomFrame(std::mt19937& Rng) {
   TFrame F(kConsoleCells);
-  for (TCharInfo& C : F) C = TCharInfo{static_cast<std::uint16_t>(Rng() & 0xFF), static_cast<std::uint16_t>(Rng() & 0xFF)};
+  for (TCharInfo& C : F)
+    C = TCharInfo{static_cast<std::uint16_t>(Rng() & 0xFF), static_cast<std::uint16_t>(Rng() & 0xFF)};
   return F;
 }
 
 void Report(benchmark::State& State, std::size_t Bytes) {
-  State.counters["bytes_per_frame"] = benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(State.iterations()));
-  State.counters["frames_per_second"] = benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
+  State.counters["bytes_per_frame"] =
+      benchmark::Counter(static_cast<double>(Bytes) / static_cast<double>(State.iterations()));
+  State.counters["frames_per_second"] =
+      benchmark::Counter(static_cast<double>(State.iterations()), benchmark::Counter::kIsRate);
 }
 
 TColorMode Mode(const benchmark::State& State) { return State.range(0) ? TColorMode::TrueColor : TColorMode::Ansi16; }

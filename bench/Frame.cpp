@@ -91,7 +91,13 @@ void BM_StartToFirstFrame(benchmark::State& State) {
   }
   State.counters["acquired_ms"] = benchmark::Counter(1000 * Acquired / double(State.iterations()));
 }
-BENCHMARK(BM_StartToFirstFrame)->ArgName("answers")->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstFrame)
+    ->ArgName("answers")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_ContentBuild(benchmark::State& State) {
   const fs::path Out = fs::temp_directory_path() / ("q9bench-" + std::to_string(getpid()));

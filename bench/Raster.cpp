@@ -96,8 +96,8 @@ void GlyphQuads(benchmark::State& State) {
     quads.push_back(RectQuad(static_cast<int>(rng() % 90) - 8, static_cast<int>(rng() % 60) - 8, 16, 16));
   for (auto _ : State) {
     for (int i = 0; i < 100; ++i)
-      display.DrawTexQuad(sheet, quads[i], Color4(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF4080C0u, 0xFF4080C0u),
-                          PatternRect(i), kFlagsTintedBlend);
+      display.DrawTexQuad(sheet, quads[i], Color4(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF4080C0u, 0xFF4080C0u), PatternRect(i),
+                          kFlagsTintedBlend);
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * 100);

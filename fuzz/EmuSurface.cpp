@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   TQuad turned{{{-30.5f, 20.0f}, {90.0f, -40.0f}, {200.0f, 60.25f}, {10.0f, 130.0f}}};
   for (const std::int32_t cell : cells) {
     canvas.DrawTexQuad(sheet, RectQuad(3, 4, sheet.PatternWidth(), sheet.PatternHeight()),
-                       Color4(0xFF4080C0u, 0x80FFFFFFu, 0xFF102030u, 0x00FFFFFFu), PatternRect(cell), kFlagsTintedBlend);
+                       Color4(0xFF4080C0u, 0x80FFFFFFu, 0xFF102030u, 0x00FFFFFFu), PatternRect(cell),
+                       kFlagsTintedBlend);
     canvas.DrawTexQuad(sheet, RectQuad(-20, -10, 200, 130), Color4(0xFFFFFFFFu), PatternRect(cell), 0);
     canvas.DrawTexQuad(sheet, turned, Color4(0xC0FFFFFFu), PatternRect(cell), kFlagsTintedBlend);
   }

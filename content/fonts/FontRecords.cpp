@@ -160,6 +160,7 @@ std::vector<std::uint8_t> BuildFontRecord(const TFontSource& Source) {
 
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> BuildFontRecords() {
   std::vector<std::pair<std::string, std::vector<std::uint8_t>>> records;
-  for (const fonts::TFontSource& source : fonts::DemoFonts()) records.emplace_back(source.Key, fonts::BuildFontRecord(source));
+  for (const fonts::TFontSource& source : fonts::DemoFonts())
+    records.emplace_back(source.Key, fonts::BuildFontRecord(source));
   return records;
 }

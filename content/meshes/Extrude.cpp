@@ -22,9 +22,7 @@ bool InTriangle(TVec2 P, TVec2 A, TVec2 B, TVec2 C) {
   return !(Negative && Positive);
 }
 
-double Angle(TVec2 A, TVec2 B) {
-  return std::atan2(std::abs(Cross2(A, B)), A.X * B.X + A.Y * B.Y);
-}
+double Angle(TVec2 A, TVec2 B) { return std::atan2(std::abs(Cross2(A, B)), A.X * B.X + A.Y * B.Y); }
 
 // Smallest corner angle: the ear clipper prefers round triangles.
 double MinAngle(TVec2 A, TVec2 B, TVec2 C) {
@@ -132,7 +130,9 @@ TLoop Simplified(const TLoop& Loop) {
     for (std::size_t I = 0; I < Out.size() && Out.size() > 3; ++I) {
       const TVec2 A = Out[(I + Out.size() - 1) % Out.size()], B = Out[I], C = Out[(I + 1) % Out.size()];
       const double L1 = Len2(B - A), L2 = Len2(C - B);
-      if (L1 == 0 || L2 == 0 || (std::abs(Cross2(B - A, C - B)) <= kStraight * L1 * L2 && (B - A).X * (C - B).X + (B - A).Y * (C - B).Y > 0)) {
+      if (L1 == 0 || L2 == 0 ||
+          (std::abs(Cross2(B - A, C - B)) <= kStraight * L1 * L2 &&
+           (B - A).X * (C - B).X + (B - A).Y * (C - B).Y > 0)) {
         Out.erase(Out.begin() + static_cast<std::ptrdiff_t>(I));
         Changed = true;
       }

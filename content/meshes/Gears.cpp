@@ -9,13 +9,13 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kPressureAngle = 20 * kPi / 180;
-constexpr double kAddendum = 1.0;    // tip above the pitch circle, in modules
-constexpr double kDedendum = 1.25;   // root below it, in modules
-constexpr double kBacklash = 0.08;   // tooth thinned by this many modules at the pitch circle
+constexpr double kAddendum = 1.0;   // tip above the pitch circle, in modules
+constexpr double kDedendum = 1.25;  // root below it, in modules
+constexpr double kBacklash = 0.08;  // tooth thinned by this many modules at the pitch circle
 constexpr int kFlankSteps = 3;
 constexpr int kCircleSteps = 32;
-constexpr double kHardTurn = 0.5;    // radians; tooth tips and roots are sharp
-constexpr double kSmooth = kPi;      // never split: round walls
+constexpr double kHardTurn = 0.5;  // radians; tooth tips and roots are sharp
+constexpr double kSmooth = kPi;    // never split: round walls
 constexpr double kPinionModule = 85.0 / 30.0;
 
 double Involute(double A) { return std::tan(A) - A; }

@@ -10,9 +10,9 @@ namespace meshes {
 
 struct TGearShape {
   int Teeth;
-  double Module;       // pitch diameter / teeth
-  double ToothPhase;   // polar angle of the first tooth's centre line
-  double Face;         // width of the toothed rim along the axis
+  double Module;      // pitch diameter / teeth
+  double ToothPhase;  // polar angle of the first tooth's centre line
+  double Face;        // width of the toothed rim along the axis
   double HubRadius, HubLength, BoreRadius;
 };
 

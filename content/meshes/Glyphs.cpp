@@ -39,7 +39,8 @@ struct TFlattener {
         Loops.back().push_back({U * U * U * P0.X + 3 * U * U * T * C1.X + 3 * U * T * T * C2->X + T * T * T * P.X,
                                 U * U * U * P0.Y + 3 * U * U * T * C1.Y + 3 * U * T * T * C2->Y + T * T * T * P.Y});
       else
-        Loops.back().push_back({U * U * P0.X + 2 * U * T * C1.X + T * T * P.X, U * U * P0.Y + 2 * U * T * C1.Y + T * T * P.Y});
+        Loops.back().push_back(
+            {U * U * P0.X + 2 * U * T * C1.X + T * T * P.X, U * U * P0.Y + 2 * U * T * C1.Y + T * T * P.Y});
     }
     Loops.back().back() = P;
     Pen = P;
@@ -49,27 +50,27 @@ struct TFlattener {
 TVec2 V(const FT_Vector* P) { return {static_cast<double>(P->x), static_cast<double>(P->y)}; }
 TFlattener& Of(void* User) { return *static_cast<TFlattener*>(User); }
 
-const FT_Outline_Funcs kFlattenFuncs = {
-    [](const FT_Vector* To, void* User) {
-      Of(User).Close();
-      Of(User).Loops.emplace_back();
-      Of(User).Line(V(To));
-      return 0;
-    },
-    [](const FT_Vector* To, void* User) {
-      Of(User).Line(V(To));
-      return 0;
-    },
-    [](const FT_Vector* C, const FT_Vector* To, void* User) {
-      Of(User).Curve(V(C), nullptr, V(To));
-      return 0;
-    },
-    [](const FT_Vector* C1, const FT_Vector* C2, const FT_Vector* To, void* User) {
-      const TVec2 Second = V(C2);
-      Of(User).Curve(V(C1), &Second, V(To));
-      return 0;
-    },
-    0, 0};
+const FT_Outline_Funcs kFlattenFuncs = {[](const FT_Vector* To, void* User) {
+                                          Of(User).Close();
+                                          Of(User).Loops.emplace_back();
+                                          Of(User).Line(V(To));
+                                          return 0;
+                                        },
+                                        [](const FT_Vector* To, void* User) {
+                                          Of(User).Line(V(To));
+                                          return 0;
+                                        },
+                                        [](const FT_Vector* C, const FT_Vector* To, void* User) {
+                                          Of(User).Curve(V(C), nullptr, V(To));
+                                          return 0;
+                                        },
+                                        [](const FT_Vector* C1, const FT_Vector* C2, const FT_Vector* To, void* User) {
+                                          const TVec2 Second = V(C2);
+                                          Of(User).Curve(V(C1), &Second, V(To));
+                                          return 0;
+                                        },
+                                        0,
+                                        0};
 
 struct TFreeType {
   FT_Library Library = nullptr;
@@ -130,7 +131,8 @@ TGlyphOutline LoadGlyphOutline(const std::string& FontFile, char Character, doub
       if (Contains(R.Outer, Loops[I][0])) {
         bool Innermost = true;
         for (const TGlyphRegion& Other : Result.Regions)
-          if (&Other != &R && Contains(Other.Outer, Loops[I][0]) && Contains(R.Outer, Other.Outer[0])) Innermost = false;
+          if (&Other != &R && Contains(Other.Outer, Loops[I][0]) && Contains(R.Outer, Other.Outer[0]))
+            Innermost = false;
         if (Innermost) {
           R.Holes.push_back(Loops[I]);
           break;

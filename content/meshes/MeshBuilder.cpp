@@ -6,9 +6,7 @@ namespace meshes {
 
 double Dot(TVec3 A, TVec3 B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
 
-TVec3 Cross(TVec3 A, TVec3 B) {
-  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
-}
+TVec3 Cross(TVec3 A, TVec3 B) { return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X}; }
 
 double Length(TVec3 A) { return std::sqrt(Dot(A, A)); }
 
@@ -71,9 +69,7 @@ private:
   }
 };
 
-TVec3 Stored(TVec3 V) {
-  return {static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z)};
-}
+TVec3 Stored(TVec3 V) { return {static_cast<float>(V.X), static_cast<float>(V.Y), static_cast<float>(V.Z)}; }
 
 }  // namespace
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kLetterHeight = 100;  // cap height; the baseline sits at -kLetterHeight / 2
 constexpr double kLetterDepth = 20;
-constexpr double kLetterStep = 3;      // longest piece of a flattened curve
+constexpr double kLetterStep = 3;  // longest piece of a flattened curve
 constexpr double kLetterHardTurn = 0.6;
 
 TMeshBuilder BuildLetter(const std::string& FontFile, char Character) {

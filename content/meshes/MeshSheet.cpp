@@ -5,8 +5,8 @@
 // times larger, for a closer look at the geometry.
 // usage: meshsheet [--detail=N] [out.png]
 #include "MeshRecords.h"
-#include "common/ToolArgs.h"
 #include "common/PngWriter.h"
+#include "common/ToolArgs.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxMeshes4.h"
@@ -231,8 +231,9 @@ int main(int argc, char** argv) {
   for (int I = 1; I < argc; ++I) {
     const std::string Arg = argv[I];
     if (Arg == "--help") {
-      std::printf("usage: meshsheet [--detail=N] [OUT.png]\n"
-                  "  renders all sixteen meshes, lit, into a contact sheet (default meshsheet.png)\n");
+      std::printf(
+          "usage: meshsheet [--detail=N] [OUT.png]\n"
+          "  renders all sixteen meshes, lit, into a contact sheet (default meshsheet.png)\n");
       return 0;
     }
     if (Arg.rfind("--detail=", 0) == 0) {

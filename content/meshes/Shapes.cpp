@@ -73,13 +73,15 @@ TMeshBuilder BuildRingSphere(double Radius, int Rings) {
   std::vector<TRing> RingList;
   for (int R = 0; R <= Rings; ++R) {
     const double Polar = kPi * R / Rings;
-    const int Count = R == 0 || R == Rings ? 1 : std::max(6, static_cast<int>(std::lround(2 * Rings * std::sin(Polar))));
+    const int Count =
+        R == 0 || R == Rings ? 1 : std::max(6, static_cast<int>(std::lround(2 * Rings * std::sin(Polar))));
     const double Start = std::fmod(R * kGoldenAngle, 2 * kPi);
     RingList.push_back({static_cast<int>(Mesh.Positions().size()), Count, Start});
     for (int S = 0; S < Count; ++S) {
       const double Azimuth = Start + 2 * kPi * S / Count;
-      const TVec3 D = Count == 1 ? TVec3{0, std::cos(Polar), 0}
-                                 : TVec3{std::sin(Polar) * std::cos(Azimuth), std::cos(Polar), std::sin(Polar) * std::sin(Azimuth)};
+      const TVec3 D =
+          Count == 1 ? TVec3{0, std::cos(Polar), 0}
+                     : TVec3{std::sin(Polar) * std::cos(Azimuth), std::cos(Polar), std::sin(Polar) * std::sin(Azimuth)};
       Mesh.AddVertex(D * Radius, D);
     }
   }
@@ -118,11 +120,11 @@ TMeshBuilder BuildRingSphere(double Radius, int Rings) {
 
 TMeshBuilder BuildGeodesicSphere(double Radius, int Levels) {
   const double G = (1 + std::sqrt(5.0)) / 2;
-  std::vector<TVec3> Points = {{-1, G, 0}, {1, G, 0}, {-1, -G, 0}, {1, -G, 0}, {0, -1, G}, {0, 1, G},
-                               {0, -1, -G}, {0, 1, -G}, {G, 0, -1}, {G, 0, 1}, {-G, 0, -1}, {-G, 0, 1}};
-  std::vector<TTriangle> Faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+  std::vector<TVec3> Points = {{-1, G, 0},  {1, G, 0},  {-1, -G, 0}, {1, -G, 0}, {0, -1, G},  {0, 1, G},
+                               {0, -1, -G}, {0, 1, -G}, {G, 0, -1},  {G, 0, 1},  {-G, 0, -1}, {-G, 0, 1}};
+  std::vector<TTriangle> Faces = {{0, 11, 5},  {0, 5, 1},  {0, 1, 7},  {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
                                   {11, 10, 2}, {10, 7, 6}, {7, 1, 8},  {3, 9, 4},  {3, 4, 2},   {3, 2, 6}, {3, 6, 8},
-                                  {3, 8, 9},  {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
+                                  {3, 8, 9},   {4, 9, 5},  {2, 4, 11}, {6, 2, 10}, {8, 6, 7},   {9, 8, 1}};
   for (TVec3& P : Points) P = Normalized(P);
   for (int L = 0; L < Levels; ++L) {
     std::map<std::pair<int, int>, int> Midpoints;

@@ -14,9 +14,9 @@ constexpr double kTau = 2.0 * std::numbers::pi;
 constexpr int kRate = 44100;
 constexpr int kHalfRate = kRate / 2;
 constexpr int kQuarterRate = kRate / 4;
-constexpr double kPeak = 29000.0;       // every sample peaks here; levels are set by volumes
-constexpr int kCycleTable = 4096;       // frames of one tabulated wave cycle
-constexpr double kFadeIn = 0.001;       // seconds: starts from zero without a click
+constexpr double kPeak = 29000.0;  // every sample peaks here; levels are set by volumes
+constexpr int kCycleTable = 4096;  // frames of one tabulated wave cycle
+constexpr double kFadeIn = 0.001;  // seconds: starts from zero without a click
 constexpr double kDcCutHz = 12.0;
 
 // Deterministic white noise (xorshift32) for the noise instruments.
@@ -38,7 +38,9 @@ private:
 class TSvf {
 public:
   TSvf(double Q) : FK(1.0 / Q) {}
-  struct TOut { double Low, Band, High; };
+  struct TOut {
+    double Low, Band, High;
+  };
   TOut Step(double In, double CutoffHz, double Rate) {
     const double G = std::tan(std::numbers::pi * std::min(CutoffHz, Rate * 0.45) / Rate);
     const double A1 = 1.0 / (1.0 + G * (G + FK)), A2 = G * A1, A3 = G * A2;
@@ -61,7 +63,8 @@ TWave CycleTable(int Harmonics, const std::function<double(int)>& Amplitude) {
   TWave T(kCycleTable);
   for (int H = 1; H <= Harmonics; ++H) {
     const double A = Amplitude(H);
-    for (int I = 0; I < kCycleTable; ++I) T[static_cast<std::size_t>(I)] += static_cast<float>(A * std::sin(kTau * H * I / kCycleTable));
+    for (int I = 0; I < kCycleTable; ++I)
+      T[static_cast<std::size_t>(I)] += static_cast<float>(A * std::sin(kTau * H * I / kCycleTable));
   }
   return T;
 }
@@ -114,7 +117,8 @@ TItSample Finish(const char* Name, TWave W, int Rate, double ToneHz, bool OneSho
     }
   }
   const int Head = Frames(kFadeIn, Rate);
-  for (int I = 0; I < Head && I < static_cast<int>(W.size()); ++I) W[static_cast<std::size_t>(I)] *= static_cast<float>(I) / static_cast<float>(Head);
+  for (int I = 0; I < Head && I < static_cast<int>(W.size()); ++I)
+    W[static_cast<std::size_t>(I)] *= static_cast<float>(I) / static_cast<float>(Head);
   double Max = 0.0;
   for (float V : W) Max = std::max(Max, static_cast<double>(std::fabs(V)));
   TItSample S;
@@ -162,7 +166,8 @@ TItSample Snare() {
     const double T = static_cast<double>(I) / kRate;
     const double Tone = (std::sin(kTau * 185.0 * T) + 0.5 * std::sin(kTau * 330.0 * T)) * std::exp(-T / 0.05);
     const double X = Noise.Next();
-    const double Hiss = (0.7 * Band.Step(X, 3200.0, kRate).Band + 0.5 * High.Step(X, 6000.0, kRate).High) * std::exp(-T / 0.09);
+    const double Hiss =
+        (0.7 * Band.Step(X, 3200.0, kRate).Band + 0.5 * High.Step(X, 6000.0, kRate).High) * std::exp(-T / 0.09);
     W[static_cast<std::size_t>(I)] = static_cast<float>(0.7 * Tone + Hiss);
   }
   SoftClip(W, 2.5);
@@ -177,7 +182,8 @@ TItSample Hat(const char* Name, double Seconds, double Decay, std::uint32_t Seed
   for (int I = 0; I < N; ++I) {
     const double T = static_cast<double>(I) / kRate;
     const double X = High.Step(Noise.Next(), 7500.0, kRate).High;
-    W[static_cast<std::size_t>(I)] = static_cast<float>((X + 0.6 * Ring.Step(X, 10500.0, kRate).Band) * std::exp(-T / Decay));
+    W[static_cast<std::size_t>(I)] =
+        static_cast<float>((X + 0.6 * Ring.Step(X, 10500.0, kRate).Band) * std::exp(-T / Decay));
   }
   SoftClip(W, 2.0);
   return Finish(Name, W, kRate, 0.0, true, Seconds * 0.3);
@@ -223,7 +229,8 @@ TItSample SubBass() {
   const TWave T = CycleTable(3, [](int H) { return H == 1 ? 1.0 : H == 2 ? 0.22 : 0.08; });
   TWave W(kCycle * kCycles);
   for (int I = 0; I < kCycle * kCycles; ++I)
-    W[static_cast<std::size_t>(I)] = static_cast<float>(ReadCycle(T, static_cast<double>(I) / kCycle) * std::min(1.0, static_cast<double>(I) / kRamp));
+    W[static_cast<std::size_t>(I)] = static_cast<float>(ReadCycle(T, static_cast<double>(I) / kCycle) *
+                                                        std::min(1.0, static_cast<double>(I) / kRamp));
   TItSample S = Finish("sub bass", W, kRate, Tone, false, 0.0);
   SetLoop(S, kCycle, kCycle * kCycles);
   return S;
@@ -240,14 +247,18 @@ TItSample Acid(const char* Name, double FromHz, double ToHz, double Fall, double
     const double Tm = static_cast<double>(I) / kRate;
     const double Cut = ToHz + (FromHz - ToHz) * std::exp(-Tm / Fall);
     const double X = ReadCycle(T, kTone * Tm);
-    W[static_cast<std::size_t>(I)] = static_cast<float>(std::tanh(1.5 * Filter.Step(X, Cut, kRate).Low) * std::exp(-Tm / 0.3));
+    W[static_cast<std::size_t>(I)] =
+        static_cast<float>(std::tanh(1.5 * Filter.Step(X, Cut, kRate).Low) * std::exp(-Tm / 0.3));
   }
   return Finish(Name, W, kRate, kTone, true, 0.06);
 }
 
 // Detuned voices, each a whole number of cycles in the loop, so the loop is
 // seamless. Offsets are in cycles per loop around Cycles.
-struct TVoice { int Offset; double Level, Phase; };
+struct TVoice {
+  int Offset;
+  double Level, Phase;
+};
 
 TWave Ensemble(const TWave& Table, int Frames, int LoopFrames, int Cycles, const std::vector<TVoice>& Voices) {
   TWave W(static_cast<std::size_t>(Frames));
@@ -263,10 +274,12 @@ TItSample Pad() {
   constexpr int kLoop = 2 * kRatePad, kCycles = 524, kBegin = kRatePad / 2;
   const double Tone = static_cast<double>(kCycles) * kRatePad / kLoop;
   const TWave T = CycleTable(HarmonicsBelow(Tone, 9000.0), Saw(Tone, 1600.0));
-  TWave W = Ensemble(T, kBegin + kLoop, kLoop, kCycles,
-                     {{-3, 0.55, 0.11}, {-1, 0.85, 0.57}, {0, 1.0, 0.0}, {1, 0.85, 0.31}, {3, 0.55, 0.83}, {-kCycles / 2, 0.6, 0.25}});
+  TWave W = Ensemble(
+      T, kBegin + kLoop, kLoop, kCycles,
+      {{-3, 0.55, 0.11}, {-1, 0.85, 0.57}, {0, 1.0, 0.0}, {1, 0.85, 0.31}, {3, 0.55, 0.83}, {-kCycles / 2, 0.6, 0.25}});
   const int Attack = Frames(0.35, kRatePad);
-  for (int I = 0; I < Attack; ++I) W[static_cast<std::size_t>(I)] *= static_cast<float>(Smooth(static_cast<double>(I) / Attack));
+  for (int I = 0; I < Attack; ++I)
+    W[static_cast<std::size_t>(I)] *= static_cast<float>(Smooth(static_cast<double>(I) / Attack));
   TItSample S = Finish("pad", W, kRatePad, Tone, false, 0.0);
   SetLoop(S, kBegin, kBegin + kLoop);
   return S;
@@ -319,7 +332,8 @@ TItSample Pluck() {
   for (double B : Burst) Mean += B / kDelay;
   for (int I = 0; I < N; ++I) {
     const std::size_t U = static_cast<std::size_t>(I);
-    W[U] = static_cast<float>(I < kDelay ? Burst[U] - Mean : 0.996 * 0.5 * (W[U - kDelay] + W[U - kDelay - (I > kDelay ? 1 : 0)]));
+    W[U] = static_cast<float>(I < kDelay ? Burst[U] - Mean
+                                         : 0.996 * 0.5 * (W[U - kDelay] + W[U - kDelay - (I > kDelay ? 1 : 0)]));
   }
   return Finish("pluck", W, kRate, Tone, true, 0.3);
 }
@@ -368,7 +382,8 @@ TItSample Sweep() {
   for (int I = 0; I < N; ++I) {
     const double T = static_cast<double>(I) / kRateSweep;
     const double Cut = 200.0 + 7000.0 * std::exp(-T / 0.35);
-    W[static_cast<std::size_t>(I)] = static_cast<float>(Band.Step(Noise.Next(), Cut, kRateSweep).Band * Smooth(T / 0.02) * std::exp(-T / 0.45));
+    W[static_cast<std::size_t>(I)] =
+        static_cast<float>(Band.Step(Noise.Next(), Cut, kRateSweep).Band * Smooth(T / 0.02) * std::exp(-T / 0.45));
   }
   return Finish("sweep", W, kRateSweep, 0.0, true, 0.2);
 }
@@ -383,7 +398,8 @@ TItSample Impact() {
     const double T = static_cast<double>(I) / kRate;
     Phase += (38.0 + 45.0 * std::exp(-T / 0.08)) / kRate;
     const double Boom = std::sin(kTau * Phase) * std::exp(-T / 0.55);
-    const double Hiss = High.Step(Noise.Next(), 1800.0, kRate).High * (0.45 * std::exp(-T / 0.3) + 0.4 * std::exp(-T / 0.01));
+    const double Hiss =
+        High.Step(Noise.Next(), 1800.0, kRate).High * (0.45 * std::exp(-T / 0.3) + 0.4 * std::exp(-T / 0.01));
     W[static_cast<std::size_t>(I)] = static_cast<float>(Boom + Hiss);
   }
   SoftClip(W, 1.6);
@@ -409,9 +425,25 @@ TItSample Crash() {
 
 std::vector<TItSample> SynthesiseInstruments() {
   std::vector<TItSample> S = {
-      Kick(), Snare(), Hat("closed hat", 0.08, 0.016, 0x3217654), Hat("open hat", 0.45, 0.13, 0x4327651), Clap(), Clank(),
-      SubBass(), Acid("acid soft", 700.0, 160.0, 0.07, 3.0), Acid("acid mid", 1900.0, 240.0, 0.09, 5.0),
-      Acid("acid hard", 4800.0, 380.0, 0.12, 7.0), Pad(), Lead(), Stab(), Pluck(), Wind(), Riser(), Sweep(), Impact(), Crash(),
+      Kick(),
+      Snare(),
+      Hat("closed hat", 0.08, 0.016, 0x3217654),
+      Hat("open hat", 0.45, 0.13, 0x4327651),
+      Clap(),
+      Clank(),
+      SubBass(),
+      Acid("acid soft", 700.0, 160.0, 0.07, 3.0),
+      Acid("acid mid", 1900.0, 240.0, 0.09, 5.0),
+      Acid("acid hard", 4800.0, 380.0, 0.12, 7.0),
+      Pad(),
+      Lead(),
+      Stab(),
+      Pluck(),
+      Wind(),
+      Riser(),
+      Sweep(),
+      Impact(),
+      Crash(),
   };
   return S;
 }

@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kHeaderSize = 0xC0;
 constexpr std::size_t kSampleHeaderSize = 0x50;
 constexpr std::size_t kPatternHeaderSize = 8;
-constexpr std::size_t kNameField = 26;       // 25 characters and a zero
+constexpr std::size_t kNameField = 26;  // 25 characters and a zero
 constexpr std::size_t kDosNameField = 12;
 constexpr std::uint8_t kOrderEnd = 255;
 constexpr std::uint16_t kTrackerVersion = 0x0214;
@@ -33,8 +33,14 @@ class TBytes {
 public:
   explicit TBytes(std::vector<std::uint8_t>& Out) : FOut(Out) {}
   void U8(int V) { FOut.push_back(static_cast<std::uint8_t>(V)); }
-  void U16(unsigned V) { U8(V & 0xFF); U8(V >> 8 & 0xFF); }
-  void U32(std::uint32_t V) { U16(V & 0xFFFF); U16(V >> 16); }
+  void U16(unsigned V) {
+    U8(V & 0xFF);
+    U8(V >> 8 & 0xFF);
+  }
+  void U32(std::uint32_t V) {
+    U16(V & 0xFFFF);
+    U16(V >> 16);
+  }
   void Text(const std::string& S, std::size_t Field) {
     const std::size_t N = std::min(S.size(), Field - 1);
     FOut.insert(FOut.end(), S.begin(), S.begin() + static_cast<std::ptrdiff_t>(N));
@@ -69,10 +75,10 @@ void Validate(const TItModule& M) {
   Require(InRange(M.GlobalVolume, 0, kItMaxGlobalVolume) && InRange(M.MixVolume, 0, 128), "volume out of range");
   for (const TItChannel& C : M.Channels)
     Require(InRange(C.Pan, 0, 64) && InRange(C.Volume, 0, kItMaxVolume), "channel pan or volume out of range");
-  for (std::uint8_t O : M.Orders)
-    Require(O == kItOrderSkip || O < M.Patterns.size(), "order names a missing pattern");
+  for (std::uint8_t O : M.Orders) Require(O == kItOrderSkip || O < M.Patterns.size(), "order names a missing pattern");
   for (const TItSample& S : M.Samples) {
-    Require(InRange(S.Volume, 0, kItMaxVolume) && InRange(S.GlobalVolume, 0, kItMaxVolume), "sample volume out of range");
+    Require(InRange(S.Volume, 0, kItMaxVolume) && InRange(S.GlobalVolume, 0, kItMaxVolume),
+            "sample volume out of range");
     Require(S.C5Speed > 0, "sample speed is zero");
     if (S.Loop) Require(S.LoopBegin < S.LoopEnd && S.LoopEnd <= S.Pcm.size(), "sample loop outside the sample");
   }
@@ -82,7 +88,8 @@ void Validate(const TItModule& M) {
       for (int C = 0; C < Channels; ++C) {
         const TItCell& Cell = P.At(R, C);
         Require(Cell.Note == kItNoNote || InRange(Cell.Note, 0, kItMaxNote) || Cell.Note == kItNoteCut ||
-                    Cell.Note == kItNoteOff, "note out of range");
+                    Cell.Note == kItNoteOff,
+                "note out of range");
         Require(InRange(Cell.Sample, 0, static_cast<int>(M.Samples.size())), "cell names a missing sample");
         Require(Cell.Volume == kItNoVolume || InRange(Cell.Volume, 0, kMaxVolumeColumn), "volume column out of range");
       }
@@ -90,7 +97,10 @@ void Validate(const TItModule& M) {
 }
 
 void WriteHeader(TBytes& B, const TItModule& M) {
-  B.U8('I'); B.U8('M'); B.U8('P'); B.U8('M');
+  B.U8('I');
+  B.U8('M');
+  B.U8('P');
+  B.U8('M');
   B.Text(M.Name, kNameField);
   B.U16(0);  // row highlight: none
   B.U16(static_cast<unsigned>(M.Orders.size() + 1));
@@ -118,7 +128,10 @@ void WriteHeader(TBytes& B, const TItModule& M) {
 }
 
 void WriteSampleHeader(TBytes& B, const TItSample& S, std::uint32_t DataOffset) {
-  B.U8('I'); B.U8('M'); B.U8('P'); B.U8('S');
+  B.U8('I');
+  B.U8('M');
+  B.U8('P');
+  B.U8('S');
   B.Text("", kDosNameField);
   B.U8(0);
   B.U8(S.GlobalVolume);

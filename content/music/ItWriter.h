@@ -18,9 +18,9 @@ constexpr int kItNoteCut = 254;
 constexpr int kItNoteOff = 255;
 constexpr int kItNoNote = -1;
 constexpr int kItNoVolume = -1;
-constexpr int kItMaxVolume = 64;       // volume column, sample and channel volume
+constexpr int kItMaxVolume = 64;  // volume column, sample and channel volume
 constexpr int kItMaxGlobalVolume = 128;
-constexpr int kItPanCentre = 32;       // pans run 0 (left) to 64 (right)
+constexpr int kItPanCentre = 32;  // pans run 0 (left) to 64 (right)
 constexpr std::uint8_t kItOrderSkip = 254;
 
 // Effect command numbers: letter - 'A' + 1 ("B" = position jump = 2).
@@ -54,29 +54,29 @@ private:
 };
 
 struct TItSample {
-  std::string Name;                 // up to 25 characters are kept
+  std::string Name;  // up to 25 characters are kept
   std::vector<std::int16_t> Pcm;
   std::uint32_t C5Speed = 44100;    // frames per second when played at C-5
   int Volume = kItMaxVolume;        // default volume 0..64
   int GlobalVolume = kItMaxVolume;  // 0..64
   bool Loop = false;
-  std::uint32_t LoopBegin = 0;      // frames; the loop end is exclusive
+  std::uint32_t LoopBegin = 0;  // frames; the loop end is exclusive
   std::uint32_t LoopEnd = 0;
 };
 
 struct TItChannel {
-  int Pan = kItPanCentre;    // 0..64
-  int Volume = kItMaxVolume; // 0..64
+  int Pan = kItPanCentre;     // 0..64
+  int Volume = kItMaxVolume;  // 0..64
 };
 
 struct TItModule {
-  std::string Name;                 // up to 25 characters are kept
-  int Speed = 6;                    // ticks per row
-  int Tempo = 125;                  // a tick lasts 2.5 / Tempo seconds
+  std::string Name;  // up to 25 characters are kept
+  int Speed = 6;     // ticks per row
+  int Tempo = 125;   // a tick lasts 2.5 / Tempo seconds
   int GlobalVolume = kItMaxGlobalVolume;
-  int MixVolume = 48;               // 0..128, scales the whole output
-  std::vector<TItChannel> Channels; // every pattern has this many channels
-  std::vector<std::uint8_t> Orders; // pattern numbers or kItOrderSkip
+  int MixVolume = 48;                // 0..128, scales the whole output
+  std::vector<TItChannel> Channels;  // every pattern has this many channels
+  std::vector<std::uint8_t> Orders;  // pattern numbers or kItOrderSkip
   std::vector<TItSample> Samples;
   std::vector<TItPattern> Patterns;
 };

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr double kBlockSeconds = 0.4;     // gating block, stepped by a quarter
-constexpr double kAbsoluteGate = -70.0;   // LUFS
-constexpr double kRelativeGate = -10.0;   // LU below the absolutely gated mean
+constexpr double kBlockSeconds = 0.4;    // gating block, stepped by a quarter
+constexpr double kAbsoluteGate = -70.0;  // LUFS
+constexpr double kRelativeGate = -10.0;  // LU below the absolutely gated mean
 constexpr double kLoudnessOffset = -0.691;
 constexpr double kSilenceWindow = 0.05;
 constexpr std::size_t kSpectrumFrames = 4096;  // a power of two: about 93 ms, 10.8 Hz bins at 44.1 kHz
@@ -139,7 +139,8 @@ TLevels MeasureLevels(const float* Stereo, std::size_t Frames, int Rate) {
     Run = Db(S / static_cast<double>(2 * Window)) < kSilenceDb ? Run + 1 : 0;
     Longest = std::max(Longest, Run);
   }
-  return {20.0 * std::log10(std::max(Peak, 1e-15)), Db(Square / static_cast<double>(std::max<std::size_t>(1, 2 * Frames))),
-          IntegratedLoudness(Stereo, Frames, Rate), static_cast<double>(Longest * Window) / Rate,
-          Db(Mid > 0.0 ? Side / Mid : 0.0), Centroid(Stereo, Frames, Rate)};
+  return {
+      20.0 * std::log10(std::max(Peak, 1e-15)), Db(Square / static_cast<double>(std::max<std::size_t>(1, 2 * Frames))),
+      IntegratedLoudness(Stereo, Frames, Rate), static_cast<double>(Longest * Window) / Rate,
+      Db(Mid > 0.0 ? Side / Mid : 0.0),         Centroid(Stereo, Frames, Rate)};
 }

@@ -13,9 +13,9 @@
 
 #include "common/ToolArgs.h"
 #include "music/LevelMeter.h"
+#include "music/Soundtrack.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
-#include "music/Soundtrack.h"
 
 namespace {
 
@@ -57,8 +57,13 @@ std::vector<float> Render(const std::vector<std::uint8_t>& Module) {
 
 std::vector<std::uint8_t> WavBytes(const std::vector<float>& Stereo) {
   std::vector<std::uint8_t> B;
-  auto U32 = [&](std::uint32_t V) { for (int I = 0; I < 4; ++I) B.push_back(static_cast<std::uint8_t>(V >> (8 * I))); };
-  auto U16 = [&](unsigned V) { B.push_back(static_cast<std::uint8_t>(V)); B.push_back(static_cast<std::uint8_t>(V >> 8)); };
+  auto U32 = [&](std::uint32_t V) {
+    for (int I = 0; I < 4; ++I) B.push_back(static_cast<std::uint8_t>(V >> (8 * I)));
+  };
+  auto U16 = [&](unsigned V) {
+    B.push_back(static_cast<std::uint8_t>(V));
+    B.push_back(static_cast<std::uint8_t>(V >> 8));
+  };
   const std::uint32_t Bytes = static_cast<std::uint32_t>(Stereo.size() * 2);
   B.insert(B.end(), {'R', 'I', 'F', 'F'});
   U32(36 + Bytes);
@@ -72,7 +77,8 @@ std::vector<std::uint8_t> WavBytes(const std::vector<float>& Stereo) {
   U16(16);
   B.insert(B.end(), {'d', 'a', 't', 'a'});
   U32(Bytes);
-  for (float V : Stereo) U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(V, -1.0f, 1.0f) * 32767.0f))));
+  for (float V : Stereo)
+    U16(static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(std::clamp(V, -1.0f, 1.0f) * 32767.0f))));
   return B;
 }
 

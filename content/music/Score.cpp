@@ -8,16 +8,20 @@
 namespace {
 
 constexpr int kSemitonesPerOctave = 12;
-constexpr int kItOctaveOffset = 1;  // IT octave of scientific C4 is 5
+constexpr int kItOctaveOffset = 1;            // IT octave of scientific C4 is 5
 constexpr std::uint8_t kReleaseSlide = 0x0E;  // D0E: down 14 a tick, 42 a row at speed 4
 
 // Share of a line's volume for each hit character.
 int HitVolume(char C, int Volume) {
   switch (C) {
-    case 'X': return Volume;
-    case 'x': return Volume * 3 / 4;
-    case 'o': return Volume * 2 / 5;
-    default: return -1;
+    case 'X':
+      return Volume;
+    case 'x':
+      return Volume * 3 / 4;
+    case 'o':
+      return Volume * 2 / 5;
+    default:
+      return -1;
   }
 }
 

@@ -24,23 +24,23 @@ constexpr int kLift = 2;                          // semitones, A minor to B min
 
 // Level of each sample against the others (sample global volume, 0..64).
 constexpr std::array<int, insCount> kSampleLevels = {
-    44,  // kick
-    36,  // snare
-    27,  // closed hat
-    24,  // open hat
-    30,  // clap
-    64,  // clank
-    22,  // sub bass
+    44,          // kick
+    36,          // snare
+    27,          // closed hat
+    24,          // open hat
+    30,          // clap
+    64,          // clank
+    22,          // sub bass
     42, 42, 40,  // acid soft, mid, hard
-    36,  // pad
-    32,  // lead
-    26,  // stab
-    46,  // pluck
-    44,  // wind
-    28,  // riser
-    30,  // sweep
-    34,  // impact
-    19,  // crash
+    36,          // pad
+    32,          // lead
+    26,          // stab
+    46,          // pluck
+    44,          // wind
+    28,          // riser
+    30,          // sweep
+    34,          // impact
+    19,          // crash
 };
 
 // Pan of each channel, 0 left to 64 right: drums and bass in the middle,
@@ -59,10 +59,10 @@ struct TChord {
 };
 
 constexpr TChord kChords[] = {
-    {"Am", "A2", {"A3", "C4", "E4"}},     {"F", "F2", {"A3", "C4", "F4"}},      {"C", "C3", {"G3", "C4", "E4"}},
-    {"G", "G2", {"G3", "B3", "D4"}},      {"Dm", "D3", {"A3", "D4", "F4"}},     {"E", "E2", {"G#3", "B3", "E4"}},
-    {"Bm", "B2", {"B3", "D4", "F#4"}},    {"D", "D3", {"A3", "D4", "F#4"}},     {"A", "A2", {"A3", "C#4", "E4"}},
-    {"Fmaj7", "F2", {"A3", "C4", "E4"}},  {"Em7", "E2", {"G3", "B3", "D4"}},
+    {"Am", "A2", {"A3", "C4", "E4"}},    {"F", "F2", {"A3", "C4", "F4"}},   {"C", "C3", {"G3", "C4", "E4"}},
+    {"G", "G2", {"G3", "B3", "D4"}},     {"Dm", "D3", {"A3", "D4", "F4"}},  {"E", "E2", {"G#3", "B3", "E4"}},
+    {"Bm", "B2", {"B3", "D4", "F#4"}},   {"D", "D3", {"A3", "D4", "F#4"}},  {"A", "A2", {"A3", "C#4", "E4"}},
+    {"Fmaj7", "F2", {"A3", "C4", "E4"}}, {"Em7", "E2", {"G3", "B3", "D4"}},
 };
 
 struct TChordNotes {
@@ -237,14 +237,16 @@ public:
   // A melody that fills whole orders exactly, so a miscounted bar shows.
   void Phrase(int Channel, int Order, std::string_view Tokens, const TVoice& Voice) {
     const int Rows = FScore.Melody(Channel, Order, 0, Tokens, Voice);
-    if (Rows % kMusicRows != 0) throw std::logic_error("phrase at order " + std::to_string(Order) + " is " + std::to_string(Rows) + " rows");
+    if (Rows % kMusicRows != 0)
+      throw std::logic_error("phrase at order " + std::to_string(Order) + " is " + std::to_string(Rows) + " rows");
   }
 
   // A drum line repeated over orders First..Last.
   void Drums(int Channel, int First, int Last, std::string_view Hits, const TVoice& Voice) {
     for (int O = First; O <= Last; ++O)
       for (int R = 0; R < FScore.Rows(O); R += static_cast<int>(Hits.size()))
-        FScore.Beat(Channel, O, R, Hits.substr(0, std::min(Hits.size(), static_cast<std::size_t>(FScore.Rows(O) - R))), Voice);
+        FScore.Beat(Channel, O, R, Hits.substr(0, std::min(Hits.size(), static_cast<std::size_t>(FScore.Rows(O) - R))),
+                    Voice);
   }
 
   // A drum fill over the last eight rows of an order, and the crash after it.
@@ -292,11 +294,13 @@ constexpr std::string_view kThemeB2 =
 
 // The answer: quicker notes above the theme, for the chain.
 constexpr std::string_view kAnswer1 =
-    "E5/2 A5/2 G5/2 E5/2 ./2 C5/2 D5/2 E5/2  F5/4 E5/2 C5/2 A4/4 C5/4  G5/2 E5/2 C5/2 E5/2 G5/4 A5/4  G5/6 F5/2 E5/4 D5/4";
+    "E5/2 A5/2 G5/2 E5/2 ./2 C5/2 D5/2 E5/2  F5/4 E5/2 C5/2 A4/4 C5/4  G5/2 E5/2 C5/2 E5/2 G5/4 A5/4  G5/6 F5/2 E5/4 "
+    "D5/4";
 constexpr std::string_view kAnswer2 =
     "E5/2 A5/2 G5/2 E5/2 ./2 C5/2 D5/2 E5/2  F5/4 A5/4 G5/2 F5/2 E5/4  E5/2 G5/2 C6/4 B5/2 G5/2 E5/4  D5/8 B4/4 ^/4";
 constexpr std::string_view kAnswer3 =
-    "A5/2 C6/2 B5/2 A5/2 ./2 E5/2 G5/2 A5/2  F5/4 E5/2 C5/2 A4/4 C5/4  G5/2 E5/2 C5/2 E5/2 G5/4 C6/4  B5/6 A5/2 G5/4 B5/4";
+    "A5/2 C6/2 B5/2 A5/2 ./2 E5/2 G5/2 A5/2  F5/4 E5/2 C5/2 A4/4 C5/4  G5/2 E5/2 C5/2 E5/2 G5/4 C6/4  B5/6 A5/2 G5/4 "
+    "B5/4";
 constexpr std::string_view kAnswer4 =
     "C6/4 B5/2 A5/2 E5/4 A5/4  A5/4 G5/2 F5/2 C5/4 F5/4  G5/4 E5/2 C5/2 G5/4 E5/4  D5/8 G5/4 B5/4";
 // Over Dm Am F E, climbing out of the chain into the knot.
@@ -378,8 +382,10 @@ void Intro(TComposer& C) {
   C.Drums(chKick, 4, 7, kHalfKick, kKick);
   C.Drums(chSnare, 4, 7, kHalfSnare, kSnare);
   C.Drums(chHat, 4, 7, kHalfHat16, kHat);
-  C.Phrase(chLead, 4, std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
-                          std::string(kThemeB2), kLead);
+  C.Phrase(
+      chLead, 4,
+      std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " + std::string(kThemeB2),
+      kLead);
   for (const TCue& Line : kDateLines) {
     const TCue Land = Later(Line, kLandingRows);
     C.Hit(Land.Order, Land.Row, Land.Order == 5 && Land.Row < 48, 40);
@@ -399,8 +405,8 @@ void Industry(TComposer& C) {
       "./2 E6:60/2 A5:44/2 A5:40/4 E6:64/2 A6:44/2 A5:40/2",
       "./2 A6:56/2 E6:44/2 A5:60/4 E6:64/2 C6:44/2 A5:40/2",
   };
-  constexpr std::string_view kGearArp[] = {"3.0.3.1.3.2.3.0.", "3.0.3.1.3.2.3.0.3.1.3.0.3.2.1.0.",
-                                           "3..0..3..1..3.2.", "3210321032103213"};
+  constexpr std::string_view kGearArp[] = {"3.0.3.1.3.2.3.0.", "3.0.3.1.3.2.3.0.3.1.3.0.3.2.1.0.", "3..0..3..1..3.2.",
+                                           "3210321032103213"};
   constexpr std::string_view kGearBass[] = {"RrO.RrO.RrO.RfO.", "RrO.RrO.RrO.RfO.", "R.O.RrO.R.O.RfOf",
                                             "RrO.R.OrRrO.RfO."};
   const TVoice Ride{insOpenHat, kItNoteC5 + 12, 60};
@@ -436,8 +442,10 @@ void Chain(TComposer& C) {
   C.Drums(chKick, 12, 16, kBreakKick, kKick);
   C.Drums(chSnare, 12, 16, kBreakSnare, kSnare);
   C.Drums(chHat, 12, 16, kBreakHat, kHat);
-  C.Phrase(chLead, 12, std::string(kAnswer1) + " " + std::string(kAnswer2) + " " + std::string(kAnswer3) + " " +
-                           std::string(kAnswer4) + " " + std::string(kBridge), kLead);
+  C.Phrase(chLead, 12,
+           std::string(kAnswer1) + " " + std::string(kAnswer2) + " " + std::string(kAnswer3) + " " +
+               std::string(kAnswer4) + " " + std::string(kBridge),
+           kLead);
   S.Beat(chFx, 16, 32, "X", kRiser);
   C.Fill(15, false);
   C.Fill(16);
@@ -531,8 +539,10 @@ void Phoenix(TComposer& C) {
   C.Drums(chFx, 26, 30, kTechnoSnare, kClap);
   C.Drums(chHat, 26, 30, kBreakHat, kHat);
   C.Drums(chPerc, 26, 30, kTechnoOpen, kOpenHat);
-  C.Phrase(chLead, 26, std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
-                           std::string(kThemeB2) + " " + std::string(kAnswer4), kLeadLift);
+  C.Phrase(chLead, 26,
+           std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " +
+               std::string(kThemeB2) + " " + std::string(kAnswer4),
+           kLeadLift);
   // The counter-line climbs an octave for its last answer.
   const TVoice Counter{insLead, kItNoteC5, 56, kLift};
   C.Phrase(chDrone, 26, std::string(kCounterA) + " " + std::string(kCounterB) + " " + std::string(kCounterA), Counter);

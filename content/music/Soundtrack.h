@@ -16,8 +16,23 @@ constexpr int kMusicTailRows = 32;
 
 // The channels the score writes, in the module's channel order.
 enum TMusicChannel {
-  chKick, chSnare, chHat, chPerc, chBass, chPad1, chPad2, chPad3, chArp, chArpEcho, chLead, chLeadEcho,
-  chFx, chCrash, chHit, chDrone, kMusicChannels
+  chKick,
+  chSnare,
+  chHat,
+  chPerc,
+  chBass,
+  chPad1,
+  chPad2,
+  chPad3,
+  chArp,
+  chArpEcho,
+  chLead,
+  chLeadEcho,
+  chFx,
+  chCrash,
+  chHit,
+  chDrone,
+  kMusicChannels
 };
 
 // The sections of the piece as the show's scenes cut it, orders First..Last.
@@ -26,7 +41,7 @@ struct TMusicSection {
   int First, Last;
 };
 inline constexpr TMusicSection kMusicSections[] = {
-    {"prologue", 0, 1}, {"title", 2, 3},    {"theme", 4, 7},  {"gears", 8, 11},    {"chain", 12, 16},
+    {"prologue", 0, 1}, {"title", 2, 3},     {"theme", 4, 7},  {"gears", 8, 11},     {"chain", 12, 16},
     {"techno", 17, 21}, {"phoenix", 22, 25}, {"lift", 26, 30}, {"epilogue", 31, 34}, {"tail", 35, 35},
 };
 

@@ -123,7 +123,8 @@ float Reach(float SquaredBest) {
 
 // The first, calmest, point within the reach of the best; the best itself
 // always qualifies.
-std::size_t Calmest(const TLabPoints& Points, std::size_t Offset, std::size_t Count, float L, float A, float B, float Best) {
+std::size_t Calmest(const TLabPoints& Points, std::size_t Offset, std::size_t Count, float L, float A, float B,
+                    float Best) {
   const float reach = Reach(Best);
   std::size_t k = 0;
   while (k + 1 < Count && SquaredDistance(Points, Offset + k, L, A, B) > reach) ++k;

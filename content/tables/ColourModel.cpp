@@ -21,19 +21,20 @@ std::array<TLinearRgb, kPaletteColours> MakeLinearPalette() {
   return palette;
 }
 
-double LevelCentre(std::size_t Level) { return SrgbToLinear((2.0 * static_cast<double>(Level) + kCubeCentre) / kByteMax); }
+double LevelCentre(std::size_t Level) {
+  return SrgbToLinear((2.0 * static_cast<double>(Level) + kCubeCentre) / kByteMax);
+}
 
 }  // namespace
 
-double SrgbToLinear(double Value) {
-  return Value <= 0.04045 ? Value / 12.92 : std::pow((Value + 0.055) / 1.055, 2.4);
-}
+double SrgbToLinear(double Value) { return Value <= 0.04045 ? Value / 12.92 : std::pow((Value + 0.055) / 1.055, 2.4); }
 
 TOkLab LinearToOkLab(const TLinearRgb& C) {
   const double l = std::cbrt(0.4122214708 * C.R + 0.5363325363 * C.G + 0.0514459929 * C.B);
   const double m = std::cbrt(0.2119034982 * C.R + 0.6806995451 * C.G + 0.1073969566 * C.B);
   const double s = std::cbrt(0.0883024619 * C.R + 0.2817188376 * C.G + 0.6299787005 * C.B);
-  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s, 1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
+  return {0.2104542553 * l + 0.7936177850 * m - 0.0040720468 * s,
+          1.9779984951 * l - 2.4285922050 * m + 0.4505937099 * s,
           0.0259040371 * l + 0.7827717662 * m - 0.8086757660 * s};
 }
 

@@ -26,15 +26,16 @@ TErrorFigures Summarise(std::vector<float>& Errors) {
 
 }  // namespace
 
-bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::uint8_t* Basic, const std::uint8_t* Refined,
-                         TTableQuality& Quality, std::string& Error) {
+bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::uint8_t* Basic,
+                         const std::uint8_t* Refined, TTableQuality& Quality, std::string& Error) {
   std::array<std::optional<double>, kGlyphCodes> coverage;
   std::array<std::size_t, kGlyphCodes> slot{};
   for (std::size_t g = 0; g < Glyphs.size(); ++g) {
     coverage[Glyphs[g].Code] = Glyphs[g].Coverage;
     slot[Glyphs[g].Code] = g;
   }
-  const auto blank = std::find_if(Glyphs.begin(), Glyphs.end(), [](const TGlyphCoverage& G) { return G.Coverage == 0.0; });
+  const auto blank =
+      std::find_if(Glyphs.begin(), Glyphs.end(), [](const TGlyphCoverage& G) { return G.Coverage == 0.0; });
   // Colours at full coverage look like the full block, which is what the
   // yardstick draws.
   const auto& palette = LinearPalette();
@@ -78,8 +79,8 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
     for (std::size_t c : Counts) s.push_back(static_cast<double>(c) / static_cast<double>(kTableEntries));
     return s;
   };
-  Quality = {Summarise(basicErrors), Summarise(pairErrors), Summarise(baselineErrors),
-             static_cast<double>(refinedCount) / static_cast<double>(kTableEntries), shares(basicLooks),
-             shares(refinedLooks)};
+  Quality = {Summarise(basicErrors),    Summarise(pairErrors),
+             Summarise(baselineErrors), static_cast<double>(refinedCount) / static_cast<double>(kTableEntries),
+             shares(basicLooks),        shares(refinedLooks)};
   return true;
 }

@@ -23,8 +23,9 @@ void PrintLooks(const char* Name, const std::vector<TGlyphCoverage>& Glyphs, con
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* usage = "usage: tablequality [PSF-FONT]\n"
-                      "  builds both colour tables and prints their error against the colour cube\n";
+  const char* usage =
+      "usage: tablequality [PSF-FONT]\n"
+      "  builds both colour tables and prints their error against the colour cube\n";
   if (argc > 1 && std::string(argv[1]) == "--help") {
     std::fputs(usage, stdout);
     return 0;

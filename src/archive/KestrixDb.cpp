@@ -40,17 +40,28 @@ TRecordInfo ParseRecordHeader(const std::uint8_t* h) {
 
 const char* KXReadResultText(TKXReadResult Result) {
   switch (Result) {
-    case krOk: return "ok";
-    case krNoFile: return "cannot open the archive (missing, not a regular file, or locked)";
-    case krBadMagic: return "not a KXDb archive (wrong magic)";
-    case krBadTable: return "damaged archive header, key table or record header";
-    case krNoKey: return "no such record";
-    case krBadSizes: return "invalid sizes in the record header";
-    case krPastEnd: return "stored data runs past the end of the file";
-    case krBadStream: return "broken zlib stream";
-    case krWrongSize: return "inflates to a size other than the header's";
-    case krBadChecksum: return "MD5 checksum mismatch";
-    case krNoMemory: return "out of memory";
+    case krOk:
+      return "ok";
+    case krNoFile:
+      return "cannot open the archive (missing, not a regular file, or locked)";
+    case krBadMagic:
+      return "not a KXDb archive (wrong magic)";
+    case krBadTable:
+      return "damaged archive header, key table or record header";
+    case krNoKey:
+      return "no such record";
+    case krBadSizes:
+      return "invalid sizes in the record header";
+    case krPastEnd:
+      return "stored data runs past the end of the file";
+    case krBadStream:
+      return "broken zlib stream";
+    case krWrongSize:
+      return "inflates to a size other than the header's";
+    case krBadChecksum:
+      return "MD5 checksum mismatch";
+    case krNoMemory:
+      return "out of memory";
   }
   return "unknown failure";
 }
@@ -65,7 +76,9 @@ void TKXDb::SetFileName(const std::string& Value) {
   FReady = false;
 }
 
-void TKXDb::SetKey(const std::array<std::uint8_t, 16>& Key) { FKey = std::make_unique<std::array<std::uint8_t, 16>>(Key); }
+void TKXDb::SetKey(const std::array<std::uint8_t, 16>& Key) {
+  FKey = std::make_unique<std::array<std::uint8_t, 16>>(Key);
+}
 
 bool TKXDb::Open() { return FReady || Reload(); }
 
@@ -76,9 +89,15 @@ bool TKXDb::Reload() {
       // archive fails instead of being replaced.
       FReady = PathIsFree(FFileName) ? CreateEmpty() : ReadTableFromFile();
       break;
-    case opOverwrite: FReady = CreateEmpty(); break;
-    case opReadOnly: FReady = ReadTableFromFile(); break;
-    default: FReady = true; break;
+    case opOverwrite:
+      FReady = CreateEmpty();
+      break;
+    case opReadOnly:
+      FReady = ReadTableFromFile();
+      break;
+    default:
+      FReady = true;
+      break;
   }
   return FReady;
 }

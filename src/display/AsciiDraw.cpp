@@ -75,9 +75,9 @@ void BasicQuads(const std::uint32_t* Pixels, TCharInfo* Cells) {
   const __m128i blue = _mm_set1_epi32(0xFE), green = _mm_set1_epi32(0xFE00), red = _mm_set1_epi32(0xFE0000);
   for (int i = 0; i < kConsoleCells; i += 4) {
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pixels + i));
-    const __m128i o = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, blue), 14),
-                                                _mm_srli_epi32(_mm_and_si128(p, green), 1)),
-                                   _mm_srli_epi32(_mm_and_si128(p, red), 16));
+    const __m128i o = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, blue), 14), _mm_srli_epi32(_mm_and_si128(p, green), 1)),
+        _mm_srli_epi32(_mm_and_si128(p, red), 16));
     _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i), o);
   }
   for (int i = 0; i < kConsoleCells; ++i) {
@@ -104,10 +104,10 @@ void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
     int x = 1;
     for (; x + kGroup < kConsoleWidth; x += kGroup) {
       const __m128i self = load(Cells + row + x);
-      const __m128i sides = _mm_or_si128(_mm_xor_si128(self, load(Cells + row + x - 1)),
-                                         _mm_xor_si128(self, load(Cells + row + x + 1)));
-      const __m128i across = _mm_or_si128(_mm_xor_si128(self, load(Cells + up + x)),
-                                          _mm_xor_si128(self, load(Cells + down + x)));
+      const __m128i sides =
+          _mm_or_si128(_mm_xor_si128(self, load(Cells + row + x - 1)), _mm_xor_si128(self, load(Cells + row + x + 1)));
+      const __m128i across =
+          _mm_or_si128(_mm_xor_si128(self, load(Cells + up + x)), _mm_xor_si128(self, load(Cells + down + x)));
       const __m128i equal = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(sides, across), keyBytes), zero);
       const __m128i black = _mm_cmpeq_epi32(_mm_and_si128(load(Pixels + row + x), colour), zero);
       if (_mm_movemask_epi8(_mm_andnot_si128(black, equal)) == 0) continue;

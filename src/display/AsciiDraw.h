@@ -24,8 +24,8 @@ constexpr std::size_t kTableEntryBytes = 2;
 constexpr std::size_t kTableBytes = kTableEntries * kTableEntryBytes;
 
 constexpr std::size_t TableIndex(int Red, int Green, int Blue) {
-  return (static_cast<std::size_t>(Blue >> 1) << kTableBlueShift) | (static_cast<std::size_t>(Green >> 1) << kTableGreenShift) |
-         static_cast<std::size_t>(Red >> 1);
+  return (static_cast<std::size_t>(Blue >> 1) << kTableBlueShift) |
+         (static_cast<std::size_t>(Green >> 1) << kTableGreenShift) | static_cast<std::size_t>(Red >> 1);
 }
 
 // Index of a stored pixel (0xAARRGGBB): alpha and each channel's lowest bit

@@ -7,7 +7,8 @@
 TConsole* Console = nullptr;
 
 // Blank cells from the start, so the flush inside Acquire shows no garbage.
-TConsole::TConsole() : FCells(new TCharInfo[kConsoleCells]), FOpener([] { return OpenTerminalDevice(TTermOptions{}); }) {
+TConsole::TConsole()
+    : FCells(new TCharInfo[kConsoleCells]), FOpener([] { return OpenTerminalDevice(TTermOptions{}); }) {
   std::fill_n(FCells.get(), kConsoleCells, TCharInfo{kBlankGlyph, kBlankAttr});
 }
 

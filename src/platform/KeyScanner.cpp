@@ -21,10 +21,8 @@ void TKeyScanner::Begin(TState State, TTermReply::TKind Kind) {
 }
 
 void TKeyScanner::Keep(std::uint8_t B) {
-  if (FLength < kBodyBytes)
-    FBody[FLength++] = static_cast<char>(B);
-  else
-    FOverflow = true;
+  if (FLength < kBodyBytes) FBody[FLength++] = static_cast<char>(B);
+  else FOverflow = true;
 }
 
 void TKeyScanner::Finish(char Final) {
@@ -50,30 +48,22 @@ void TKeyScanner::Step(std::uint8_t B) {
       }
       break;
     case TState::Csi:
-      if (B == kEsc)
-        FState = TState::Escape;
-      else if (B >= kCsiFinalFirst && B <= kCsiFinalLast)
-        Finish(static_cast<char>(B));
-      else
-        Keep(B);
+      if (B == kEsc) FState = TState::Escape;
+      else if (B >= kCsiFinalFirst && B <= kCsiFinalLast) Finish(static_cast<char>(B));
+      else Keep(B);
       break;
     case TState::Ss3:
       FState = B == kEsc ? TState::Escape : TState::Ground;
       break;
     case TState::String:
-      if (B == kEsc)
-        FState = TState::StringEscape;
-      else if (B == kBel && !FCollect)
-        FState = TState::Ground;  // OSC may end with BEL
-      else
-        Keep(B);
+      if (B == kEsc) FState = TState::StringEscape;
+      else if (B == kBel && !FCollect) FState = TState::Ground;  // OSC may end with BEL
+      else Keep(B);
       break;
     case TState::StringEscape:
       if (B == kStringTerminator) {
-        if (FCollect)
-          Finish(0);
-        else
-          FState = TState::Ground;
+        if (FCollect) Finish(0);
+        else FState = TState::Ground;
       } else {
         FState = TState::Escape;  // an ESC inside a string starts a new sequence
         Step(B);

@@ -47,7 +47,7 @@ private:
 
   TState FState = TState::Ground;
   TTermReply::TKind FKind = TTermReply::TKind::Csi;
-  bool FCollect = false;  // the string is a DCS, delivered when complete
+  bool FCollect = false;        // the string is a DCS, delivered when complete
   std::uint32_t FEscapeAt = 0;  // when the open ESC was read
   int FPresses = 0;
   std::size_t FLength = 0;

@@ -1,7 +1,7 @@
 #include "platform/ProgramPath.h"
 
-#include <climits>
 #include <unistd.h>
+#include <climits>
 
 std::string ProgramPath() {
   char Path[PATH_MAX];

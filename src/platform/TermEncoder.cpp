@@ -108,7 +108,9 @@ TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate)
     Make(FBack[C], Back[C], "");
   }
   for (int A = 0; A < 256; ++A) Make(FBoth[A], Fore[A & kAttrColorMask], Back[A >> kAttrBackShift]);
-  auto MakeGlyph = [](TGlyph& Out, std::uint8_t G) { Out.Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(G), Out.Text)); };
+  auto MakeGlyph = [](TGlyph& Out, std::uint8_t G) {
+    Out.Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(G), Out.Text));
+  };
   for (int G = 0; G < 256; ++G) {
     const auto [Left, Right] = WideHalves(static_cast<std::uint8_t>(G));
     MakeGlyph(FSingle[G][0], static_cast<std::uint8_t>(G));

@@ -98,7 +98,8 @@ bool TermInfoHasExtended(std::string_view Entry, std::string_view Name) {
   if (NamesSize < 0 || Bools < 0 || Numbers < 0 || Strings < 0 || TableSize < 0) return false;
   R.Skip(static_cast<std::size_t>(NamesSize + Bools));
   R.Align();
-  R.Skip(static_cast<std::size_t>(Numbers) * (Wide ? 4 : 2) + static_cast<std::size_t>(Strings) * 2 + static_cast<std::size_t>(TableSize));
+  R.Skip(static_cast<std::size_t>(Numbers) * (Wide ? 4 : 2) + static_cast<std::size_t>(Strings) * 2 +
+         static_cast<std::size_t>(TableSize));
   R.Align();
 
   int E[kExtHeaderShorts];

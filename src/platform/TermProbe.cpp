@@ -5,16 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/TermInfo.h"
 #include "platform/ConsoleCells.h"
+#include "platform/TermInfo.h"
 
 namespace {
 
-constexpr char kAskCellSize[] = "\x1b[16t";     // -> CSI 6 ; height ; width t
-constexpr char kAskAreaSize[] = "\x1b[14t";     // -> CSI 4 ; height ; width t (pixels)
-constexpr char kAskTextSize[] = "\x1b[18t";     // -> CSI 8 ; rows ; columns t
+constexpr char kAskCellSize[] = "\x1b[16t";      // -> CSI 6 ; height ; width t
+constexpr char kAskAreaSize[] = "\x1b[14t";      // -> CSI 4 ; height ; width t (pixels)
+constexpr char kAskTextSize[] = "\x1b[18t";      // -> CSI 8 ; rows ; columns t
 constexpr char kAskSyncMode[] = "\x1b[?2026$p";  // -> CSI ? 2026 ; Ps $ y
-constexpr char kAskAttributes[] = "\x1b[c";     // -> CSI ? ... c
+constexpr char kAskAttributes[] = "\x1b[c";      // -> CSI ? ... c
 // Sets a test colour, asks for the SGR state (DECRQSS), then resets: a
 // terminal with 24-bit colour reports the colour back.
 constexpr char kAskTrueColor[] = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
@@ -58,7 +58,8 @@ bool CarriesTestColor(std::string_view Body) {
   for (std::size_t I = 0; I + 4 < P.size(); ++I) {
     if (P[I] != 38 || P[I + 1] != 2) continue;
     for (std::size_t From : {I + 2, I + 3})
-      if (From + 2 < P.size() && P[From] == kTestColor[0] && P[From + 1] == kTestColor[1] && P[From + 2] == kTestColor[2])
+      if (From + 2 < P.size() && P[From] == kTestColor[0] && P[From + 1] == kTestColor[1] &&
+          P[From + 2] == kTestColor[2])
         return true;
   }
   return false;
@@ -151,9 +152,12 @@ TTermKnown KnownFromEnvironment(const char* ColorTerm, const char* Term) {
 
 TColorMode ChooseColorMode(TColorsOption Option, const TTermFacts& Facts) {
   switch (Option) {
-    case TColorsOption::Ansi16: return TColorMode::Ansi16;
-    case TColorsOption::TrueColor: return TColorMode::TrueColor;
-    case TColorsOption::Auto: break;
+    case TColorsOption::Ansi16:
+      return TColorMode::Ansi16;
+    case TColorsOption::TrueColor:
+      return TColorMode::TrueColor;
+    case TColorsOption::Auto:
+      break;
   }
   return Facts.TrueColor ? TColorMode::TrueColor : TColorMode::Ansi16;
 }
@@ -165,9 +169,12 @@ int WantedColumns(TCellsOption Option, const TTermFacts& Facts) {
 
 int CellWidthFor(TCellsOption Option, const TTermFacts& Facts, int Columns) {
   switch (Option) {
-    case TCellsOption::Square: return kCellsWide;
-    case TCellsOption::Single: return 1;
-    case TCellsOption::Auto: break;
+    case TCellsOption::Square:
+      return kCellsWide;
+    case TCellsOption::Single:
+      return 1;
+    case TCellsOption::Auto:
+      break;
   }
   return Fits(Facts) && Columns >= kConsoleWidth * kCellsWide ? kCellsWide : 1;
 }

@@ -303,7 +303,8 @@ private:
   void Probe() {
     TTermKnown Known;
     Known.AskColor = false;  // the user chose
-    if (FOptions.Colors == TColorsOption::Auto) Known = KnownFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
+    if (FOptions.Colors == TColorsOption::Auto)
+      Known = KnownFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
     winsize Size;
     if (QuerySize(Saved.OutFd, Size)) {
       Known.Columns = Size.ws_col;
@@ -372,7 +373,8 @@ private:
   // one (blocking) when the terminal cannot be opened again.
   static int OpenOwnDescription(int Fd) {
     char Path[PATH_MAX];
-    const int Own = ttyname_r(Fd, Path, sizeof Path) == 0 ? open(Path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
+    const int Own =
+        ttyname_r(Fd, Path, sizeof Path) == 0 ? open(Path, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK) : -1;
     return Own >= 0 ? Own : Fd;
   }
 

@@ -49,12 +49,27 @@ using enum TAlpha;
 
 // The 21 rules of a textured group without dfInvert.
 constexpr TRule kPlainRules[] = {
-    {Copy, None},             {Add, None},             {Keep, None},           {MulInvAlpha, Alpha},  // 0-3
-    {MulSrc, None},           {MulInvAlpha, InvAlpha}, {MulInvAlpha, Lum},     {MulInvAlpha, InvLum}, // 4-7
-    {AddWeighted, Alpha},     {AddInvAlpha, Alpha},    {AddMulSrc, None},      {Blend, Alpha},        // 8-11
-    {AddWeighted, InvAlpha},  {AddInvAlpha, InvAlpha}, {Blend, InvAlpha},      {AddWeighted, Lum},    // 12-15
-    {AddInvAlpha, Lum},       {Blend, Lum},            {AddWeighted, InvLum},  {AddInvAlpha, InvLum}, // 16-19
-    {Blend, InvLum},                                                                                  // 20
+    {Copy, None},
+    {Add, None},
+    {Keep, None},
+    {MulInvAlpha, Alpha},  // 0-3
+    {MulSrc, None},
+    {MulInvAlpha, InvAlpha},
+    {MulInvAlpha, Lum},
+    {MulInvAlpha, InvLum},  // 4-7
+    {AddWeighted, Alpha},
+    {AddInvAlpha, Alpha},
+    {AddMulSrc, None},
+    {Blend, Alpha},  // 8-11
+    {AddWeighted, InvAlpha},
+    {AddInvAlpha, InvAlpha},
+    {Blend, InvAlpha},
+    {AddWeighted, Lum},  // 12-15
+    {AddInvAlpha, Lum},
+    {Blend, Lum},
+    {AddWeighted, InvLum},
+    {AddInvAlpha, InvLum},  // 16-19
+    {Blend, InvLum},        // 20
 };
 constexpr int kPlainCount = 21;
 // With dfInvert, rules 2 ... 5 collapse into one D S; the rest shift down by 3.
@@ -62,7 +77,7 @@ constexpr int kInvertCount = 18;
 constexpr int kInvertMulSrc = 2;
 constexpr int kInvertShift = 3;
 constexpr TRule kUntexturedRules[] = {
-    {Copy, None},         {Add, None},          {Keep, None},     {MulInvAlpha, Alpha}, {MulSrc, None},
+    {Copy, None},         {Add, None},          {Keep, None},      {MulInvAlpha, Alpha}, {MulSrc, None},
     {AddWeighted, Alpha}, {AddInvAlpha, Alpha}, {AddMulSrc, None}, {Blend, Alpha},
 };
 constexpr int kUntexturedCount = 9;
@@ -133,8 +148,7 @@ constexpr int UntexturedRule(unsigned F) {
 
 constexpr int MemberOf(unsigned F) {
   if (Has(F, dfNoTexture)) return kGroupUntextured + UntexturedRule(F);
-  if (Has(F, dfDiffuse))
-    return Has(F, dfInvert) ? kGroupDiffuseInvert + InvertRuleOf(F) : kGroupDiffuse + PlainRule(F);
+  if (Has(F, dfDiffuse)) return Has(F, dfInvert) ? kGroupDiffuseInvert + InvertRuleOf(F) : kGroupDiffuse + PlainRule(F);
   return Has(F, dfInvert) ? kGroupInvert + InvertRuleOf(F) : PlainRule(F);
 }
 
@@ -178,8 +192,8 @@ struct TMapTexels {
   std::uint32_t DU, DV;
   std::ptrdiff_t Pitch;
   std::uint32_t Next() {
-    const auto* p = Bits + static_cast<std::ptrdiff_t>(V >> kFixShift) * Pitch +
-                    static_cast<std::ptrdiff_t>(U >> kFixShift) * 4;
+    const auto* p =
+        Bits + static_cast<std::ptrdiff_t>(V >> kFixShift) * Pitch + static_cast<std::ptrdiff_t>(U >> kFixShift) * 4;
     U += DU;
     V += DV;
     return *reinterpret_cast<const std::uint32_t*>(p);
@@ -213,8 +227,7 @@ inline __m128i BroadcastAlpha(__m128i X) {
 inline __m128i Luminance(__m128i S) {
   const __m128i p = _mm_srli_epi16(_mm_mullo_epi16(S, _mm_set_epi16(0, 5, 8, 3, 0, 5, 8, 3)), kLumShift);
   const __m128i pairs = _mm_add_epi16(p, _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, kSwapLanePairs), kSwapLanePairs));
-  return _mm_add_epi16(pairs,
-                       _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, kSwapLaneHalves), kSwapLaneHalves));
+  return _mm_add_epi16(pairs, _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, kSwapLaneHalves), kSwapLaneHalves));
 }
 
 // TexelsHi texels and DestHi destination in hi form, G the interpolated
@@ -360,9 +373,7 @@ struct TBytes {
   std::uint32_t B[kChannels];
 };
 
-inline TBytes Unpack(std::uint32_t W) {
-  return TBytes{{W & kByte, (W >> 8) & kByte, (W >> 16) & kByte, W >> 24}};
-}
+inline TBytes Unpack(std::uint32_t W) { return TBytes{{W & kByte, (W >> 8) & kByte, (W >> 16) & kByte, W >> 24}}; }
 
 inline std::uint32_t Pack(const TBytes& X) {
   std::uint32_t w = 0;
@@ -449,10 +460,8 @@ void SpanLoop(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t Colo
     return;
   } else if constexpr (!M.Textured || M.Diffuse) {
     // Equal ends are the common case (one tint per row): no ramp to step.
-    if (ColorLeft == ColorRight)
-      PathPixels<P, M, true>(Dest, Texels, Count, ColorLeft, ColorRight);
-    else
-      PathPixels<P, M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
+    if (ColorLeft == ColorRight) PathPixels<P, M, true>(Dest, Texels, Count, ColorLeft, ColorRight);
+    else PathPixels<P, M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
   } else {
     PathPixels<P, M, false>(Dest, Texels, Count, ColorLeft, ColorRight);
   }
@@ -470,15 +479,16 @@ void MapSpan(std::uint32_t* Dest, const std::uint32_t* SrcBits, int Count, std::
              std::uint32_t ColorRight) {
   SpanLoop<P, M>(Dest,
                  TMapTexels{reinterpret_cast<const std::uint8_t*>(SrcBits), U, V, static_cast<std::uint32_t>(DU),
-                         static_cast<std::uint32_t>(DV), SrcPitch},
-              Count, ColorLeft, ColorRight);
+                            static_cast<std::uint32_t>(DV), SrcPitch},
+                 Count, ColorLeft, ColorRight);
 }
 
 template <TPath P>
 constexpr TSpanTable MakeSpanTable() {
   return []<std::size_t... I>(std::index_sequence<I...>) {
     return TSpanTable{{&RowSpan<P, kMembers[I]>...}, {&MapSpan<P, kMembers[I]>...}};
-  }(std::make_index_sequence<kSpanMembers>{});
+  }
+  (std::make_index_sequence<kSpanMembers>{});
 }
 
 }  // namespace

@@ -152,10 +152,8 @@ void SmoothBlockSSE2(const TSmoothBlock& B) {
       for (int g = 0; g < pairs; ++g) {
         const __m128i mixed = _mm_add_epi16(Part(across[top][g], vb), Part(across[bottom][g], va));
         const __m128i packed = _mm_packus_epi16(mixed, mixed);
-        if (2 * g + 1 < n)
-          _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + 2 * g), packed);
-        else
-          dest[2 * g] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+        if (2 * g + 1 < n) _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + 2 * g), packed);
+        else dest[2 * g] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
       }
     }
   }
@@ -226,8 +224,7 @@ void TEmuSurface::SetSize(int Width, int Height) {
   Height = std::max(Height, 0);
   const std::size_t oldCount = static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight);
   const std::size_t count = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
-  if (count == 0)
-    FBits.reset();
+  if (count == 0) FBits.reset();
   else if (count != oldCount || !FBits)
     FBits.reset(new std::uint32_t[count]);  // left uninitialised: every caller fills it
   FWidth = Width;
@@ -324,8 +321,16 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
   const bool inside = SrcWidth >= 1 && SrcHeight >= 1 && SrcX >= 0 && SrcY >= 0 &&
                       SrcX + std::max(SrcWidth, 2) <= Source.FWidth && SrcY + std::max(SrcHeight, 2) <= Source.FHeight;
   if (inside) {
-    const TSmoothBlock block{Source.FBits.get(), Source.FWidth, ScanLine(DestY) + DestX, FWidth, DestWidth,
-                             DestHeight, FixStart(SrcX), du, FixStart(SrcY), dv};
+    const TSmoothBlock block{Source.FBits.get(),
+                             Source.FWidth,
+                             ScanLine(DestY) + DestX,
+                             FWidth,
+                             DestWidth,
+                             DestHeight,
+                             FixStart(SrcX),
+                             du,
+                             FixStart(SrcY),
+                             dv};
 #if Q9_SIMD_SSE2
     if (CPUFeatures.HasSSE2) return SmoothBlockSSE2(block);
 #endif
@@ -388,8 +393,8 @@ void TEmuSurface::StretchNearest(const TEmuSurface& Source, int DestX, int DestY
 }
 
 // Black (any alpha) is transparent.
-void TEmuSurface::StretchKeyed(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight,
-                               int SrcX, int SrcY, int SrcWidth, int SrcHeight) {
+void TEmuSurface::StretchKeyed(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight, int SrcX,
+                               int SrcY, int SrcWidth, int SrcHeight) {
   StretchNearest(Source, DestX, DestY, DestWidth, DestHeight, SrcX, SrcY, SrcWidth, SrcHeight, TKeyed{});
 }
 

@@ -57,13 +57,13 @@ public:
                    std::uint16_t Flags);
 
   // Bilinear, no clipping: the destination rectangle must lie inside.
-  void StretchSmooth(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight, int SrcX,
-                     int SrcY, int SrcWidth, int SrcHeight);
+  void StretchSmooth(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight, int SrcX, int SrcY,
+                     int SrcWidth, int SrcHeight);
   // Nearest sample, clipped to this surface; the scaled source rectangle must
   // lie inside Source. Keyed skips black source pixels; Add adds and skips
   // sums that are black. Both write alpha 0.
-  void StretchKeyed(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight, int SrcX,
-                    int SrcY, int SrcWidth, int SrcHeight);
+  void StretchKeyed(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight, int SrcX, int SrcY,
+                    int SrcWidth, int SrcHeight);
   void StretchAdd(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight, int SrcX, int SrcY,
                   int SrcWidth, int SrcHeight);
 

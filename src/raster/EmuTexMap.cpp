@@ -12,7 +12,7 @@ void ResetQuadState() { std::vector<TEdgeRow>().swap(EdgeTable); }
 
 namespace {
 constexpr int kFixShift = 16;
-constexpr int kWeightShift = 8;     // the 0 ... 0xFF00 colour position to a weight
+constexpr int kWeightShift = 8;  // the 0 ... 0xFF00 colour position to a weight
 constexpr int kInterpOne = 0xFF00;
 constexpr int kFullWeight = 255;
 
@@ -23,10 +23,8 @@ std::int32_t Texel(std::uint32_t V) { return static_cast<std::int32_t>(V >> kFix
 
 // Decreases the larger of two exclusive bounds (the first when equal).
 void MakeInclusive(std::int32_t& A, std::int32_t& B) {
-  if (A >= B)
-    --A;
-  else
-    --B;
+  if (A >= B) --A;
+  else --B;
 }
 }  // namespace
 

@@ -21,9 +21,7 @@ std::int32_t RoundCoord(float F) {
 }
 
 // 16.16 of a texel position, wrapping like the span routines do.
-std::uint32_t ToFix(double Texels) {
-  return static_cast<std::uint32_t>(static_cast<std::int64_t>(Texels * kFixOne));
-}
+std::uint32_t ToFix(double Texels) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(Texels * kFixOne)); }
 
 // Lowers the first corner with the largest coordinate and one more: the corner
 // after it unless another lies further out.

@@ -76,10 +76,10 @@ constexpr std::uint32_t LerpColor(std::uint32_t A, std::uint32_t B, int W) {
   if (W <= 0) return B;
   if (W >= kFullWeight) return A;
   const auto wa = static_cast<std::uint32_t>(W), wb = static_cast<std::uint32_t>(kFullWeight - W);
-  const std::uint32_t rb = ((((A & kLanesRB) * wa + kLaneHalf) >> 8) & kLanesRB) +
-                           ((((B & kLanesRB) * wb + kLaneHalf) >> 8) & kLanesRB);
-  const std::uint32_t ag = ((((A & kLanesAG) >> 8) * wa + kLaneHalf) & kLanesAG) +
-                           ((((B & kLanesAG) >> 8) * wb + kLaneHalf) & kLanesAG);
+  const std::uint32_t rb =
+      ((((A & kLanesRB) * wa + kLaneHalf) >> 8) & kLanesRB) + ((((B & kLanesRB) * wb + kLaneHalf) >> 8) & kLanesRB);
+  const std::uint32_t ag =
+      ((((A & kLanesAG) >> 8) * wa + kLaneHalf) & kLanesAG) + ((((B & kLanesAG) >> 8) * wb + kLaneHalf) & kLanesAG);
   return rb + ag;
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 enum TPixelFormat : std::uint8_t {
-  pfR2G3B3,    // byte: bbb in bits 0-2, ggg in 3-5, rr in 6-7
+  pfR2G3B3,  // byte: bbb in bits 0-2, ggg in 3-5, rr in 6-7
   pfR5G6B5,
   pfX8R8G8B8,  // stored-pixel layout, alpha byte ignored
   pfX1R5G5B5,
@@ -17,8 +17,8 @@ enum TPixelFormat : std::uint8_t {
   pfA4R4G4B4,
   pfA8R2G3B3,
   pfA2R2G2B2,
-  pfA8,        // alpha only; colour white
-  pfUnknown,   // no data
+  pfA8,       // alpha only; colour white
+  pfUnknown,  // no data
 };
 
 constexpr int kPixelFormatCount = pfUnknown + 1;
@@ -31,8 +31,18 @@ inline constexpr std::array<std::uint8_t, kPixelFormatCount> PixelFormatBytes{1,
 
 // Bits per channel, in the order blue, green, red, alpha.
 inline constexpr std::array<std::array<std::uint8_t, kChannelCount>, kPixelFormatCount> PixelFormatBits{{
-    {3, 3, 2, 0}, {5, 6, 5, 0}, {8, 8, 8, 0}, {5, 5, 5, 0}, {4, 4, 4, 0}, {8, 8, 8, 8},
-    {5, 5, 5, 1}, {4, 4, 4, 4}, {3, 3, 2, 8}, {2, 2, 2, 2}, {0, 0, 0, 8}, {0, 0, 0, 0},
+    {3, 3, 2, 0},
+    {5, 6, 5, 0},
+    {8, 8, 8, 0},
+    {5, 5, 5, 0},
+    {4, 4, 4, 0},
+    {8, 8, 8, 8},
+    {5, 5, 5, 1},
+    {4, 4, 4, 4},
+    {3, 3, 2, 8},
+    {2, 2, 2, 2},
+    {0, 0, 0, 8},
+    {0, 0, 0, 0},
 }};
 
 // 2^n - 1 for n = 0 ... 8.

@@ -267,9 +267,9 @@ constexpr std::int32_t kBatch = 16 * kLanes;
 
 struct TVertexBatch {
   std::int32_t Count = 0;
-  alignas(16) float X[kBatch], Y[kBatch], Z[kBatch];  // the position
+  alignas(16) float X[kBatch], Y[kBatch], Z[kBatch];     // the position
   alignas(16) float NX[kBatch], NY[kBatch], NZ[kBatch];  // the normal, divided by its W
-  alignas(16) float NLength[kBatch];  // of the normal's own XYZ; 0 meets no light
+  alignas(16) float NLength[kBatch];                     // of the normal's own XYZ; 0 meets no light
   alignas(16) std::uint32_t Base[kBatch], Color[kBatch];
   std::int32_t Index[kBatch];
 
@@ -384,8 +384,8 @@ void LightSSE2(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& M
     const int lits = _mm_movemask_ps(_mm_castsi128_ps(lanesLit));
     if (lits) {
       // No number (a lane that is not lit) becomes -1, as in Vec4CosineOf.
-      const __m128 cosine = _mm_min_ps(_mm_max_ps(_mm_movelh_ps(cosines[0], cosines[1]), _mm_set1_ps(-1.0f)),
-                                       _mm_set1_ps(1.0f));
+      const __m128 cosine =
+          _mm_min_ps(_mm_max_ps(_mm_movelh_ps(cosines[0], cosines[1]), _mm_set1_ps(-1.0f)), _mm_set1_ps(1.0f));
       const TCosineSteps::TFour in = Steps->At4(cosine);
       const __m128i inLow = _mm_and_si128(in.Low, _mm_unpacklo_epi32(lanesLit, lanesLit));
       const __m128i inHigh = _mm_and_si128(in.High, _mm_unpackhi_epi32(lanesLit, lanesLit));
@@ -393,13 +393,16 @@ void LightSSE2(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& M
       const auto highlightOf = [](__m128i In) {
         return _mm_shufflehi_epi16(_mm_shufflelo_epi16(In, _MM_SHUFFLE(2, 2, 2, 2)), _MM_SHUFFLE(2, 2, 2, 2));
       };
-      const auto scaled = [](__m128i Bytes, __m128i K) { return _mm_srli_epi16(_mm_mullo_epi16(Bytes, K), kByteShift); };
+      const auto scaled = [](__m128i Bytes, __m128i K) {
+        return _mm_srli_epi16(_mm_mullo_epi16(Bytes, K), kByteShift);
+      };
       const __m128i base = _mm_load_si128(reinterpret_cast<const __m128i*>(B.Base + k));
       const __m128i modulatedLow = scaled(_mm_unpacklo_epi8(base, noBytes), color);
       const __m128i modulatedHigh = scaled(_mm_unpackhi_epi8(base, noBytes), color);
-      const __m128i diffuse = _mm_packus_epi16(scaled(modulatedLow, diffuseOf(inLow)),
-                                               scaled(modulatedHigh, diffuseOf(inHigh)));
-      const __m128i shine = _mm_packus_epi16(scaled(highlight, highlightOf(inLow)), scaled(highlight, highlightOf(inHigh)));
+      const __m128i diffuse =
+          _mm_packus_epi16(scaled(modulatedLow, diffuseOf(inLow)), scaled(modulatedHigh, diffuseOf(inHigh)));
+      const __m128i shine =
+          _mm_packus_epi16(scaled(highlight, highlightOf(inLow)), scaled(highlight, highlightOf(inHigh)));
       __m128i* colors = reinterpret_cast<__m128i*>(B.Color + k);
       _mm_store_si128(colors, _mm_adds_epu8(_mm_adds_epu8(_mm_load_si128(colors), diffuse), shine));
     }

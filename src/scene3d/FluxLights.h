@@ -10,10 +10,10 @@
 #include "scene3d/Vectors4.h"
 
 struct TFluxLight {
-  TVector4 Position;  // world space; W unused
-  double Ambient = 0.0;  // added to the diffuse factor before it is capped at 1
-  float Range = 0.0f;  // nothing at this distance or beyond; the outer half fades
-  std::uint32_t Color = 0;  // multiplied by the vertex colour
+  TVector4 Position;                 // world space; W unused
+  double Ambient = 0.0;              // added to the diffuse factor before it is capped at 1
+  float Range = 0.0f;                // nothing at this distance or beyond; the outer half fades
+  std::uint32_t Color = 0;           // multiplied by the vertex colour
   std::uint32_t HighlightColor = 0;  // added as it is
 };
 
@@ -72,7 +72,7 @@ private:
   // Ascending; the unused ones, and a window's worth past the last, +infinity.
   alignas(16) float FBreaks[kBreaks + kWindow - 1] = {};
   TLightIntensity FValues[kBreaks] = {};  // FValues[n]: from the n-th break on
-  std::uint16_t FFirst[kBuckets] = {};  // the breaks in higher buckets (lower cosines)
+  std::uint16_t FFirst[kBuckets] = {};    // the breaks in higher buckets (lower cosines)
 };
 
 class TFluxLights {
@@ -90,7 +90,7 @@ public:
 
 private:
   std::vector<TFluxLight> FLights;
-  std::vector<TCosineSteps> FSteps;  // one per ambient value seen
+  std::vector<TCosineSteps> FSteps;    // one per ambient value seen
   std::vector<std::int32_t> FStepsOf;  // per light, into FSteps; -1: none
 };
 

@@ -11,10 +11,10 @@
 class TFluxMesh {
 public:
   TVectors3 Vertices;
-  TVectors3 Normals;  // one per vertex
-  TPoints2 Points2D;  // carried, never read
+  TVectors3 Normals;       // one per vertex
+  TPoints2 Points2D;       // carried, never read
   TVectors3 ExtraVectors;  // carried, never read
-  TVectors3 FaceCentres;  // one per face: its depth-sort key
+  TVectors3 FaceCentres;   // one per face: its depth-sort key
   TFluxMeshFaces Faces;
 
   // Reads the six sections from the stream's position. False when the record

@@ -142,9 +142,8 @@ int VisibleQuad(const TVector4* View, const TFace* Faces) {
     size = i == 0 ? s : _mm_add_ps(size, s);
     corner = i == 0 ? Abs(p[2][i]) : _mm_add_ps(corner, Abs(p[2][i]));
   }
-  const __m128 bound =
-      _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), size),
-                 _mm_mul_ps(_mm_set1_ps(kUnderflowShare), _mm_max_ps(corner, _mm_set1_ps(1.0f))));
+  const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), size),
+                                  _mm_mul_ps(_mm_set1_ps(kUnderflowShare), _mm_max_ps(corner, _mm_set1_ps(1.0f))));
   const int away = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmpgt_ps(dot, bound)));
   const int toward = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmplt_ps(dot, _mm_xor_ps(bound, _mm_set1_ps(-0.0f)))));
   int visible = beyond & toward;
@@ -169,10 +168,8 @@ void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
     // Equal as numbers and as bits: one float, no NaN, one sign.
     const __m128 same = _mm_and_ps(_mm_cmpeq_ps(low, high),
                                    _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
-    if ((_mm_movemask_ps(same) & 3) == 3)
-      _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), low);
-    else
-      Vertex(V, _mm_cvtsd_f64(Reciprocal));
+    if ((_mm_movemask_ps(same) & 3) == 3) _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), low);
+    else Vertex(V, _mm_cvtsd_f64(Reciprocal));
   };
   std::size_t i = 0;
   for (; i + 1 < static_cast<std::size_t>(Count); i += 2) {
@@ -237,8 +234,8 @@ void TFluxScene::Clear() {
 void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uint32_t Color) {
   const std::int32_t v = FVertexCount, f = FFaceCount;
   const std::int32_t vertices = Mesh.Vertices.Count(), faces = Mesh.Faces.Count();
-  if (Mesh.Normals.Count() != vertices || Mesh.FaceCentres.Count() != faces ||
-      v + Footprint(vertices) > kMaxVertices || f + Footprint(faces) > kMaxFaces)
+  if (Mesh.Normals.Count() != vertices || Mesh.FaceCentres.Count() != faces || v + Footprint(vertices) > kMaxVertices ||
+      f + Footprint(faces) > kMaxFaces)
     return;
   // Faces first: a bad index rejects the instance before anything counts.
   // Without a branch per index: as unsigned, a negative one is too large.
@@ -260,8 +257,7 @@ void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uin
   // Normals turn with the rotation and scale only; the angle test divides by
   // their length, so they are not renormalised.
   FNormalMatrix.LoadRotation(World);
-  TransformVectors(Mesh.Normals.Data(), FNormals.get() + v, (vertices + 1) / 2,
-                   FNormalMatrix.Matrix());
+  TransformVectors(Mesh.Normals.Data(), FNormals.get() + v, (vertices + 1) / 2, FNormalMatrix.Matrix());
   std::fill_n(FColors.get() + v, vertices, Color);
   FVertexCount += vertices;
   FFaceCount += faces;
@@ -361,11 +357,16 @@ bool TFluxScene::RadixSort() {
   }
   if (most > kPlusInfinity || least < kMinusInfinity) return false;
   switch ((std::bit_width(most - least) + kRadixBits - 1) / kRadixBits) {
-    case 1: return RadixPasses<1>(least);
-    case 2: return RadixPasses<2>(least);
-    case 3: return RadixPasses<3>(least);
-    case 4: return RadixPasses<4>(least);
-    default: return true;  // one key: the list is in order
+    case 1:
+      return RadixPasses<1>(least);
+    case 2:
+      return RadixPasses<2>(least);
+    case 3:
+      return RadixPasses<3>(least);
+    case 4:
+      return RadixPasses<4>(least);
+    default:
+      return true;  // one key: the list is in order
   }
 }
 
@@ -464,8 +465,7 @@ void TFluxScene::Project(const TPoint2& Centre) {
   const TProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
                                static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X, Centre.Y};
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2)
-    projection.PairedVertices(FViewVertices.get(), FVertexCount);
+  if (CPUFeatures.HasSSE2) projection.PairedVertices(FViewVertices.get(), FVertexCount);
   else
 #endif
     projection.Vertices(FViewVertices.get(), FVertexCount);

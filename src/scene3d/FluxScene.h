@@ -82,7 +82,7 @@ private:
   std::unique_ptr<TVector4[]> FFaceCentres;
   std::unique_ptr<TSortEntry[]> FSortList;
   std::unique_ptr<TSortEntry[]> FSortSpare;  // the radix sort's other half
-  std::int32_t FSortCount = 0;  // visible faces, after Transform
+  std::int32_t FSortCount = 0;               // visible faces, after Transform
   std::unique_ptr<TSceneFace[]> FFaces;
   std::int32_t FFaceCount = 0;
   std::unique_ptr<TFixedVertex[]> FFixedVertices;  // used vertices, after Project

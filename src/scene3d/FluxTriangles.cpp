@@ -156,8 +156,7 @@ void SetUpChannels(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedV
 // covered pixels; jumping to column i by one product gives the same value as
 // i additions, modulo 2^32.
 template <bool kNoWrap>
-void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], std::int32_t Y1,
-             bool StepRows) {
+void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], std::int32_t Y1, bool StepRows) {
   constexpr std::uint32_t kBias = kNoWrap ? 1 : 0;
   std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
   const std::uint32_t dx1 = static_cast<std::uint32_t>(E[0].DX), dx2 = static_cast<std::uint32_t>(E[1].DX),
@@ -176,8 +175,7 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
     cy2 += dx2;
     cy3 += dx3;
     const auto covered = [&] {
-      if constexpr (kNoWrap)
-        return static_cast<std::int32_t>(cx1 | cx2 | cx3) >= 0;
+      if constexpr (kNoWrap) return static_cast<std::int32_t>(cx1 | cx2 | cx3) >= 0;
       else
         return static_cast<std::int32_t>(cx1) > 0 && static_cast<std::int32_t>(cx2) > 0 &&
                static_cast<std::int32_t>(cx3) > 0;
@@ -202,9 +200,9 @@ void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannel
       do {
         std::uint32_t word = kOpaque;
         for (int k = 0; k < kChannels; ++k) {
-          word |= static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(v[k]), Ch[k].Lo, Ch[k].Hi) >>
-                                             kSubBits)
-                  << kChannelShift[k];
+          word |=
+              static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(v[k]), Ch[k].Lo, Ch[k].Hi) >> kSubBits)
+              << kChannelShift[k];
           v[k] += static_cast<std::uint32_t>(Ch[k].DCdx);
         }
         pixel[i] = word;
@@ -243,16 +241,18 @@ __m128i FixMulLanes(__m128i A, __m128i B) {
   const __m128i odd = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(A, 32), _mm_srli_epi64(B, 32)), 32 - kSubBits);
   const __m128i lowHalves = _mm_set_epi32(0, -1, 0, -1);
   const __m128i product = _mm_or_si128(_mm_and_si128(lowHalves, even), _mm_andnot_si128(lowHalves, odd));
-  const __m128i signs =
-      _mm_add_epi32(_mm_and_si128(B, _mm_srai_epi32(A, 31)), _mm_and_si128(A, _mm_srai_epi32(B, 31)));
+  const __m128i signs = _mm_add_epi32(_mm_and_si128(B, _mm_srai_epi32(A, 31)), _mm_and_si128(A, _mm_srai_epi32(B, 31)));
   return _mm_sub_epi32(product, _mm_slli_epi32(signs, 32 - kSubBits));
 }
 
 __m128i Broadcast(__m128i V, int Lane) {
   switch (Lane) {
-    case 0: return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 0, 0, 0));
-    case 1: return _mm_shuffle_epi32(V, _MM_SHUFFLE(1, 1, 1, 1));
-    default: return _mm_shuffle_epi32(V, _MM_SHUFFLE(2, 2, 2, 2));
+    case 0:
+      return _mm_shuffle_epi32(V, _MM_SHUFFLE(0, 0, 0, 0));
+    case 1:
+      return _mm_shuffle_epi32(V, _MM_SHUFFLE(1, 1, 1, 1));
+    default:
+      return _mm_shuffle_epi32(V, _MM_SHUFFLE(2, 2, 2, 2));
   }
 }
 
@@ -284,10 +284,9 @@ TEdgeLanes EdgeLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixe
   const __m128i zero = _mm_setzero_si128();
   const __m128i topLeft = _mm_or_si128(_mm_cmplt_epi32(l.DY, zero),
                                        _mm_and_si128(_mm_cmpeq_epi32(l.DY, zero), _mm_cmpgt_epi32(l.DX, zero)));
-  const __m128i c = _mm_sub_epi32(_mm_sub_epi32(FixMulLanes(l.DY, x), FixMulLanes(l.DX, y)),
-                                  _mm_slli_epi32(topLeft, kSubBits));
-  l.Start = _mm_sub_epi32(_mm_add_epi32(c, MulLanes(l.DX, _mm_set1_epi32(MinY))),
-                          MulLanes(l.DY, _mm_set1_epi32(MinX)));
+  const __m128i c =
+      _mm_sub_epi32(_mm_sub_epi32(FixMulLanes(l.DY, x), FixMulLanes(l.DX, y)), _mm_slli_epi32(topLeft, kSubBits));
+  l.Start = _mm_sub_epi32(_mm_add_epi32(c, MulLanes(l.DX, _mm_set1_epi32(MinY))), MulLanes(l.DY, _mm_set1_epi32(MinX)));
   l.Near = SafeLanes(x, y);
   return l;
 }
@@ -381,8 +380,8 @@ __m128i FourPixels(__m128i V, const TPixelLanes& L) {
     return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(A, B), L.Lo), L.Hi);
   };
   const __m128i first = clamp(_mm_srai_epi32(V, kSubBits), _mm_srai_epi32(_mm_add_epi32(V, L.DX), kSubBits));
-  const __m128i second = clamp(_mm_srai_epi32(_mm_add_epi32(V, L.DX2), kSubBits),
-                               _mm_srai_epi32(_mm_add_epi32(V, L.DX3), kSubBits));
+  const __m128i second =
+      clamp(_mm_srai_epi32(_mm_add_epi32(V, L.DX2), kSubBits), _mm_srai_epi32(_mm_add_epi32(V, L.DX3), kSubBits));
   return _mm_packus_epi16(first, second);
 }
 
@@ -432,8 +431,8 @@ void FillRows(const TBox& Box, TGroupEdges& G, const TPixelLanes& L) {
     for (std::int32_t i = 0; i < width; i += kLanes) {
       const __m128i keep = _mm_srai_epi32(Outside(edge, tail), 31);
       auto* at = reinterpret_cast<__m128i*>(pixel + i);
-      _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)),
-                                        _mm_andnot_si128(keep, FourPixels(value, L))));
+      _mm_storeu_si128(
+          at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)), _mm_andnot_si128(keep, FourPixels(value, L))));
       for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], G.Step[e]);
       tail = _mm_sub_epi32(tail, four);
       value = _mm_add_epi32(value, L.DX4);
@@ -450,10 +449,8 @@ void FillBoxFour(const TBox& Box, const TEdgeLanes& E, const TFixedVertex& V1, c
                  const TFixedVertex& V3) {
   TGroupEdges g = GroupEdges(E, Box.Width);
   const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y));
-  if (Box.Width <= kLanes)
-    FillRows<true>(Box, g, lanes);
-  else
-    FillRows<false>(Box, g, lanes);
+  if (Box.Width <= kLanes) FillRows<true>(Box, g, lanes);
+  else FillRows<false>(Box, g, lanes);
 }
 #endif
 }  // namespace
@@ -494,8 +491,8 @@ bool ShadedTrianglesMeet(const TFixedVertex (&A)[3], const TFixedVertex (&B)[3])
   if (std::int64_t{box.Right - box.Left} * (box.Bottom - box.Top) > kMeetPixels) return true;
   // The filler's own edges and its test: all three values, wrapping as
   // 32-bit numbers, positive.
-  const auto edges = [&](const TFixedVertex (&V)[3], std::uint32_t (&Start)[3], std::uint32_t (&DX)[3],
-                         std::uint32_t (&DY)[3]) {
+  const auto edges = [&](const TFixedVertex(&V)[3], std::uint32_t(&Start)[3], std::uint32_t(&DX)[3],
+                         std::uint32_t(&DY)[3]) {
     for (int e = 0; e < 3; ++e) {
       const TFixedVertex &from = V[e], &to = V[(e + 1) % 3];
       const TEdge edge = MakeEdge(from.X, from.Y, to.X, to.Y, box.Left, box.Top);
@@ -507,7 +504,7 @@ bool ShadedTrianglesMeet(const TFixedVertex (&A)[3], const TFixedVertex (&B)[3])
   std::uint32_t rowA[3], dxA[3], dyA[3], rowB[3], dxB[3], dyB[3];
   edges(A, rowA, dxA, dyA);
   edges(B, rowB, dxB, dyB);
-  const auto inside = [](const std::uint32_t (&C)[3]) {
+  const auto inside = [](const std::uint32_t(&C)[3]) {
     return static_cast<std::int32_t>(C[0]) > 0 && static_cast<std::int32_t>(C[1]) > 0 &&
            static_cast<std::int32_t>(C[2]) > 0;
   };
@@ -554,8 +551,6 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
                                NoWrapInBox(e[2], box.Width, box.Height));
   TChannel ch[kChannels];
   SetUpChannels(V1, V2, V3, e, minX, ch);
-  if (noWrap)
-    FillBox<true>(box, e, ch, y1, stepRows);
-  else
-    FillBox<false>(box, e, ch, y1, stepRows);
+  if (noWrap) FillBox<true>(box, e, ch, y1, stepRows);
+  else FillBox<false>(box, e, ch, y1, stepRows);
 }

@@ -18,7 +18,7 @@ void SetTriangleTarget(std::uint32_t* Bits, std::int32_t Pitch, const TRect& Cli
 struct TFixedVertex {
   std::int32_t X = 0, Y = 0;
   std::int32_t Channel[3] = {};  // blue, green, red
-  bool Valid = false;  // false when a coordinate is no number: nothing is drawn
+  bool Valid = false;            // false when a coordinate is no number: nothing is drawn
 };
 TFixedVertex FixVertex(float X, float Y, std::uint32_t Color);
 

@@ -128,8 +128,8 @@ TMatrix4 LookAtMatrix(const TVector3& Eye, const TVector3& Target, const TVector
 TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M) {
   float out[4];
   for (int j = 0; j < 4; ++j)
-    out[j] = Round32(Extend(V.X) * M.M[0][j] + Extend(V.Y) * M.M[1][j] + Extend(V.Z) * M.M[2][j] +
-                     Extend(V.W) * M.M[3][j]);
+    out[j] =
+        Round32(Extend(V.X) * M.M[0][j] + Extend(V.Y) * M.M[1][j] + Extend(V.Z) * M.M[2][j] + Extend(V.W) * M.M[3][j]);
   return TVector4{out[0], out[1], out[2], out[3]};
 }
 

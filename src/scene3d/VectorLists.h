@@ -72,7 +72,5 @@ private:
 class TPoints2 : public TVectorList<TPoint2> {
 public:
   // Null when Index is outside 0 .. Count - 1.
-  TPoint2* Items(std::int32_t Index) const {
-    return Index >= 0 && Index < Count() ? Elements() + Index : nullptr;
-  }
+  TPoint2* Items(std::int32_t Index) const { return Index >= 0 && Index < Count() ? Elements() + Index : nullptr; }
 };

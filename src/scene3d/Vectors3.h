@@ -89,12 +89,12 @@ inline __m128d RoundsLikeExact2(__m128d V) {
   const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), V);
   const __m128d normal =
       _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kFloatMin)), _mm_cmple_pd(magnitude, _mm_set1_pd(kFloatMax)));
-  const __m128i offset = _mm_sub_epi32(_mm_and_si128(_mm_castpd_si128(V), _mm_set1_epi64x(kDropMask)),
-                                       _mm_set1_epi64x(kNearStart));
+  const __m128i offset =
+      _mm_sub_epi32(_mm_and_si128(_mm_castpd_si128(V), _mm_set1_epi64x(kDropMask)), _mm_set1_epi64x(kNearStart));
   // Unsigned compare of the low halves as signed ones with the sign bits flipped.
   const __m128i sign = _mm_set1_epi32(INT32_MIN);
-  const __m128i far = _mm_cmpgt_epi32(_mm_xor_si128(offset, sign),
-                                      _mm_xor_si128(_mm_set1_epi32(static_cast<int>(kNearWidth)), sign));
+  const __m128i far =
+      _mm_cmpgt_epi32(_mm_xor_si128(offset, sign), _mm_xor_si128(_mm_set1_epi32(static_cast<int>(kNearWidth)), sign));
   return _mm_and_pd(normal, _mm_castsi128_pd(_mm_shuffle_epi32(far, _MM_SHUFFLE(2, 2, 0, 0))));
 }
 #endif
@@ -103,8 +103,8 @@ inline __m128d RoundsLikeExact2(__m128d V) {
 // and the root leave the result within two ulps of the exact root, as the
 // extended route does, so both round alike unless RoundsLikeExact says no.
 inline float Vec3Length(const TVector3& V) {
-  const double root = std::sqrt(static_cast<double>(V.X) * V.X + static_cast<double>(V.Y) * V.Y +
-                                static_cast<double>(V.Z) * V.Z);
+  const double root =
+      std::sqrt(static_cast<double>(V.X) * V.X + static_cast<double>(V.Y) * V.Y + static_cast<double>(V.Z) * V.Z);
   if (RoundsLikeExact(root) || root == 0.0) return static_cast<float>(root);
   return Round32(std::sqrt(Extend(V.X) * V.X + Extend(V.Y) * V.Y + Extend(V.Z) * V.Z));
 }

@@ -26,8 +26,8 @@ float Vec4AngleOf(const TVector3& A3, const TVector3& B3, float LengthA, float L
 float Vec4CosineOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB) {
   const float d = Vec3Dot(A3, B3);
   const double q = static_cast<double>(d) / (static_cast<double>(LengthB) * LengthA);
-  const float c = RoundsLikeExact(q) || q == 0.0 ? static_cast<float>(q)
-                                                 : Round32(Extend(d) / (Extend(LengthB) * LengthA));
+  const float c =
+      RoundsLikeExact(q) || q == 0.0 ? static_cast<float>(q) : Round32(Extend(d) / (Extend(LengthB) * LengthA));
   if (!(c >= -1.0f)) return -1.0f;  // also catches NaN
   return c > 1.0f ? 1.0f : c;
 }

@@ -71,8 +71,7 @@ void TStarScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World) {
 }
 
 void TStarScene::Transform(const TMatrix4& View) {
-  if (FVertexCount > 0)
-    TransformVectors(FSourceVertices.get(), FViewVertices.get(), (FVertexCount + 1) / 2, View);
+  if (FVertexCount > 0) TransformVectors(FSourceVertices.get(), FViewVertices.get(), (FVertexCount + 1) / 2, View);
 }
 
 void TStarScene::Project() {

@@ -23,5 +23,5 @@ public:
 
   // Declared in creation order; destroyed Echo first.
   TEmuSurface Layer;  // this frame's torus
-  TEmuSurface Echo;  // the accumulation buffer
+  TEmuSurface Echo;   // the accumulation buffer
 };

@@ -15,8 +15,7 @@ constexpr int kSphereMesh = 0;
 constexpr double kStarRampTicks = 300.0;
 constexpr TVector4 kStarEye{0.0f, 0.0f, -100.0f, 1.0f};
 
-void AddStarMesh(TStarScene& Stars, TFluxMatrix& World, int Index, std::int32_t Time, double Size,
-                 TStarChain Chain) {
+void AddStarMesh(TStarScene& Stars, TFluxMatrix& World, int Index, std::int32_t Time, double Size, TStarChain Chain) {
   World.LoadIdentity();
   World.Scale(Size, Size, Size);
   Chain(World, Time, Size);
@@ -37,9 +36,15 @@ const TVector4& EyeAt(std::span<const TCameraCut> Cuts, std::int32_t Time) {
 void AppendTurn(TFluxMatrix& M, const TTurn& Turn, std::int32_t Time) {
   const double Angle = Time / Turn.Divisor;
   switch (Turn.Axis) {
-    case TAxis::X: M.RotateX(Angle); break;
-    case TAxis::Y: M.RotateY(Angle); break;
-    case TAxis::Z: M.RotateZ(Angle); break;
+    case TAxis::X:
+      M.RotateX(Angle);
+      break;
+    case TAxis::Y:
+      M.RotateY(Angle);
+      break;
+    case TAxis::Z:
+      M.RotateZ(Angle);
+      break;
   }
 }
 

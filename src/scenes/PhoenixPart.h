@@ -27,5 +27,5 @@ public:
   // Declared in creation order; destroyed Mix first.
   TEmuSurface Layer;  // this frame's knot
   TEmuSurface Trail;  // the feedback buffer
-  TEmuSurface Mix;  // this frame's composed picture
+  TEmuSurface Mix;    // this frame's composed picture
 };

@@ -19,13 +19,13 @@ constexpr auto kFirst = &TEpilogueScript::FadeFirst;
 constexpr auto kSecond = &TEpilogueScript::FadeSecond;
 constexpr auto kFlash = &TEpilogueScript::Flash;
 constexpr TLine kLines[] = {
-    {"11 years", 0, 5, -1, 31, 0, 0, kFirst},   {"have", 0, 16, 12, 31, 4, 0, kFirst},
-    {"passed", 0, 24, 25, 31, 8, 0, kFirst},    {"One", 0, 8, -1, 32, 0, 0, kSecond},
-    {"question", 0, 12, 9, 32, 4, 0, kSecond},  {"still", 0, 16, 21, 32, 8, 0, kSecond},
+    {"11 years", 0, 5, -1, 31, 0, 0, kFirst},    {"have", 0, 16, 12, 31, 4, 0, kFirst},
+    {"passed", 0, 24, 25, 31, 8, 0, kFirst},     {"One", 0, 8, -1, 32, 0, 0, kSecond},
+    {"question", 0, 12, 9, 32, 4, 0, kSecond},   {"still", 0, 16, 21, 32, 8, 0, kSecond},
     {"remains!", 0, 20, 31, 32, 12, 0, kSecond}, {"Can", 0, 22, 12, 33, 0, 0, kFlash},
-    {"You", 0, 22, 12, 33, 8, 0, kFlash},       {"Make", 0, 14, 12, 33, 16, 0, kFlash},
-    {"Text", 0, 20, 12, 33, 24, 0, kFlash},     {"Mode", 0, 14, 12, 33, 32, 0, kFlash},
-    {"Look", 0, 20, 12, 33, 40, 0, kFlash},     {"Good?", 0, 14, 12, 33, 48, 0, &TEpilogueScript::FinalZoom},
+    {"You", 0, 22, 12, 33, 8, 0, kFlash},        {"Make", 0, 14, 12, 33, 16, 0, kFlash},
+    {"Text", 0, 20, 12, 33, 24, 0, kFlash},      {"Mode", 0, 14, 12, 33, 32, 0, kFlash},
+    {"Look", 0, 20, 12, 33, 40, 0, kFlash},      {"Good?", 0, 14, 12, 33, 48, 0, &TEpilogueScript::FinalZoom},
 };
 
 }  // namespace

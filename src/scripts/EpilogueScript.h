@@ -10,15 +10,13 @@ public:
   void Setup() override;
 
   // In from StartTime + Index; out for every letter at one moment.
-  void FadeFirst(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P,
-                 TLetterObject& L);
+  void FadeFirst(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
   void FadeSecond(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P,
                   TLetterObject& L);
   // In and out from StartTime + Index.
   void Flash(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
   // In from StartTime + Index; grows from StartTime + 4 x Index + 100.
-  void FinalZoom(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P,
-                 TLetterObject& L);
+  void FinalZoom(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& P, TLetterObject& L);
 
 private:
   void FadeIn(TLetterObject& L, std::int32_t Base, const TPoint& P) const;

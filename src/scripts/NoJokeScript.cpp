@@ -14,7 +14,8 @@ constexpr std::uint32_t kFadeTop = 0x000000FF, kFadeBottom = 0x0000FFFF;
 using TLine = TScriptLine<TNoJokeScript>;
 constexpr auto kShow = &TNoJokeScript::ShowWord;
 constexpr TLine kLines[] = {
-    {"You cannot imagine how many things can be done in text mode!", 0, 0, 32, 17, 0, 0, &TNoJokeScript::ShortScroll, 600},
+    {"You cannot imagine how many things can be done in text mode!", 0, 0, 32, 17, 0, 0, &TNoJokeScript::ShortScroll,
+     600},
     {"This", 0, 20, -1, 19, 0, -2, kShow},
     {"is not a", 0, 14, 13, 19, 16, -2, kShow},
     {"joke compo!", 0, 0, 27, 19, 32, -2, kShow},

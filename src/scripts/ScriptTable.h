@@ -69,10 +69,10 @@ void AddScriptLines(S& Owner, std::span<const TScriptLine<S>> Lines) {
   for (const TScriptLine<S>& line : Lines) {
     if constexpr (std::is_base_of_v<TColorPairScript, S>) Owner.SetColors(line.Top, line.Bottom);
     const auto motion = line.Motion;
-    Owner.Script.AddText(std::string(line.Text), line.Font, line.X, line.Y, line.Interleave, kTextScale,
-                          line.UserValue, Owner.RelativeTick(line.Order, line.Row, line.ExtraRows),
-                          [&Owner, motion](std::int32_t U, std::int32_t T, std::int32_t I, const TPoint& P,
-                                            TLetterObject& L) { (Owner.*motion)(U, T, I, P, L); });
+    Owner.Script.AddText(std::string(line.Text), line.Font, line.X, line.Y, line.Interleave, kTextScale, line.UserValue,
+                         Owner.RelativeTick(line.Order, line.Row, line.ExtraRows),
+                         [&Owner, motion](std::int32_t U, std::int32_t T, std::int32_t I, const TPoint& P,
+                                          TLetterObject& L) { (Owner.*motion)(U, T, I, P, L); });
   }
 }
 
@@ -86,8 +86,8 @@ struct TScrollPath {
 // Scrolls enter just off the right edge of the 80-pixel screen.
 inline constexpr int kScrollEntry = 80;
 
-inline void AddScrollKeys(TLetterObject& L, TPoint P, std::int32_t Duration, std::uint32_t Top,
-                          std::uint32_t Bottom, const TScrollPath& Path) {
+inline void AddScrollKeys(TLetterObject& L, TPoint P, std::int32_t Duration, std::uint32_t Top, std::uint32_t Bottom,
+                          const TScrollPath& Path) {
   L.AddKey(0, OffsetPoint(P, kScrollEntry, 0), Top, Bottom, kTextScale, imLinear);
   L.AddKey(Duration + 50, OffsetPoint(P, Path.Stop, 0), Top, Bottom, kTextScale, imHold);
   L.AddKey(Duration + 80, OffsetPoint(P, Path.Jump, 0), Top, Bottom, kTextScale, imHold);
@@ -96,8 +96,8 @@ inline void AddScrollKeys(TLetterObject& L, TPoint P, std::int32_t Duration, std
 
 inline constexpr TScrollPath kShortScroll{-575, -625, -700};
 
-inline void TColorPairScript::ShortScroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t,
-                                          const TPoint& P, TLetterObject& L) {
+inline void TColorPairScript::ShortScroll(std::int32_t UserValue, std::int32_t StartTime, std::int32_t, const TPoint& P,
+                                          TLetterObject& L) {
   L.SetTimeOffset(StartTime);
   AddScrollKeys(L, P, UserValue, FTopColor, FBottomColor, kShortScroll);
 }

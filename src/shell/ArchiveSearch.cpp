@@ -7,8 +7,7 @@ namespace fs = std::filesystem;
 std::array<fs::path, 3> ArchiveCandidates(const fs::path& ProgramFile) {
   const fs::path Bin = ProgramFile.parent_path();
   if (Bin.empty()) return {kArchiveName, {}, {}};
-  return {kArchiveName, (Bin / ".." / kArchiveName).lexically_normal(),
-          (Bin / Q9_ARCHIVE_FROM_BIN).lexically_normal()};
+  return {kArchiveName, (Bin / ".." / kArchiveName).lexically_normal(), (Bin / Q9_ARCHIVE_FROM_BIN).lexically_normal()};
 }
 
 std::string FindArchive(const fs::path& ProgramFile) {

@@ -25,8 +25,8 @@
 #include "text/EmuFonts.h"
 
 const std::array<const char*, kMeshCount> MeshNames = {
-    "sphere50.mesh", "hedra50.mesh",   "letterQ.mesh", "letterU.mesh",      "letterI.mesh",       "letterL.mesh",
-    "letter9.mesh",  "chamfer50.mesh", "torus60.mesh", "knot60.mesh",       "lightknot100.mesh",  "mediumknot100.mesh",
+    "sphere50.mesh", "hedra50.mesh",   "letterQ.mesh",  "letterU.mesh",  "letterI.mesh",      "letterL.mesh",
+    "letter9.mesh",  "chamfer50.mesh", "torus60.mesh",  "knot60.mesh",   "lightknot100.mesh", "mediumknot100.mesh",
     "ring50.mesh",   "chain40.mesh",   "pinion20.mesh", "pinion40.mesh",
 };
 
@@ -94,9 +94,9 @@ void TDemoMain::CreateParts() {
   Parts->Add(std::make_unique<TTechnoPart>());    // 4352 to 5632
   Parts->Add(std::make_unique<TPhoenixPart>());   // 5632 to 7936
   Parts->Add(std::make_unique<TEpiloguePart>());  // 7936 to 8960
-  Parts->Add(MakeScript<TIntroScript>());     //    0 to 2048
-  Parts->Add(MakeScript<TPrizeScript>());     // 2048 to 4352
-  Parts->Add(MakeScript<TNoJokeScript>());    // 4352 to 5632
-  Parts->Add(MakeScript<TCreditsScript>());   // 5632 to 7936
-  Parts->Add(MakeScript<TEpilogueScript>());  // 7936 to 8960
+  Parts->Add(MakeScript<TIntroScript>());         //    0 to 2048
+  Parts->Add(MakeScript<TPrizeScript>());         // 2048 to 4352
+  Parts->Add(MakeScript<TNoJokeScript>());        // 4352 to 5632
+  Parts->Add(MakeScript<TCreditsScript>());       // 5632 to 7936
+  Parts->Add(MakeScript<TEpilogueScript>());      // 7936 to 8960
 }

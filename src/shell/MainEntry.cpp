@@ -8,10 +8,17 @@ int main(int Argc, char** Argv) {
   // Settled before the banner: a wrong option starts nothing.
   const TCommandLine Line = ParseCommandLine(Argc, Argv);
   switch (Line.Action) {
-    case TCommandLine::TAction::Help: std::cout << HelpText(); return 0;
-    case TCommandLine::TAction::Version: std::cout << VersionText(); return 0;
-    case TCommandLine::TAction::Error: std::cerr << "quil9inv: " << Line.Error << '\n' << UsageText(); return 2;
-    case TCommandLine::TAction::Run: break;
+    case TCommandLine::TAction::Help:
+      std::cout << HelpText();
+      return 0;
+    case TCommandLine::TAction::Version:
+      std::cout << VersionText();
+      return 0;
+    case TCommandLine::TAction::Error:
+      std::cerr << "quil9inv: " << Line.Error << '\n' << UsageText();
+      return 2;
+    case TCommandLine::TAction::Run:
+      break;
   }
   TGlobals Globals;
   Console->SetDeviceOpener([&Line] { return OpenTerminalDevice(Line.Terminal); });

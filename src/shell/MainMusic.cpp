@@ -21,7 +21,8 @@ constexpr BassDword kDeviceRate = 0;
 // Failure texts: fixed, word for word.
 constexpr const char* kNoLibrary = "Could not load BASS.DLL properly. Make sure it is located in the same directory.";
 constexpr const char* kWrongVersion = "This program requires BASS.DLL version 2.3";
-constexpr const char* kNoDevice = "Failed to initialize audio settings in BASS.DLL. Try running this application again.";
+constexpr const char* kNoDevice =
+    "Failed to initialize audio settings in BASS.DLL. Try running this application again.";
 constexpr const char* kNoMusicRecord = "Failed loading music file.";
 constexpr const char* kModuleRejected = "Failed loading BASS music module.";
 constexpr const char* kNoPlayback = "Failed playing BASS music module.";

@@ -30,8 +30,7 @@ bool TEmuFont::LoadFromStream(TStreamEx& Stream) {
     ReadInt32(Stream);
     FGlyphCount = ReadInt32(Stream);
     // Refuse a count the stream cannot hold before sizing anything by it.
-    if (FGlyphCount < 0 ||
-        static_cast<std::uint64_t>(FGlyphCount) * FontLayout::kGlyphEntrySize > Stream.Remaining())
+    if (FGlyphCount < 0 || static_cast<std::uint64_t>(FGlyphCount) * FontLayout::kGlyphEntrySize > Stream.Remaining())
       return false;
     FGlyphs.resize(static_cast<std::size_t>(FGlyphCount));
     bool sane = true;

@@ -18,17 +18,21 @@ int Round(double V) { return static_cast<int>(std::lrint(V)); }
 double Shape(std::uint8_t Mode, double T) {
   constexpr double kHalfPi = std::numbers::pi / 2.0;
   switch (Mode) {
-    case imEaseIn: return std::sin(T * kHalfPi - kHalfPi) + 1.0;
-    case imEaseOut: return std::sin(T * kHalfPi);
-    case imEaseInOut: return (std::sin(T * std::numbers::pi - kHalfPi) + 1.0) / 2.0;
-    default: return T;
+    case imEaseIn:
+      return std::sin(T * kHalfPi - kHalfPi) + 1.0;
+    case imEaseOut:
+      return std::sin(T * kHalfPi);
+    case imEaseInOut:
+      return (std::sin(T * std::numbers::pi - kHalfPi) + 1.0) / 2.0;
+    default:
+      return T;
   }
 }
 
 // Uniform Catmull-Rom, nested in this order so results match to the bit.
 double CatmullRom(double P0, double P1, double P2, double P3, double U) {
-  return 0.5 * (2.0 * P1 + U * ((P2 - P0) + U * ((2.0 * P0 - 5.0 * P1 + 4.0 * P2 - P3) +
-                                                 U * (3.0 * P1 - P0 - 3.0 * P2 + P3))));
+  return 0.5 * (2.0 * P1 +
+                U * ((P2 - P0) + U * ((2.0 * P0 - 5.0 * P1 + 4.0 * P2 - P3) + U * (3.0 * P1 - P0 - 3.0 * P2 + P3))));
 }
 
 // Channels overshooting the byte range are reflected back into it, not clamped.

@@ -64,9 +64,8 @@ private:
 };
 
 // Gives a new letter its keys: (UserValue, StartTime, Index, centre, letter).
-using TLetterEvent =
-    std::function<void(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index, const TPoint& Pos,
-                       TLetterObject& Letter)>;
+using TLetterEvent = std::function<void(std::int32_t UserValue, std::int32_t StartTime, std::int32_t Index,
+                                        const TPoint& Pos, TLetterObject& Letter)>;
 
 class TLetterScript {
 public:

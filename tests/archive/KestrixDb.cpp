@@ -101,8 +101,7 @@ TEST_F(ArchiveTest, ReadRecordAppendsAtThePosition) {
   stream.Write("<", 1);
   ASSERT_TRUE(db.ReadRecord("alpha", stream));
   ASSERT_TRUE(db.ReadRecord("BETA", stream));
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Bytes()), stream.Size()),
-            "<first recordthe second one");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(stream.Bytes()), stream.Size()), "<first recordthe second one");
   EXPECT_FALSE(db.ReadRecord("gamma", stream));
   EXPECT_EQ(stream.Size(), 27u);
 }
@@ -141,7 +140,7 @@ TEST_F(ArchiveTest, OpenKeepsItsResultUntilTheNameChanges) {
   TKXDb& db = Load(TwoRecords());
   ASSERT_TRUE(db.Open());
   std::filesystem::remove(Path("a.kxdb"));
-  EXPECT_TRUE(db.Open());    // ready: no file access
+  EXPECT_TRUE(db.Open());     // ready: no file access
   EXPECT_FALSE(db.Reload());  // a fresh look fails
   EXPECT_FALSE(db.Open());
   db.SetFileName(Path("a.kxdb"));
@@ -181,7 +180,7 @@ TEST_F(ArchiveTest, ReadersAndWritersExcludeEachOther) {
   ASSERT_TRUE(writer.Open(Path("a.kxdb"), fmCreate));
   EXPECT_EQ(writer.Write("KXDb", 4), 4u);
   TBytes data;
-  EXPECT_TRUE(db.ReadRecordData("beta", data));  // the old file, whole
+  EXPECT_TRUE(db.ReadRecordData("beta", data));                                // the old file, whole
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(FDir), {}), 2);  // the old file and the new one
   writer.Close();
   EXPECT_EQ(ReadFile(Path("a.kxdb")), original);
@@ -202,8 +201,7 @@ TEST_F(ArchiveTest, DamagedArchivesFailCleanly) {
   };
   const TDamage kDamage[] = {
       {"short header", [](TBytes& b, std::size_t, std::size_t, std::size_t) { b.resize(11); }, krBadTable},
-      {"short key table", [](TBytes& b, std::size_t, std::size_t, std::size_t) { b.pop_back(); },
-       krBadTable},
+      {"short key table", [](TBytes& b, std::size_t, std::size_t, std::size_t) { b.pop_back(); }, krBadTable},
       {"negative count", [](TBytes& b, std::size_t, std::size_t, std::size_t) { Poke<std::int32_t>(b, kCountAt, -1); },
        krBadTable},
       {"count beyond the file",
@@ -214,8 +212,8 @@ TEST_F(ArchiveTest, DamagedArchivesFailCleanly) {
       {"table offset past the end",
        [](TBytes& b, std::size_t, std::size_t, std::size_t) { Poke<std::int32_t>(b, kTableAt, 0x7FFFFFF0); },
        krBadTable},
-      {"negative key length",
-       [](TBytes& b, std::size_t, std::size_t, std::size_t t) { Poke<std::int32_t>(b, t, -5); }, krBadTable},
+      {"negative key length", [](TBytes& b, std::size_t, std::size_t, std::size_t t) { Poke<std::int32_t>(b, t, -5); },
+       krBadTable},
       {"key length past the end",
        [](TBytes& b, std::size_t, std::size_t, std::size_t t) { Poke<std::int32_t>(b, t, 0x40000000); }, krBadTable},
       {"negative record offset",
@@ -256,8 +254,8 @@ TEST_F(ArchiveTest, DamagedArchivesFailCleanly) {
       {"negative inflated size",
        [](TBytes& b, std::size_t, std::size_t, std::size_t) { Poke<std::int32_t>(b, kFirst + kInflatedAt, -12); },
        krBadSizes},
-      {"one checksum byte flipped", [](TBytes& b, std::size_t, std::size_t, std::size_t) { b[kFirst + kChecksumAt + 9] ^= 0x10; },
-       krBadChecksum},
+      {"one checksum byte flipped",
+       [](TBytes& b, std::size_t, std::size_t, std::size_t) { b[kFirst + kChecksumAt + 9] ^= 0x10; }, krBadChecksum},
   };
   for (const TDamage& d : kDamage) {
     SCOPED_TRACE(d.Name);

@@ -37,7 +37,11 @@ protected:
     std::string command = limits + "exec timeout 60 " + Quote(Q9_KXDB);
     // Appended piece by piece: GCC 12 warns falsely on "literal" + std::string&&.
     for (const std::string& a : args) command.append(" ").append(Quote(a));
-    command.append(" >").append(Quote(Path("stdout"))).append(" 2>").append(Quote(Path("stderr"))).append(" </dev/null");
+    command.append(" >")
+        .append(Quote(Path("stdout")))
+        .append(" 2>")
+        .append(Quote(Path("stderr")))
+        .append(" </dev/null");
     const int status = std::system(command.c_str());
     TRun r;
     EXPECT_TRUE(WIFEXITED(status)) << command;  // a signal would mean a crash

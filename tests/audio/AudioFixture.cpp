@@ -81,10 +81,8 @@ void DamageFirstRecord(const std::filesystem::path& Directory) {
 TScopedEnv::~TScopedEnv() {
   // Latest first: the earliest saved value of a name is its original.
   for (auto Saved = FSaved.rbegin(); Saved != FSaved.rend(); ++Saved) {
-    if (Saved->second == std::string(1, '\0'))
-      unsetenv(Saved->first.c_str());
-    else
-      setenv(Saved->first.c_str(), Saved->second.c_str(), 1);
+    if (Saved->second == std::string(1, '\0')) unsetenv(Saved->first.c_str());
+    else setenv(Saved->first.c_str(), Saved->second.c_str(), 1);
   }
 }
 
@@ -151,7 +149,9 @@ TProbeResult RunProbe(const std::filesystem::path& Directory, const std::vector<
 }
 
 std::string RealLibrary() { return Q9_AUDIO_LIBRARY; }
-std::string FakeLibrary(const std::string& Variant) { return std::string(Q9_FAKE_DIR) + "/libq9fake_" + Variant + ".so"; }
+std::string FakeLibrary(const std::string& Variant) {
+  return std::string(Q9_FAKE_DIR) + "/libq9fake_" + Variant + ".so";
+}
 
 void TSyncLog::Proc(BassHandle, BassDword, BassDword Position, void* User) {
   auto& Log = *static_cast<TSyncLog*>(User);

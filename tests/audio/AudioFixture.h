@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "music/ItWriter.h"
 #include "audio/BassApi.h"
+#include "music/ItWriter.h"
 
 constexpr BassBool kTrue = 1;
 constexpr BassBool kFalse = 0;

@@ -67,7 +67,9 @@ TEST_F(MusicStartUp, InitAudioReportsEachFailureAndLeavesTheLibraryAsStated) {
   const TCase Cases[] = {
       {"missing", "", {}, Failure(kNoLibrary, "init=0 loaded=0 handle=0")},
       {"no sync entry", FakeLibrary("nosync"), {}, Failure(kNoLibrary, "init=0 loaded=0 handle=0")},
-      {"other version", FakeLibrary("oldversion"), {},
+      {"other version",
+       FakeLibrary("oldversion"),
+       {},
        Failure("This program requires BASS.DLL version 2.3", "init=0 loaded=1 handle=0")},
       {"beside the program", RealLibrary(), {}, "init=1 loaded=1 handle=0\nrest=" + kEnterThenMore},
       {"on the search path", "", {"LD_LIBRARY_PATH=" + Elsewhere}, "init=1 loaded=1 handle=0\nrest=" + kEnterThenMore},
@@ -135,14 +137,21 @@ TEST_F(MusicStartUp, LoadMusicReportsEachFailureAndUnloadsTheLibrary) {
     const fs::path Run = Dir() / Case.Name;
     Place(Case.Library, Run);
     switch (Case.Archive) {
-      case arNone: break;
-      case arOtherRecord: WriteArchive(Run, {{"quil9inv.xm", Module}}); break;
+      case arNone:
+        break;
+      case arOtherRecord:
+        WriteArchive(Run, {{"quil9inv.xm", Module}});
+        break;
       case arDamaged:
         WriteArchive(Run, {{"quil9inv.it", Module}});
         DamageFirstRecord(Run);
         break;
-      case arGarbage: WriteArchive(Run, {{"quil9inv.it", {'n', 'o', 't', ' ', 'I', 'T'}}}); break;
-      case arModule: WriteArchive(Run, {{"quil9inv.it", Module}}); break;
+      case arGarbage:
+        WriteArchive(Run, {{"quil9inv.it", {'n', 'o', 't', ' ', 'I', 'T'}}});
+        break;
+      case arModule:
+        WriteArchive(Run, {{"quil9inv.it", Module}});
+        break;
     }
     const TProbeResult Result = RunProbe(Run, {"music"}, kEnterThenMore);
     EXPECT_EQ(Result.Status, 0) << Case.Name;
@@ -239,9 +248,10 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
   }
   EXPECT_GT(Judged * 10, Report.Frames * 9);
   EXPECT_LE(std::abs(Worst), kTicksPerRow) << "clock " << Worst << " ticks from the row heard at " << WorstAt << " s";
-  std::printf("on the test module: %lld rows heard of %.1f due, the clock at most %d ticks from the row heard, "
-              "%d jumps back\n",
-              static_cast<long long>(Report.RowsHeard), Report.RowsDue, Worst, Report.JumpsBack);
+  std::printf(
+      "on the test module: %lld rows heard of %.1f due, the clock at most %d ticks from the row heard, "
+      "%d jumps back\n",
+      static_cast<long long>(Report.RowsHeard), Report.RowsDue, Worst, Report.JumpsBack);
 }
 
 }  // namespace

@@ -161,13 +161,14 @@ TEST_F(AudioLibrary, SyncsFollowTheRowsAndTheJumpBackAndTheRecordingIsTheModule)
   const std::vector<std::size_t> Heard = Onsets(Stereo);
   ASSERT_GE(Heard.size(), 2u * Passes);
   float Peak = 0.0f;
-  for (std::size_t I = 0; I < 2 * TestModule::kBurstFrames; ++I) Peak = std::max(Peak, std::fabs(Stereo[2 * Heard[0] + I]));
+  for (std::size_t I = 0; I < 2 * TestModule::kBurstFrames; ++I)
+    Peak = std::max(Peak, std::fabs(Stereo[2 * Heard[0] + I]));
   EXPECT_GT(Peak, 0.05f);
   // Notes at module rows 0 and 20 of every pass; the unreached order never sounds.
   constexpr std::size_t kTolerance = 64;
   for (std::size_t I = 0; I < 2 * Passes; ++I) {
-    const std::size_t Want = (I / 2) * PassFrames +
-                             static_cast<std::size_t>(TestModule::kNoteRows[I % 2] * TestModule::kRowFrames);
+    const std::size_t Want =
+        (I / 2) * PassFrames + static_cast<std::size_t>(TestModule::kNoteRows[I % 2] * TestModule::kRowFrames);
     const std::size_t Got = Heard[I] - Heard[0];
     EXPECT_LE(Got, Want + kTolerance) << I;
     EXPECT_GE(Got + kTolerance, Want) << I;

@@ -10,7 +10,8 @@ TEST(CaptureOptions, ReadsTicksOutputsAndSpans) {
   EXPECT_EQ(O.PngDir, "p");
   EXPECT_EQ(O.AnsiDir, "a");
   EXPECT_EQ(O.Scale, 3);
-  const auto F = ParseCaptureOptions({"--frames", "f", "--wav", "w.wav", "--fps", "25", "--from", "100", "--to", "200"});
+  const auto F =
+      ParseCaptureOptions({"--frames", "f", "--wav", "w.wav", "--fps", "25", "--from", "100", "--to", "200"});
   EXPECT_EQ(F.FramesDir, "f");
   EXPECT_EQ(F.WavFile, "w.wav");
   EXPECT_EQ(F.Fps, 25);

@@ -16,7 +16,9 @@ namespace {
 std::uint16_t BasicEntry(std::size_t Index) { return static_cast<std::uint16_t>((Index * 40503u) ^ (Index >> 16)); }
 std::uint16_t RefinedEntry(std::size_t Index) { return static_cast<std::uint16_t>(BasicEntry(Index) ^ 0x5AA5); }
 
-std::uint16_t Key(const TCharInfo& Cell) { return static_cast<std::uint16_t>((Cell.Char & 0xFF) | (Cell.Attributes << 8)); }
+std::uint16_t Key(const TCharInfo& Cell) {
+  return static_cast<std::uint16_t>((Cell.Char & 0xFF) | (Cell.Attributes << 8));
+}
 
 void LoadTables() {
   TMemoryStreamEx basic, refined;
@@ -74,7 +76,8 @@ TEST_F(AsciiDevice, LonePixelsUseTheBasicEntryOfTheirIndex) {
       {0xFF112131, TableIndex(0x10, 0x20, 0x30)},
       {0x00FE0002, TableIndex(0xFE, 0x00, 0x02)},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i) Put(static_cast<int>(2 * i + 1), 2 * static_cast<int>(i % 3) + 1, cases[i].Pixel);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    Put(static_cast<int>(2 * i + 1), 2 * static_cast<int>(i % 3) + 1, cases[i].Pixel);
   FDevice.Convert();
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const TCharInfo& cell = Cell(static_cast<int>(2 * i + 1), 2 * static_cast<int>(i % 3) + 1);
@@ -120,7 +123,8 @@ TEST_F(AsciiDevice, RefinedEntryComesFromEachPixelsOwnColour) {
   std::size_t indexB = indexA + 1;
   while (BasicEntry(indexB) != BasicEntry(indexA)) ++indexB;
   // Stored pixel of an index: red, green, blue from its low, middle, high bits.
-  const std::uint32_t b = static_cast<std::uint32_t>(((indexB & 0x7F) << 17) | (((indexB >> 7) & 0x7F) << 9) | ((indexB >> 14) << 1));
+  const std::uint32_t b =
+      static_cast<std::uint32_t>(((indexB & 0x7F) << 17) | (((indexB >> 7) & 0x7F) << 9) | ((indexB >> 14) << 1));
   ASSERT_EQ(PixelTableIndex(b), indexB);
   FDevice.Surface().Clear(SwapRedBlue(a));
   for (int y = 0; y < kConsoleHeight; ++y)
@@ -139,8 +143,8 @@ TEST_F(AsciiDevice, GetCellClampsToTheConsole) {
     int X, Y;
     std::uint16_t Cell;
   } cases[] = {
-      {0, 0, 0x1F41},  {-1, 0, 0x1F41},  {0, -7, 0x1F41},     {79, 0, 0x2E42},      {80, -1, 0x2E42},
-      {-3, 49, 0x3D43}, {0, 50, 0x3D43}, {79, 49, 0x4C44},    {1000, 1000, 0x4C44},
+      {0, 0, 0x1F41},   {-1, 0, 0x1F41}, {0, -7, 0x1F41},  {79, 0, 0x2E42},      {80, -1, 0x2E42},
+      {-3, 49, 0x3D43}, {0, 50, 0x3D43}, {79, 49, 0x4C44}, {1000, 1000, 0x4C44},
   };
   for (const TCase& c : cases) EXPECT_EQ(FDevice.GetCell(c.X, c.Y), c.Cell) << c.X << "," << c.Y;
 }

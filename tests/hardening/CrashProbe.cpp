@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
 
   TConsole console;
   if (!console.Acquire()) return 1;
-  for (int i = 0; i < kConsoleCells; ++i) console.Cells()[i] = TCharInfo{static_cast<std::uint16_t>(0xB0 + i % 3), 0x1E};
+  for (int i = 0; i < kConsoleCells; ++i)
+    console.Cells()[i] = TCharInfo{static_cast<std::uint16_t>(0xB0 + i % 3), 0x1E};
   console.Flush();
   if (write(STDOUT_FILENO, cut, std::strlen(cut)) < 0) return 1;
   if (signalName == "abrt") std::abort();

@@ -158,8 +158,8 @@ TEST_F(ToolTest, OutputsOnAFullDiskLeaveNothingAndOldFilesKeepTheirBytes) {
 TEST_F(ToolTest, ArchivesThatAreNoFilesAreRefusedWithoutBlocking) {
   ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
   for (const char* Archive : {"fifo", "."}) {
-    for (const std::string Command : {"capture --ticks 0 --ansi pics --archive ", "soak --loops 1 --archive ",
-                                      "kxdb list "}) {
+    for (const std::string Command :
+         {"capture --ticks 0 --ansi pics --archive ", "soak --loops 1 --archive ", "kxdb list "}) {
       SCOPED_TRACE(Command + Archive);
       const TRun R = Run(Command + Archive);
       EXPECT_EQ(R.Exit, 1) << R.Err;

@@ -122,9 +122,11 @@ TEST(ParseEnd, FindsWhatIsLeftOpen) {
     bool Ground, SyncOpen;
   };
   const TCase Cases[] = {
-      {"plain \xe2\x96\x91 text", true, false}, {"\x1b[38;2;1", false, false}, {"\x1b]0;title", false, false},
-      {"\x1b]0;title\a", true, false},          {"\x1b]0;title\x1b\\", true, false},          {"\xe2\x96", false, false},    {"\x1b[?2026h\x1b[0m", true, true},
-      {"\x1b[?2026h\x1b[38;2\x1b[?2026l", true, false}, {"\x1b[38;2\x18", true, false},
+      {"plain \xe2\x96\x91 text", true, false}, {"\x1b[38;2;1", false, false},
+      {"\x1b]0;title", false, false},           {"\x1b]0;title\a", true, false},
+      {"\x1b]0;title\x1b\\", true, false},      {"\xe2\x96", false, false},
+      {"\x1b[?2026h\x1b[0m", true, true},       {"\x1b[?2026h\x1b[38;2\x1b[?2026l", true, false},
+      {"\x1b[38;2\x18", true, false},
   };
   for (const TCase& C : Cases) {
     const TParseEnd End = ParseEnd(C.Bytes);
@@ -182,8 +184,8 @@ TEST(WaysOut, CrashesRestoreTheTerminalThenDieByTheirSignal) {
   for (const TCase& C : Cases) {
     SCOPED_TRACE(std::string(C.Signal) + " after a cut " + C.Cut);
     TTmuxPane P;
-    ASSERT_TRUE(P.Start({.Program = kProbe, .Arguments = std::string(C.Signal) + " " + C.Cut,
-                         .WorkDir = fs::temp_directory_path()}));
+    ASSERT_TRUE(P.Start(
+        {.Program = kProbe, .Arguments = std::string(C.Signal) + " " + C.Cut, .WorkDir = fs::temp_directory_path()}));
     ASSERT_NO_FATAL_FAILURE(ExpectRestored(P, 128 + C.Number));
   }
 }
@@ -232,7 +234,8 @@ TEST(WaysOut, AfterSigkillTheReadmesRecoveryGivesTheTerminalBack) {
   std::istringstream Readme(ReadFile(Q9_SOURCE_DIR "/README.md"));
   std::string Recovery;
   for (std::string Line; std::getline(Readme, Line);)
-    if (Line.rfind("    ", 0) == 0 && Line.find("stty sane") != std::string::npos) Recovery = Line.substr(Line.find_first_not_of(' '));
+    if (Line.rfind("    ", 0) == 0 && Line.find("stty sane") != std::string::npos)
+      Recovery = Line.substr(Line.find_first_not_of(' '));
   ASSERT_FALSE(Recovery.empty()) << "no recovery command in the README (an indented line with stty sane)";
 
   TTmuxPane P;

@@ -37,7 +37,8 @@ std::vector<std::string> Lines(const std::string& Text) {
 void ExpectBanner(const std::vector<std::string>& L, std::size_t At, std::size_t Count) {
   const std::string Rule(50, '-');
   const std::pair<std::size_t, std::string> Fixed[] = {
-      {0, "Quilmark Contest 9   -   Invitation Demo"}, {1, ""}, {3, Rule}, {6, ""}, {8, Rule}, {9, "Loading content, please wait..."}};
+      {0, "Quilmark Contest 9   -   Invitation Demo"}, {1, ""}, {3, Rule}, {6, ""}, {8, Rule},
+      {9, "Loading content, please wait..."}};
   ASSERT_GE(L.size(), At + Count);
   for (const auto& [Line, Text] : Fixed)
     if (Line < Count) {

@@ -67,7 +67,8 @@ const TRecords& BuiltRecords() {
     Archive.OpenMode = opReadOnly;
     if (!Archive.Open()) return R;
     for (int I = 0; I < Archive.RecordCount(); ++I) {
-      TRecord& Rec = R.emplace_back(TRecord{Archive.RecordKey(I), static_cast<std::uint16_t>(Archive.RecordType(I)), {}});
+      TRecord& Rec =
+          R.emplace_back(TRecord{Archive.RecordKey(I), static_cast<std::uint16_t>(Archive.RecordType(I)), {}});
       if (Archive.ReadRecordAt(I, Rec.Data) != krOk) R.clear();
     }
     return R;
@@ -88,7 +89,8 @@ TRecord& Find(TRecords& R, const std::string& Key) {
 // A directory of its own holding the archive quil9inv made of Records.
 class TCraftedDir {
 public:
-  explicit TCraftedDir(const TRecords& Records) : FPath(fs::temp_directory_path() / ("q9load-" + std::to_string(getpid()) + "-" + std::to_string(++Serial))) {
+  explicit TCraftedDir(const TRecords& Records)
+      : FPath(fs::temp_directory_path() / ("q9load-" + std::to_string(getpid()) + "-" + std::to_string(++Serial))) {
     fs::create_directories(FPath);
     TKXDataWriter Writer;
     for (const TRecord& Rec : Records) Writer.Add(Rec.Key, Rec.Type, 0.0, Rec.Data);
@@ -104,7 +106,7 @@ private:
 
 struct TRun {
   int Status = -1;
-  std::string Output;  // line ends as the program wrote them
+  std::string Output;           // line ends as the program wrote them
   bool CookedAtPrompt = false;  // echo and line input back on while it waits
 };
 
@@ -139,7 +141,8 @@ TRun RunProgram(const fs::path& Dir, const std::string& Program = kProgram, cons
       Run.Output.append(Buffer, static_cast<std::size_t>(N));
     }
     // A terminal that knows synchronized update, so that it marks every frame.
-    for (const auto& [Query, Reply] : {std::pair{kSyncQuery, kSyncAnswer}, std::pair{kAttributesQuery, kAttributesAnswer}}) {
+    for (const auto& [Query, Reply] :
+         {std::pair{kSyncQuery, kSyncAnswer}, std::pair{kAttributesQuery, kAttributesAnswer}}) {
       const std::size_t At = Run.Output.find(Query, Probed);
       if (At == std::string::npos) continue;
       Probed = At + Query.size();
@@ -179,13 +182,15 @@ struct TCase {
 };
 
 const TCase kCases[] = {
-    {"no refined table", [](TRecords& R) { Remove(R, "ascii-refined.data"); }, "Failed to load ASCII conversion tables."},
+    {"no refined table", [](TRecords& R) { Remove(R, "ascii-refined.data"); },
+     "Failed to load ASCII conversion tables."},
     {"short basic table", [](TRecords& R) { Find(R, "ascii-basic.data").Data.pop_back(); },
      "Failed to load ASCII conversion tables."},
     {"no knot60.mesh", [](TRecords& R) { Remove(R, "knot60.mesh"); }, "Failed loading knot60.mesh"},
     {"a broken mesh", [](TRecords& R) { Find(R, "pinion40.mesh").Data.resize(6); }, "Failed loading pinion40.mesh"},
     {"no music", [](TRecords& R) { Remove(R, "quil9inv.it"); }, "Failed loading music file."},
-    {"no font records", [](TRecords& R) { std::erase_if(R, [](const TRecord& Rec) { return Rec.Type == 3; }); }, nullptr},
+    {"no font records", [](TRecords& R) { std::erase_if(R, [](const TRecord& Rec) { return Rec.Type == 3; }); },
+     nullptr},
     {"a key in mixed case", [](TRecords& R) { Find(R, "torus60.mesh").Key = "ToRus60.MESH"; }, nullptr},
 };
 

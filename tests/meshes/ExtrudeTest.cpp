@@ -64,11 +64,13 @@ void ExpectTiles(const TRegion& R) {
 
 TEST(Extrude, TriangulatedRegionsTileExactly) {
   const TRegion Cases[] = {
-      {"comb with a hole in its back", {{0, 0}, {10, 0}, {10, 6}, {8, 6}, {8, 2}, {6, 2}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}},
+      {"comb with a hole in its back",
+       {{0, 0}, {10, 0}, {10, 6}, {8, 6}, {8, 2}, {6, 2}, {6, 6}, {4, 6}, {4, 2}, {2, 2}, {2, 6}, {0, 6}},
        {{{3, 0.5}, {7, 0.5}, {7, 1.5}, {3, 1.5}}}},
       // A reflex notch in the outline; the left hole's bridge lands on the
       // right hole, already spliced in.
-      {"notched square with two holes", {{0, 0}, {12, 0}, {12, 10}, {7, 10}, {9, 5}, {5, 10}, {0, 10}},
+      {"notched square with two holes",
+       {{0, 0}, {12, 0}, {12, 10}, {7, 10}, {9, 5}, {5, 10}, {0, 10}},
        {{{8, 1}, {10, 1}, {10, 3}, {8, 3}}, {{1, 1}, {4, 2}, {3, 5}, {1.5, 4}}}},
   };
   for (const TRegion& R : Cases) ExpectTiles(R);
@@ -76,8 +78,11 @@ TEST(Extrude, TriangulatedRegionsTileExactly) {
 
 TEST(Extrude, RingBetweenCirclesIsClosedAndCounterClockwise) {
   TLoop Outer, Inner;
-  for (int I = 0; I < 7; ++I) Outer.push_back({30 * std::cos(0.3 + I * 2 * std::numbers::pi / 7), 30 * std::sin(0.3 + I * 2 * std::numbers::pi / 7)});
-  for (int I = 0; I < 4; ++I) Inner.push_back({10 * std::cos(0.3 + I * std::numbers::pi / 2), 10 * std::sin(0.3 + I * std::numbers::pi / 2)});
+  for (int I = 0; I < 7; ++I)
+    Outer.push_back(
+        {30 * std::cos(0.3 + I * 2 * std::numbers::pi / 7), 30 * std::sin(0.3 + I * 2 * std::numbers::pi / 7)});
+  for (int I = 0; I < 4; ++I)
+    Inner.push_back({10 * std::cos(0.3 + I * std::numbers::pi / 2), 10 * std::sin(0.3 + I * std::numbers::pi / 2)});
   std::vector<meshes::TVec2> Points(Outer);
   Points.insert(Points.end(), Inner.begin(), Inner.end());
   const meshes::TTriangles2 T = meshes::ZipRing(Outer, Inner);

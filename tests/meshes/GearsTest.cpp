@@ -37,7 +37,8 @@ bool Overlap(const TLoop& A, const TLoop& B) {
 // How far the small wheel's outline reaches inside the large wheel's tip circle.
 double Engagement(const TLoop& Small, TVec2 LargeCentre, double LargeTip) {
   double Deepest = -1e9;
-  for (const TVec2& P : Small) Deepest = std::max(Deepest, LargeTip - std::hypot(P.X - LargeCentre.X, P.Y - LargeCentre.Y));
+  for (const TVec2& P : Small)
+    Deepest = std::max(Deepest, LargeTip - std::hypot(P.X - LargeCentre.X, P.Y - LargeCentre.Y));
   return Deepest;
 }
 

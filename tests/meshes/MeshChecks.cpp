@@ -27,7 +27,8 @@ TStoredMesh FromLoaded(const TFluxMesh& Mesh) {
 std::string ClosureFault(const TStoredMesh& Mesh) {
   std::map<TKey, int> Weld;
   std::vector<int> Id;
-  for (const TVec3& P : Mesh.Positions) Id.push_back(Weld.emplace(TKey{P.X, P.Y, P.Z}, static_cast<int>(Weld.size())).first->second);
+  for (const TVec3& P : Mesh.Positions)
+    Id.push_back(Weld.emplace(TKey{P.X, P.Y, P.Z}, static_cast<int>(Weld.size())).first->second);
   std::map<std::pair<int, int>, int> Directed;
   for (const auto& F : Mesh.Faces)
     for (int K = 0; K < 3; ++K) {
@@ -46,7 +47,8 @@ std::string ClosureFault(const TStoredMesh& Mesh) {
 int FacesAgainstNormals(const TStoredMesh& Mesh) {
   int Bad = 0;
   for (const auto& F : Mesh.Faces) {
-    const TVec3 N = meshes::Cross(Mesh.Positions[F[1]] - Mesh.Positions[F[0]], Mesh.Positions[F[2]] - Mesh.Positions[F[0]]);
+    const TVec3 N =
+        meshes::Cross(Mesh.Positions[F[1]] - Mesh.Positions[F[0]], Mesh.Positions[F[2]] - Mesh.Positions[F[0]]);
     for (int K = 0; K < 3; ++K)
       if (meshes::Dot(N, Mesh.Normals[F[K]]) <= 0) {
         ++Bad;

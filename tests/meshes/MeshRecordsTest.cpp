@@ -42,11 +42,10 @@ const std::map<std::string, TStoredMesh>& Loaded() {
 const TStoredMesh& Mesh(const std::string& Key) { return Loaded().at(Key); }
 
 TEST(MeshRecords, KeysInLoadOrder) {
-  const std::vector<std::string> Expected = {
-      "sphere50.mesh",  "hedra50.mesh",      "letterQ.mesh",       "letterU.mesh",
-      "letterI.mesh",   "letterL.mesh",      "letter9.mesh",       "chamfer50.mesh",
-      "torus60.mesh",   "knot60.mesh",       "lightknot100.mesh",  "mediumknot100.mesh",
-      "ring50.mesh",    "chain40.mesh",      "pinion20.mesh",      "pinion40.mesh"};
+  const std::vector<std::string> Expected = {"sphere50.mesh", "hedra50.mesh", "letterQ.mesh",      "letterU.mesh",
+                                             "letterI.mesh",  "letterL.mesh", "letter9.mesh",      "chamfer50.mesh",
+                                             "torus60.mesh",  "knot60.mesh",  "lightknot100.mesh", "mediumknot100.mesh",
+                                             "ring50.mesh",   "chain40.mesh", "pinion20.mesh",     "pinion40.mesh"};
   ASSERT_EQ(Records().size(), Expected.size());
   for (std::size_t I = 0; I < Expected.size(); ++I) EXPECT_EQ(Records()[I].first, Expected[I]);
 }
@@ -112,7 +111,8 @@ TEST(MeshRecords, SmoothWhereRoundAndSplitAlongHardEdges) {
     return Distinct.size() < M.Positions.size();
   };
   const auto FaceNormal = [](const TStoredMesh& M, const std::array<int, 3>& T) {
-    return meshes::Normalized(meshes::Cross(M.Positions[T[1]] - M.Positions[T[0]], M.Positions[T[2]] - M.Positions[T[0]]));
+    return meshes::Normalized(
+        meshes::Cross(M.Positions[T[1]] - M.Positions[T[0]], M.Positions[T[2]] - M.Positions[T[0]]));
   };
   for (const char* Key : {"sphere50.mesh", "hedra50.mesh", "torus60.mesh", "knot60.mesh", "lightknot100.mesh",
                           "mediumknot100.mesh", "ring50.mesh", "chain40.mesh"})
@@ -172,9 +172,12 @@ TEST(MeshRecords, RoundMeshesHaveTheirRadiusAboutTheirAxis) {
     double Radius, HalfLength, Tolerance;
   };
   const TCase Cases[] = {
-      {"torus60.mesh", 2, 60, 18, 0.01},        {"ring50.mesh", 2, 54, 4, 0.01},
-      {"knot60.mesh", 2, 60, 25, 0.5},          {"lightknot100.mesh", 2, 98, 36, 0.5},
-      {"mediumknot100.mesh", 2, 100, 40, 0.5},  {"pinion20.mesh", 1, 28.33 + 2.83, 15, 0.05},
+      {"torus60.mesh", 2, 60, 18, 0.01},
+      {"ring50.mesh", 2, 54, 4, 0.01},
+      {"knot60.mesh", 2, 60, 25, 0.5},
+      {"lightknot100.mesh", 2, 98, 36, 0.5},
+      {"mediumknot100.mesh", 2, 100, 40, 0.5},
+      {"pinion20.mesh", 1, 28.33 + 2.83, 15, 0.05},
       {"pinion40.mesh", 1, 56.67 + 2.83, 15, 0.05},
   };
   for (const TCase& C : Cases) {
@@ -201,7 +204,7 @@ TEST(MeshRecords, LettersStandOnTheBaselineFacingTheViewer) {
     EXPECT_LT(B.Max.X - B.Min.X, 110);
     EXPECT_NEAR(B.Max.Y, 50, 2);  // cap height; round letters overshoot a little
     EXPECT_LE(B.Min.Y, -48);
-    EXPECT_GE(B.Min.Y, -80);      // the Q's tail hangs below the baseline
+    EXPECT_GE(B.Min.Y, -80);  // the Q's tail hangs below the baseline
     EXPECT_EQ(B.Min.Z, -10);
     EXPECT_EQ(B.Max.Z, 10);
   }

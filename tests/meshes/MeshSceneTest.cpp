@@ -49,7 +49,7 @@ int Brightest(std::uint32_t C) { return std::max({(C >> 16) & 0xFF, (C >> 8) & 0
 TEST(MeshScene, CullKeepsTheOutsideAndTheLightAtTheEyeReachesIt) {
   // Eye directions: the axes (none straight along Y, which the up vector
   // cannot take) and a few skew ones.
-  const TVec3 Directions[] = {{0, 0, -1}, {0, 0, 1},  {1, 0, 0},       {-1, 0, 0},
+  const TVec3 Directions[] = {{0, 0, -1},    {0, 0, 1},       {1, 0, 0},        {-1, 0, 0},
                               {0.3, 1, 0.2}, {-0.2, -1, 0.3}, {0.6, -0.5, -0.7}};
   TFluxScene Scene;
   TFluxLight Light;

@@ -35,7 +35,8 @@ double Period(const std::vector<std::int16_t>& Pcm, std::size_t From, double Exp
   int Best = Lo;
   for (int Lag = Lo; Lag <= Hi; ++Lag)
     if (R[static_cast<std::size_t>(Lag)] > R[static_cast<std::size_t>(Best)]) Best = Lag;
-  const double A = R[static_cast<std::size_t>(Best - 1)], B = R[static_cast<std::size_t>(Best)], C = R[static_cast<std::size_t>(Best + 1)];
+  const double A = R[static_cast<std::size_t>(Best - 1)], B = R[static_cast<std::size_t>(Best)],
+               C = R[static_cast<std::size_t>(Best + 1)];
   return Best + 0.5 * (A - C) / (A - 2.0 * B + C);
 }
 
@@ -66,9 +67,12 @@ TEST_F(Instruments, NoDcNoClicksSeamlessLoops) {
 
 TEST_F(Instruments, PitchedOnesSoundMiddleCAtCFive) {
   // The acids' falling resonance bends their periodicity, not their oscillator.
-  struct TCase { int Number; double Cents; };
-  const TCase Cases[] = {{insSubBass, 2.0}, {insPad, 2.0}, {insLead, 2.0}, {insStab, 3.0}, {insPluck, 2.0},
-                         {insAcidSoft, 30.0}, {insAcidMid, 30.0}, {insAcidHard, 30.0}};
+  struct TCase {
+    int Number;
+    double Cents;
+  };
+  const TCase Cases[] = {{insSubBass, 2.0}, {insPad, 2.0},       {insLead, 2.0},     {insStab, 3.0},
+                         {insPluck, 2.0},   {insAcidSoft, 30.0}, {insAcidMid, 30.0}, {insAcidHard, 30.0}};
   for (const TCase& C : Cases) {
     const TItSample& S = Get(C.Number);
     const double Expected = S.C5Speed / kMiddleCHz;

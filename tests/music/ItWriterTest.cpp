@@ -33,7 +33,7 @@ TItModule TinyModule() {
   M.Samples = {Loop, Hit};
   TItPattern A(32, 3), B(16, 3);
   A.At(0, 0) = {kItNoteC5, 1, 40, 0, 0};
-  A.At(1, 0) = {kItNoteC5, 1, 40, 0, 0};       // same fields: mask repeat bits
+  A.At(1, 0) = {kItNoteC5, 1, 40, 0, 0};  // same fields: mask repeat bits
   A.At(2, 0) = {kItNoteC5 + 7, 1, kItNoVolume, 0, 0};
   A.At(4, 2) = {36, 2, kItNoVolume, ItCommand('D'), 0x04};
   A.At(5, 2) = {kItNoteCut, 0, kItNoVolume, 0, 0};
@@ -72,7 +72,10 @@ TEST(ItWriter, PackedCellsReadBack) {
   const std::vector<std::uint8_t> Bytes = WriteItModule(TinyModule());
   TOpenMpt O(Bytes);
   ASSERT_NE(O.Mod, nullptr);
-  struct TCase { int Pattern, Row, Channel; const char* Text; };
+  struct TCase {
+    int Pattern, Row, Channel;
+    const char* Text;
+  };
   const TCase Cases[] = {
       // libopenmpt shows the volume column in hex: v28 is 40.
       {0, 0, 0, "C-5 01v28 ..."}, {0, 1, 0, "C-5 01v28 ..."}, {0, 2, 0, "G-5 01 .. ..."},
@@ -98,7 +101,8 @@ TEST(ItWriter, SamplesReadBackExactly) {
       EXPECT_EQ(S.lpe, static_cast<int>(Want.LoopEnd));
     }
     const auto* Pcm = reinterpret_cast<const std::int16_t*>(S.data);
-    for (std::size_t F = 0; F < Want.Pcm.size(); ++F) ASSERT_EQ(Pcm[F], Want.Pcm[F]) << "sample " << I << " frame " << F;
+    for (std::size_t F = 0; F < Want.Pcm.size(); ++F)
+      ASSERT_EQ(Pcm[F], Want.Pcm[F]) << "sample " << I << " frame " << F;
   }
   EXPECT_EQ(X.Info.mod->xxi[0].sub[0].vol, 50);
 }
@@ -122,7 +126,10 @@ TEST(ItWriter, JumpBackEndsTheSongAndLoopsWhenRepeating) {
 }
 
 TEST(ItWriter, RejectsWhatTheFormatCannotHold) {
-  struct TCase { const char* Name; void (*Break)(TItModule&); };
+  struct TCase {
+    const char* Name;
+    void (*Break)(TItModule&);
+  };
   const TCase Cases[] = {
       {"order past patterns", [](TItModule& M) { M.Orders.push_back(2); }},
       {"no channels", [](TItModule& M) { M.Channels.clear(); }},

@@ -22,7 +22,10 @@ void AppendSine(std::vector<float>& Out, double Seconds, double Db, bool Left, b
 }
 
 TEST(LevelMeter, SinesReadAsTheStandardSays) {
-  struct TCase { bool Left, Right; double Peak, Rms, Lufs, SideToMid; };
+  struct TCase {
+    bool Left, Right;
+    double Peak, Rms, Lufs, SideToMid;
+  };
   // A full-scale sine on both channels is 0 LUFS, on one channel -3 LUFS;
   // the same on both is mono, on one alone as much side as mid.
   const TCase Cases[] = {{true, true, -20.0, -23.01, -20.0, -300.0},
@@ -47,7 +50,7 @@ TEST(LevelMeter, GatingIgnoresSilenceWhichIsTimed) {
   AppendSine(W, 3.0, -90.0, true, true);
   AppendSine(W, 2.0, -14.0, true, true);
   const TLevels L = MeasureLevels(W.data(), W.size() / 2, kRate);
-  EXPECT_NEAR(L.Lufs, -14.0, 0.5);  // blocks across the edges count a little
+  EXPECT_NEAR(L.Lufs, -14.0, 0.5);                                    // blocks across the edges count a little
   EXPECT_NEAR(L.RmsDb, -17.01 + 10.0 * std::log10(4.0 / 7.0), 0.05);  // the plain mean counts the gap
   EXPECT_NEAR(L.LongestSilence, 3.0, 0.1);
 }

@@ -11,8 +11,8 @@
 
 struct TOpenMpt {
   explicit TOpenMpt(const std::vector<std::uint8_t>& Bytes)
-      : Mod(openmpt_module_create_from_memory2(Bytes.data(), Bytes.size(), nullptr, nullptr, nullptr, nullptr,
-                                               nullptr, nullptr, nullptr)) {}
+      : Mod(openmpt_module_create_from_memory2(Bytes.data(), Bytes.size(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                               nullptr, nullptr)) {}
   ~TOpenMpt() {
     if (Mod) openmpt_module_destroy(Mod);
   }
@@ -24,7 +24,8 @@ struct TOpenMpt {
     return Take(openmpt_module_format_pattern_row_channel(Mod, Pattern, Row, Channel, 0, 1));
   }
   std::string Effect(int Pattern, int Row, int Channel) const {
-    return Take(openmpt_module_format_pattern_row_channel_command(Mod, Pattern, Row, Channel, OPENMPT_MODULE_COMMAND_EFFECT));
+    return Take(
+        openmpt_module_format_pattern_row_channel_command(Mod, Pattern, Row, Channel, OPENMPT_MODULE_COMMAND_EFFECT));
   }
   std::string Metadata(const char* Key) const { return Take(openmpt_module_get_metadata(Mod, Key)); }
   // libopenmpt's strings are the caller's to free.
@@ -34,7 +35,8 @@ struct TOpenMpt {
     return Out;
   }
   int Sample(int Pattern, int Row, int Channel) const {
-    return openmpt_module_get_pattern_row_channel_command(Mod, Pattern, Row, Channel, OPENMPT_MODULE_COMMAND_INSTRUMENT);
+    return openmpt_module_get_pattern_row_channel_command(Mod, Pattern, Row, Channel,
+                                                          OPENMPT_MODULE_COMMAND_INSTRUMENT);
   }
   // libopenmpt counts notes from 1 (C-0); 0 is none, above 120 are specials.
   int Note(int Pattern, int Row, int Channel) const {

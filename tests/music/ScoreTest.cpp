@@ -7,10 +7,14 @@
 namespace {
 
 TEST(Score, NoteNamesAreScientificPitch) {
-  struct TCase { const char* Name; int Note; };
+  struct TCase {
+    const char* Name;
+    int Note;
+  };
   const TCase Cases[] = {{"C4", kItNoteC5}, {"A4", 69}, {"C#5", 73}, {"Bb3", 58}, {"B0", 23}, {"E1", 28}};
   for (const TCase& C : Cases) EXPECT_EQ(NoteNumber(C.Name), C.Note) << C.Name;
-  for (const char* Bad : {"H4", "C", "A#x", "C10", "", "c4"}) EXPECT_THROW(NoteNumber(Bad), std::invalid_argument) << Bad;
+  for (const char* Bad : {"H4", "C", "A#x", "C10", "", "c4"})
+    EXPECT_THROW(NoteNumber(Bad), std::invalid_argument) << Bad;
 }
 
 // Two orders of different lengths, so a line crossing the boundary shows

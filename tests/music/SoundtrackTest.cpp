@@ -115,7 +115,8 @@ TEST_F(Soundtrack, PlaysEveryRowOnTheGridAndJumpsBackToTheStart) {
   TOpenMpt O(*Bytes);
   openmpt_module_set_repeat_count(O.Mod, -1);
   std::vector<float> Chunk(2 * kFramesPerRow);
-  for (std::size_t K = 0; K < Expected; ++K) openmpt_module_read_interleaved_float_stereo(O.Mod, kRate, kFramesPerRow, Chunk.data());
+  for (std::size_t K = 0; K < Expected; ++K)
+    openmpt_module_read_interleaved_float_stereo(O.Mod, kRate, kFramesPerRow, Chunk.data());
   openmpt_module_read_interleaved_float_stereo(O.Mod, kRate, kFramesPerRow / 2, Chunk.data());
   EXPECT_EQ(openmpt_module_get_current_order(O.Mod), 0);
   EXPECT_EQ(openmpt_module_get_current_row(O.Mod), 0);
@@ -131,7 +132,8 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
   // The energy follows the show: the lift is the loudest stretch, the
   // opening and the tail the quietest.
   auto OrderLufs = [&](int First, int Last) {
-    const std::size_t A = RowIndex(First, 0) * kFramesPerRow, B = std::min(Frames(), RowIndex(Last + 1, 0) * kFramesPerRow);
+    const std::size_t A = RowIndex(First, 0) * kFramesPerRow,
+                      B = std::min(Frames(), RowIndex(Last + 1, 0) * kFramesPerRow);
     return MeasureLevels(Audio->data() + 2 * A, B - A, kRate).Lufs;
   };
   const double Lift = OrderLufs(26, 30);
@@ -167,7 +169,10 @@ TEST_F(Soundtrack, TechnoIsWideAndTheGearsAreBright) {
 
 // The accents the picture is cut to: (order, row, channel, sample).
 TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
-  struct TCase { int Order, Row, Channel, Sample; const char* What; };
+  struct TCase {
+    int Order, Row, Channel, Sample;
+    const char* What;
+  };
   const TCase Cases[] = {
       {1, 0, chArp, insPluck, "the arpeggio enters with the first ring"},
       {1, 48, chFx, insRiser, "the riser into the title"},
@@ -219,7 +224,8 @@ TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
       {33, 52, chHit, insImpact, "Good? shows"},
   };
   TOpenMpt O(*Bytes);
-  for (const TCase& C : Cases) EXPECT_EQ(O.Sample(C.Order, C.Row, C.Channel), C.Sample) << C.Order << "." << C.Row << " " << C.What;
+  for (const TCase& C : Cases)
+    EXPECT_EQ(O.Sample(C.Order, C.Row, C.Channel), C.Sample) << C.Order << "." << C.Row << " " << C.What;
   // A pluck as each question word shows, between the stabs on its start.
   for (int Row = 4; Row < 48; Row += 8) EXPECT_EQ(O.Sample(33, Row, chArp), insPluck) << "33." << Row;
   // No hit runs ahead of the words: none while the title words slide in.
@@ -246,7 +252,8 @@ TEST_F(Soundtrack, EachSceneStartsANewSectionDenseEnough) {
   for (int Order : {8, 12, 17, 22, 31}) {
     const std::set<int> Before = SamplesIn(O, Order - 1), After = SamplesIn(O, Order);
     std::vector<int> Changed;
-    std::set_symmetric_difference(Before.begin(), Before.end(), After.begin(), After.end(), std::back_inserter(Changed));
+    std::set_symmetric_difference(Before.begin(), Before.end(), After.begin(), After.end(),
+                                  std::back_inserter(Changed));
     EXPECT_GE(Changed.size(), 2u) << "order " << Order << " sounds like the one before";
   }
   int Busiest = 0;
@@ -295,7 +302,8 @@ std::set<std::string> Events(const TOpenMpt& O, int Order) {
   for (int R = 0; R < openmpt_module_get_pattern_num_rows(O.Mod, Order); ++R)
     for (int C = 0; C < kMusicChannels; ++C) {
       const std::string Cell = O.Cell(Order, R, C);
-      if (Cell.find_first_not_of(". ") != std::string::npos) E.insert(std::to_string(R) + "." + std::to_string(C) + " " + Cell);
+      if (Cell.find_first_not_of(". ") != std::string::npos)
+        E.insert(std::to_string(R) + "." + std::to_string(C) + " " + Cell);
     }
   return E;
 }
@@ -311,7 +319,8 @@ TEST_F(Soundtrack, NoPatternRepeatsAnother) {
       std::vector<std::string> Shared;
       std::set_intersection(All[P].begin(), All[P].end(), All[Q].begin(), All[Q].end(), std::back_inserter(Shared));
       const std::size_t Larger = std::max(All[P].size(), All[Q].size());
-      EXPECT_LT(static_cast<double>(Shared.size()), 0.9 * static_cast<double>(Larger)) << "orders " << P << " and " << Q;
+      EXPECT_LT(static_cast<double>(Shared.size()), 0.9 * static_cast<double>(Larger))
+          << "orders " << P << " and " << Q;
     }
 }
 
@@ -323,7 +332,8 @@ TEST_F(Soundtrack, NoEchoCarriesAcrossAKeyChange) {
   for (int Order : {26, 31})
     for (int C : {chLeadEcho, chArpEcho}) {
       EXPECT_EQ(O.Note(Order, 0, C), kCut) << "order " << Order << " channel " << C;
-      for (int R = 1; R < 3; ++R) EXPECT_EQ(O.Note(Order, R, C), 0) << "order " << Order << "." << R << " channel " << C;
+      for (int R = 1; R < 3; ++R)
+        EXPECT_EQ(O.Note(Order, R, C), 0) << "order " << Order << "." << R << " channel " << C;
     }
   // Inside the lift every echo is in B minor.
   constexpr int kBMinor[] = {0, 2, 3, 5, 7, 8, 10};  // from B: B C# D E F# G A

@@ -18,8 +18,8 @@ struct TWindow {
 
 // The show's schedule in drawing order.
 constexpr TWindow kSchedule[] = {
-    {0, 2048},    {3072, 4352}, {2048, 3072}, {4352, 5632}, {5632, 7936}, {7936, 8960},
-    {0, 2048},    {2048, 4352}, {4352, 5632}, {5632, 7936}, {7936, 8960},
+    {0, 2048}, {3072, 4352}, {2048, 3072}, {4352, 5632}, {5632, 7936}, {7936, 8960},
+    {0, 2048}, {2048, 4352}, {4352, 5632}, {5632, 7936}, {7936, 8960},
 };
 
 struct TCall {
@@ -100,7 +100,8 @@ TEST(DemoParts, AddCountsFromZeroAndClearDestroysInListOrder) {
   std::vector<int> Deaths;
   {
     TDemoParts List;
-    for (int I = 0; I < 11; ++I) EXPECT_EQ(List.Add(std::make_unique<TRecordingPart>(I, kSchedule[I], Log, &Deaths)), I);
+    for (int I = 0; I < 11; ++I)
+      EXPECT_EQ(List.Add(std::make_unique<TRecordingPart>(I, kSchedule[I], Log, &Deaths)), I);
     List.Clear();
     EXPECT_EQ(List.Count(), 0);
     EXPECT_EQ(Deaths, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));

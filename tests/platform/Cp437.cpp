@@ -34,7 +34,8 @@ TEST(Cp437, PrintableRangeMatchesTheSystemTable) {
 TEST(Cp437, ControlRangeShowsThePcSymbolsAndEndsAreBlank) {
   const std::u32string Symbols = Decode("☺☻♥♦♣♠•◘○◙♂♀♪♫☼►◄↕‼¶§▬↨↑↓→←∟↔▲▼");
   ASSERT_EQ(Symbols.size(), 31u);
-  for (int B = 1; B < 0x20; ++B) EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(B)), Symbols[static_cast<std::size_t>(B - 1)]) << B;
+  for (int B = 1; B < 0x20; ++B)
+    EXPECT_EQ(Cp437ToUnicode(static_cast<std::uint8_t>(B)), Symbols[static_cast<std::size_t>(B - 1)]) << B;
   EXPECT_EQ(Cp437ToUnicode(0x0A), U'\u25D9');
   EXPECT_EQ(Cp437ToUnicode(0x1C), U'\u221F');
   EXPECT_EQ(Cp437ToUnicode(0x7F), U'\u2302');
@@ -56,7 +57,8 @@ std::u32string Decode(const std::string& Utf8) {
     const auto B = static_cast<unsigned char>(Utf8[I]);
     const int Extra = B < 0x80 ? 0 : B < 0xE0 ? 1 : B < 0xF0 ? 2 : 3;
     char32_t Code = Extra == 0 ? B : B & (0x3F >> Extra);
-    for (int K = 1; K <= Extra; ++K) Code = (Code << 6) | (static_cast<unsigned char>(Utf8[I + static_cast<std::size_t>(K)]) & 0x3F);
+    for (int K = 1; K <= Extra; ++K)
+      Code = (Code << 6) | (static_cast<unsigned char>(Utf8[I + static_cast<std::size_t>(K)]) & 0x3F);
     Out += Code;
     I += static_cast<std::size_t>(Extra) + 1;
   }

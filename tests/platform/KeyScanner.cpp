@@ -43,14 +43,14 @@ TEST(KeyScanner, TellsEscapeFromKeysAndReplies) {
       {{{"\x1b[A\x1b", 0}}, true},
       {{{"q", 0}, {"\x1b", 5}}, true},
       {{{"\x1b", 0}, {"", 40}, {"[A", 41}}, true},  // nothing came for 40 ms: a press, then [A
-      {{{"\x1b[A", 0}}, false},                  // arrow
-      {{{"\x1bOP", 0}}, false},                  // F1
+      {{{"\x1b[A", 0}}, false},                     // arrow
+      {{{"\x1bOP", 0}}, false},                     // F1
       {{{"\x1b[1;5C\x1b[15~", 0}}, false},
-      {{{"\x1bx", 0}}, false},  // Alt+x
-      {{{"\x1b", 0}, {"[A", 1}}, false},         // ESC and the rest 1 ms apart, in two reads
+      {{{"\x1bx", 0}}, false},            // Alt+x
+      {{{"\x1b", 0}, {"[A", 1}}, false},  // ESC and the rest 1 ms apart, in two reads
       {{{"\x1b", 0}, {"[A", kWait - 1}}, false},
-      {{{"\x1b[1;", 0}, {"5A", 50}}, false},     // cut inside a sequence: no wait applies
-      {{{"\x1b[?62;22c", 0}}, false},            // device attributes
+      {{{"\x1b[1;", 0}, {"5A", 50}}, false},  // cut inside a sequence: no wait applies
+      {{{"\x1b[?62;22c", 0}}, false},         // device attributes
       {{{"\x1b[?2026;2$y\x1b[6;17;8t", 0}}, false},
       {{{"\x1bP1$r0;38:2::1:2:3m\x1b\\", 0}}, false},
       {{{"\x1bP1$rm\x1b", 0}, {"\\", 2}}, false},  // the terminator cut in two
@@ -67,8 +67,8 @@ TEST(KeyScanner, LoneEscapeWaitsForItsTimeAndForTheInputToBeRead) {
   EXPECT_FALSE(S.TakeEscape(1000 + kWait - 1, true));
   EXPECT_FALSE(S.TakeEscape(1000 + 500, false));  // more bytes wait behind a read bound
   EXPECT_TRUE(S.TakeEscape(1000 + kWait, true));
-  EXPECT_FALSE(S.TakeEscape(1000 + 500, true));   // reported once
-  Feed(S, "[A", 1600);                            // a fresh '[' after it is just a key
+  EXPECT_FALSE(S.TakeEscape(1000 + 500, true));  // reported once
+  Feed(S, "[A", 1600);                           // a fresh '[' after it is just a key
   EXPECT_FALSE(S.TakeEscape(1700, true));
 
   TKeyScanner Wrapping;  // the millisecond clock wraps
@@ -114,14 +114,16 @@ TEST(KeyScanner, HandsCompleteRepliesToTheSink) {
   std::vector<std::string> Seen;
   TKeyScanner S;
   S.SetReplySink([&](const TTermReply& R) {
-    Seen.push_back((R.Kind == TTermReply::TKind::Dcs ? "DCS " : "CSI ") + std::string(R.Body) + (R.Final ? std::string(1, R.Final) : ""));
+    Seen.push_back((R.Kind == TTermReply::TKind::Dcs ? "DCS " : "CSI ") + std::string(R.Body) +
+                   (R.Final ? std::string(1, R.Final) : ""));
   });
   Feed(S, "x\x1b[?2026;", 0);
   Feed(S, "1$y\x1bP1$r0;38;2;1;2;3m\x1b", 1);
   Feed(S, "\\\x1b[A\x1b]0;title\a\x1b[?62;c", 2);
   Feed(S, "\x1b[" + std::string(300, '1') + "t", 3);  // too long to be an answer: swallowed
   Feed(S, "\x1b[6;17;8t", 4);
-  const std::vector<std::string> Expected = {"CSI ?2026;1$y", "DCS 1$r0;38;2;1;2;3m", "CSI A", "CSI ?62;c", "CSI 6;17;8t"};
+  const std::vector<std::string> Expected = {"CSI ?2026;1$y", "DCS 1$r0;38;2;1;2;3m", "CSI A", "CSI ?62;c",
+                                             "CSI 6;17;8t"};
   EXPECT_EQ(Seen, Expected);
   EXPECT_FALSE(S.TakeEscape(100, true));
 }

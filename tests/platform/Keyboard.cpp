@@ -17,7 +17,9 @@ protected:
     close(FFds[0]);
     close(FFds[1]);
   }
-  void Send(const std::string& Bytes) { ASSERT_EQ(write(FFds[1], Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size())); }
+  void Send(const std::string& Bytes) {
+    ASSERT_EQ(write(FFds[1], Bytes.data(), Bytes.size()), static_cast<ssize_t>(Bytes.size()));
+  }
   int FFds[2] = {-1, -1};
 };
 

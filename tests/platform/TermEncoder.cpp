@@ -18,8 +18,9 @@ TFrame Pattern() {
   TFrame F(kConsoleCells);
   for (int Y = 0; Y < kConsoleHeight; ++Y)
     for (int X = 0; X < kConsoleWidth; ++X)
-      F[static_cast<std::size_t>(Y * kConsoleWidth + X)] = TCharInfo{static_cast<std::uint16_t>((X * 7 + Y * 13) & 0xFF),
-                                                                     static_cast<std::uint16_t>(((X / 5) * 17 + Y * 29) & 0xFF)};
+      F[static_cast<std::size_t>(Y * kConsoleWidth + X)] =
+          TCharInfo{static_cast<std::uint16_t>((X * 7 + Y * 13) & 0xFF),
+                    static_cast<std::uint16_t>(((X / 5) * 17 + Y * 29) & 0xFF)};
   return F;
 }
 
@@ -34,7 +35,8 @@ void ExpectScreenShows(const TTermScreen& S, const TFrame& F, int Width = 1) {
     for (int X = 0; X < S.Columns(); ++X) {
       const placed::TShown Want = placed::Expected(F, S.Columns(), S.Rows(), Width, X, Y);
       const TTermScreen::TCell& Shown = S.At(X, Y);
-      const bool Same = Shown.Code == Want.Code && (Want.Fore < 0 || Shown.Fore == Want.Fore) && Shown.Back == Want.Back;
+      const bool Same =
+          Shown.Code == Want.Code && (Want.Fore < 0 || Shown.Fore == Want.Fore) && Shown.Back == Want.Back;
       if (!Same && ++Wrong <= 3) ADD_FAILURE() << "cell " << X << "," << Y;
     }
   EXPECT_EQ(Wrong, 0);
@@ -154,8 +156,8 @@ TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
   struct TSize {
     int Columns, Rows, Width;
   };
-  const TSize Sizes[] = {{80, 50, 1}, {81, 50, 1}, {79, 51, 1}, {40, 12, 1}, {120, 60, 1}, {1, 1, 1},
-                         {160, 50, 2}, {163, 52, 2}, {99, 49, 2}, {1, 1, 2}};
+  const TSize Sizes[] = {{80, 50, 1}, {81, 50, 1},  {79, 51, 1},  {40, 12, 1}, {120, 60, 1},
+                         {1, 1, 1},   {160, 50, 2}, {163, 52, 2}, {99, 49, 2}, {1, 1, 2}};
   TTermEncoder E(GetParam());
   auto Screen = std::make_unique<TTermScreen>(kConsoleWidth, kConsoleHeight);
   TSize Size = Sizes[0];
@@ -170,7 +172,8 @@ TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
     const int Changes = static_cast<int>(Rng() % 400);
     for (int I = 0; I < Changes; ++I) {
       TCharInfo& C = F[Rng() % F.size()];
-      if (Rng() % 4 != 0) C = TCharInfo{static_cast<std::uint16_t>(Rng() & 0xFFFF), static_cast<std::uint16_t>(Rng() & 0xFF)};
+      if (Rng() % 4 != 0)
+        C = TCharInfo{static_cast<std::uint16_t>(Rng() & 0xFFFF), static_cast<std::uint16_t>(Rng() & 0xFF)};
     }
     Screen->Feed(E.Encode(F.data()));
     SCOPED_TRACE(Step);
@@ -179,7 +182,8 @@ TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothColourModes, TermEncoderModes, ::testing::Values(TColorMode::Ansi16, TColorMode::TrueColor),
+INSTANTIATE_TEST_SUITE_P(BothColourModes, TermEncoderModes,
+                         ::testing::Values(TColorMode::Ansi16, TColorMode::TrueColor),
                          [](const auto& Info) { return Info.param == TColorMode::TrueColor ? "TrueColor" : "Ansi16"; });
 
 TEST(TermEncoder, SixteenColoursSwapTheRedAndBlueBits) {
@@ -196,7 +200,8 @@ TEST(TermEncoder, SixteenColoursSwapTheRedAndBlueBits) {
 TEST(TermEncoder, ColourModeComesFromColorTerm) {
   EXPECT_EQ(ColorModeFromEnvironment("truecolor"), TColorMode::TrueColor);
   EXPECT_EQ(ColorModeFromEnvironment("24bit"), TColorMode::TrueColor);
-  for (const char* Other : {"", "256color", "yes"}) EXPECT_EQ(ColorModeFromEnvironment(Other), TColorMode::Ansi16) << Other;
+  for (const char* Other : {"", "256color", "yes"})
+    EXPECT_EQ(ColorModeFromEnvironment(Other), TColorMode::Ansi16) << Other;
   EXPECT_EQ(ColorModeFromEnvironment(nullptr), TColorMode::Ansi16);
 }
 

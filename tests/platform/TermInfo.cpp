@@ -20,11 +20,15 @@ protected:
   void SetUp() override {
     FDir = fs::temp_directory_path() / ("q9-terminfo-" + std::to_string(getpid()));
     fs::create_directories(FDir);
-    std::ofstream(FDir / "src") << "q9-rgb|with RGB,\n  am, colors#0x1000000, RGB,\n"
-                                << "q9-tc|with Tc and more,\n  am, Tc, Smulx=\\E[4:%p1%dm, XT, Ms=\\E]52;%p1%s;%p2%s\\007,\n"
-                                << "q9-plain|no colour capability,\n  am, colors#8, XT, Ms=\\E]52;%p1%s;%p2%s\\007,\n"
-                                << "q9-number|RGB as a number,\n  am, RGB#8,\n";
-    ASSERT_EQ(std::system(("tic -x -o " + shelltest::Quote(FDir.string()) + " " + shelltest::Quote((FDir / "src").string())).c_str()), 0);
+    std::ofstream(FDir / "src")
+        << "q9-rgb|with RGB,\n  am, colors#0x1000000, RGB,\n"
+        << "q9-tc|with Tc and more,\n  am, Tc, Smulx=\\E[4:%p1%dm, XT, Ms=\\E]52;%p1%s;%p2%s\\007,\n"
+        << "q9-plain|no colour capability,\n  am, colors#8, XT, Ms=\\E]52;%p1%s;%p2%s\\007,\n"
+        << "q9-number|RGB as a number,\n  am, RGB#8,\n";
+    ASSERT_EQ(
+        std::system(
+            ("tic -x -o " + shelltest::Quote(FDir.string()) + " " + shelltest::Quote((FDir / "src").string())).c_str()),
+        0);
     setenv("TERMINFO", FDir.c_str(), 1);
   }
   void TearDown() override {
@@ -50,7 +54,8 @@ TEST_F(TermInfoEntries, FindsTheExtendedCapabilitiesByName) {
 TEST_F(TermInfoEntries, DamagedEntriesReadAsAbsent) {
   const std::string Good = ReadTermInfo("q9-tc");
   ASSERT_FALSE(Good.empty());
-  for (std::size_t Cut = 0; Cut < Good.size(); ++Cut) EXPECT_FALSE(TermInfoHasExtended(Good.substr(0, Cut), "Ms")) << Cut;
+  for (std::size_t Cut = 0; Cut < Good.size(); ++Cut)
+    EXPECT_FALSE(TermInfoHasExtended(Good.substr(0, Cut), "Ms")) << Cut;
   EXPECT_TRUE(TermInfoHasExtended(Good, "Ms"));
   std::string Wrong = Good;
   Wrong[0] = 'x';

@@ -53,9 +53,8 @@ TEST(TermProbe, CellSizeFromTheTextAreaWhereNoReplyGaveIt) {
 
 TEST(TermProbe, SynchronizedUpdateOnlyWhenTheModeIsKnown) {
   const std::pair<const char*, bool> Cases[] = {
-      {"\x1b[?2026;0$y", false}, {"\x1b[?2026;1$y", true}, {"\x1b[?2026;2$y", true},
-      {"\x1b[?2026;3$y", false}, {"\x1b[?2026;4$y", false}, {"\x1b[?2027;2$y", false},
-      {"\x1b[?2026;2y", false},  {"", false},
+      {"\x1b[?2026;0$y", false}, {"\x1b[?2026;1$y", true},  {"\x1b[?2026;2$y", true}, {"\x1b[?2026;3$y", false},
+      {"\x1b[?2026;4$y", false}, {"\x1b[?2027;2$y", false}, {"\x1b[?2026;2y", false}, {"", false},
   };
   for (const auto& [Reply, Known] : Cases) EXPECT_EQ(Replies(Reply).SyncUpdate, Known) << Reply + 1;
 }
@@ -65,8 +64,8 @@ TEST(TermProbe, TrueColourWhenTheColourComesBack) {
       {"\x1bP1$r0;38:2::1:2:3m\x1b\\", true},  // colon form with an empty colour space
       {"\x1bP1$r38:2:1:2:3m\x1b\\", true},
       {"\x1bP1$r0;38;2;1;2;3m\x1b\\", true},
-      {"\x1bP0$r0;38;2;1;2;3m\x1b\\", true},   // the status digit differs between terminals
-      {"\x1bP1$r0;38;5;16m\x1b\\", false},     // quantised to 256 colours
+      {"\x1bP0$r0;38;2;1;2;3m\x1b\\", true},  // the status digit differs between terminals
+      {"\x1bP1$r0;38;5;16m\x1b\\", false},    // quantised to 256 colours
       {"\x1bP1$r0m\x1b\\", false},
       {"\x1bP0$r\x1b\\", false},
       {"\x1bP1$r0;48;2;1;2;3m\x1b\\", false},

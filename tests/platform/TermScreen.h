@@ -18,7 +18,8 @@ public:
     std::int32_t Back = kDefault;
   };
 
-  TTermScreen(int Columns, int Rows) : FColumns(Columns), FRows(Rows), FCells(static_cast<std::size_t>(Columns * Rows)) {}
+  TTermScreen(int Columns, int Rows)
+      : FColumns(Columns), FRows(Rows), FCells(static_cast<std::size_t>(Columns * Rows)) {}
 
   const TCell& At(int X, int Y) const { return FCells[static_cast<std::size_t>(Y * FColumns + X)]; }
   int Columns() const { return FColumns; }
@@ -47,8 +48,9 @@ public:
 private:
   // The classic palette's levels, in ANSI order (1 red, 2 green, 4 blue).
   static std::int32_t AnsiRgb(int Index) {
-    static const std::int32_t Rgb[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0,
-                                         0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
+    static const std::int32_t Rgb[16] = {0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080,
+                                         0x008080, 0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00,
+                                         0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF};
     return Rgb[Index];
   }
 

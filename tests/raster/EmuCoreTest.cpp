@@ -41,7 +41,7 @@ const TRow kGroup1[21] = {
 };
 
 const TRow kGroup5[9] = {
-    {C, 0},          {A, SA | ISA | SC}, {0, A | ISA | SC}, {ISA, A},     {SC, A | ISA},
+    {C, 0},        {A, SA | ISA | SC}, {0, A | ISA | SC},  {ISA, A},          {SC, A | ISA},
     {A | SA, ISA}, {A | ISA, SA},      {A | SC, SA | ISA}, {A | SA | ISA, 0},
 };
 
@@ -178,44 +178,44 @@ std::vector<const TSpanTable*> Paths() {
 
 TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
   for (const TSpanTable* spans : Paths()) {
-  SCOPED_TRACE(spans == &ScalarSpans ? "scalar path" : "SSE2 path");
-  std::mt19937 rng(20261220);
-  const auto flagsByMember = FlagsByMember(rng);
-  constexpr int kTexSize = 256;
-  std::vector<std::uint32_t> tex(kTexSize * kTexSize);
-  for (auto& t : tex) t = static_cast<std::uint32_t>(rng());
-  // Bytes near 0 and 255 as well as in between.
-  for (int i = 0; i < kTexSize * kTexSize; i += 7) tex[i] = (rng() & 1) ? 0xFFFFFFFFu : 0x00FF00FFu;
-  const int counts[] = {1, 2, 3, 4, 7, 13, 160, 161, 255};
-  for (int k = 0; k < kSpanMembers; ++k)
-    for (unsigned f : flagsByMember[k])
-      for (int count : counts)
-        for (int trial = 0; trial < 4; ++trial) {
-          const TRef ref{f};
-          auto cl = static_cast<std::uint32_t>(rng()), cr = static_cast<std::uint32_t>(rng());
-          if (trial == 0) cl = 0xFFFFFFFFu;
-          if (trial == 1) cr = cl;  // one tint along the span
-          // Positions stay inside the texture: start mid-way, step at most +-100 texels per span.
-          const std::uint32_t u = (128u << 16) + (rng() & 0xFFFF), v = (100u << 16) + (rng() & 0xFFFF);
-          const auto du = static_cast<std::int32_t>((static_cast<int>(rng() % 201) - 100) * 65536 / count +
-                                                    static_cast<int>(rng() % 7) - 3);
-          const auto dv = static_cast<std::int32_t>((static_cast<int>(rng() % 101) - 50) * 65536 / count);
-          std::vector<std::uint32_t> dst(count + 2), rowOut, mapOut, expRow(count + 2), expMap(count + 2);
-          for (auto& p : dst) p = static_cast<std::uint32_t>(rng());
-          rowOut = mapOut = dst;
-          const std::uint32_t* srcRow = tex.data() + (v >> 16) * kTexSize;
-          spans->Row[k](rowOut.data() + 1, srcRow, count, u, du, cl, cr);
-          spans->Map[k](mapOut.data() + 1, tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
-          expRow = expMap = dst;
-          for (int p = 0; p < count; ++p) {
-            const std::uint32_t uu = u + static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(du);
-            const std::uint32_t vv = v + static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(dv);
-            expRow[p + 1] = ref.Pixel(srcRow[uu >> 16], dst[p + 1], p, count, cl, cr);
-            expMap[p + 1] = ref.Pixel(tex[(vv >> 16) * kTexSize + (uu >> 16)], dst[p + 1], p, count, cl, cr);
+    SCOPED_TRACE(spans == &ScalarSpans ? "scalar path" : "SSE2 path");
+    std::mt19937 rng(20261220);
+    const auto flagsByMember = FlagsByMember(rng);
+    constexpr int kTexSize = 256;
+    std::vector<std::uint32_t> tex(kTexSize * kTexSize);
+    for (auto& t : tex) t = static_cast<std::uint32_t>(rng());
+    // Bytes near 0 and 255 as well as in between.
+    for (int i = 0; i < kTexSize * kTexSize; i += 7) tex[i] = (rng() & 1) ? 0xFFFFFFFFu : 0x00FF00FFu;
+    const int counts[] = {1, 2, 3, 4, 7, 13, 160, 161, 255};
+    for (int k = 0; k < kSpanMembers; ++k)
+      for (unsigned f : flagsByMember[k])
+        for (int count : counts)
+          for (int trial = 0; trial < 4; ++trial) {
+            const TRef ref{f};
+            auto cl = static_cast<std::uint32_t>(rng()), cr = static_cast<std::uint32_t>(rng());
+            if (trial == 0) cl = 0xFFFFFFFFu;
+            if (trial == 1) cr = cl;  // one tint along the span
+            // Positions stay inside the texture: start mid-way, step at most +-100 texels per span.
+            const std::uint32_t u = (128u << 16) + (rng() & 0xFFFF), v = (100u << 16) + (rng() & 0xFFFF);
+            const auto du = static_cast<std::int32_t>((static_cast<int>(rng() % 201) - 100) * 65536 / count +
+                                                      static_cast<int>(rng() % 7) - 3);
+            const auto dv = static_cast<std::int32_t>((static_cast<int>(rng() % 101) - 50) * 65536 / count);
+            std::vector<std::uint32_t> dst(count + 2), rowOut, mapOut, expRow(count + 2), expMap(count + 2);
+            for (auto& p : dst) p = static_cast<std::uint32_t>(rng());
+            rowOut = mapOut = dst;
+            const std::uint32_t* srcRow = tex.data() + (v >> 16) * kTexSize;
+            spans->Row[k](rowOut.data() + 1, srcRow, count, u, du, cl, cr);
+            spans->Map[k](mapOut.data() + 1, tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
+            expRow = expMap = dst;
+            for (int p = 0; p < count; ++p) {
+              const std::uint32_t uu = u + static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(du);
+              const std::uint32_t vv = v + static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(dv);
+              expRow[p + 1] = ref.Pixel(srcRow[uu >> 16], dst[p + 1], p, count, cl, cr);
+              expMap[p + 1] = ref.Pixel(tex[(vv >> 16) * kTexSize + (uu >> 16)], dst[p + 1], p, count, cl, cr);
+            }
+            ASSERT_EQ(rowOut, expRow) << "row member " << k << " flags " << f << " count " << count;
+            ASSERT_EQ(mapOut, expMap) << "map member " << k << " flags " << f << " count " << count;
           }
-          ASSERT_EQ(rowOut, expRow) << "row member " << k << " flags " << f << " count " << count;
-          ASSERT_EQ(mapOut, expMap) << "map member " << k << " flags " << f << " count " << count;
-        }
   }
 }
 

@@ -39,7 +39,6 @@ std::vector<std::uint8_t> Words(std::initializer_list<std::uint32_t> W) {
   return b;
 }
 
-
 TEST(EmuSurface, NewSurfaceIsEmpty) {
   TEmuSurface s;
   EXPECT_EQ(s.Bits(), nullptr);
@@ -111,8 +110,8 @@ TEST(EmuSurface, MakeOpaqueSetsOnlyAlpha) {
 }
 
 TEST(EmuSurfaceLoad, DirectFormatsStackBlocks) {
-  const std::vector<std::uint8_t> rows = Words({0x01000001u, 0x02000002u, 0x03000003u, 0x04000004u, 0x05000005u,
-                                                0x06000006u});
+  const std::vector<std::uint8_t> rows =
+      Words({0x01000001u, 0x02000002u, 0x03000003u, 0x04000004u, 0x05000005u, 0x06000006u});
   TMemoryStreamEx s5 = Section({pfA8R8G8B8, 4, 5, 2, 1, 3}, rows);
   TEmuSurface a;
   ASSERT_TRUE(a.LoadFromStream(s5));
@@ -179,9 +178,8 @@ TEST(EmuSurfaceLoad, CutHeaderThrowsAfterPatternSize) {
 
 TEST(EmuSurfaceLoad, RefusesBadHeaders) {
   const TSection bad[] = {
-      {12, 0, 0, 1, 1, 1},          {255, 0, 0, 1, 1, 1},       {pfA8, 0, 0, -1, 1, 1},
-      {pfA8, 0, 0, 1, -1, 1},       {pfA8, 0, 0, 1, 1, -1},     {pfA8, 0, 0, 65536, 65536, 1},
-      {pfA8, 0, 0, 0, 1 << 30, 16}, {pfA8, 0, 0, 1 << 30, 0, 1},
+      {12, 0, 0, 1, 1, 1},    {255, 0, 0, 1, 1, 1},          {pfA8, 0, 0, -1, 1, 1},       {pfA8, 0, 0, 1, -1, 1},
+      {pfA8, 0, 0, 1, 1, -1}, {pfA8, 0, 0, 65536, 65536, 1}, {pfA8, 0, 0, 0, 1 << 30, 16}, {pfA8, 0, 0, 1 << 30, 0, 1},
   };
   for (const TSection& b : bad) {
     TMemoryStreamEx s = Section(b, {1, 2, 3, 4});
@@ -317,7 +315,8 @@ TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
         for (int y = 0; y < z.DstH; ++y)
           for (int x = 0; x < z.DstW; ++x) {
             const bool outside = x < dx || x >= dx + dw || y < dy || y >= dy + dh;
-            ASSERT_TRUE(!outside || dst.GetPixel(x, y) == 0x5A5A5A5Au) << "case " << n << " outside at " << x << "," << y;
+            ASSERT_TRUE(!outside || dst.GetPixel(x, y) == 0x5A5A5A5Au)
+                << "case " << n << " outside at " << x << "," << y;
           }
         const std::uint32_t du = static_cast<std::uint32_t>((std::int64_t{sw - 1} << 16) / dw);
         const std::uint32_t dv = static_cast<std::uint32_t>((std::int64_t{sh - 1} << 16) / dh);
@@ -357,9 +356,12 @@ TEST(EmuSurfaceStretch, NearestIsThePlainSampleCombined) {
     const auto pixel = [&] {
       const std::uint32_t r = static_cast<std::uint32_t>(rng());
       switch (rng() % 4) {
-        case 0: return r & 0xFF000000u;
-        case 1: return r & 0xFF7F7F7Fu;
-        default: return r;
+        case 0:
+          return r & 0xFF000000u;
+        case 1:
+          return r & 0xFF7F7F7Fu;
+        default:
+          return r;
       }
     };
     TEmuSurface src, dst;
@@ -377,10 +379,8 @@ TEST(EmuSurfaceStretch, NearestIsThePlainSampleCombined) {
       const int dh = unscaled ? sh : 1 + static_cast<int>(rng() % 80);
       const int dx = static_cast<int>(rng() % (kDstW + 40)) - 30, dy = static_cast<int>(rng() % (kDstH + 30)) - 20;
       const bool add = rng() % 2;
-      if (add)
-        dst.StretchAdd(src, dx, dy, dw, dh, sx, sy, sw, sh);
-      else
-        dst.StretchKeyed(src, dx, dy, dw, dh, sx, sy, sw, sh);
+      if (add) dst.StretchAdd(src, dx, dy, dw, dh, sx, sy, sw, sh);
+      else dst.StretchKeyed(src, dx, dy, dw, dh, sx, sy, sw, sh);
       const auto du = static_cast<std::uint32_t>((std::int64_t{sw} << 16) / dw);
       const auto dv = static_cast<std::uint32_t>((std::int64_t{sh} << 16) / dh);
       for (int y = 0; y < kDstH; ++y)

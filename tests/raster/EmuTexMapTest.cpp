@@ -21,10 +21,8 @@ TEST(WalkEdge, StepsStopShortOfTheEnd) {
   const TEdgeEnd a{0, 0, 10, 20, 0xFF000000u}, b{10, 4, 14, 0, 0xFFFFFFFFu};
   for (bool upward : {false, true}) {
     EdgeTable.assign(5, TEdgeRow{});
-    if (upward)
-      WalkEdge(b, a, 0);
-    else
-      WalkEdge(a, b, 0);
+    if (upward) WalkEdge(b, a, 0);
+    else WalkEdge(a, b, 0);
     const int xs[5] = {0, 2, 4, 6, 8};
     for (int r = 0; r < 5; ++r) {
       EXPECT_EQ(EdgeTable[r].Left, xs[r]) << r;
@@ -149,17 +147,23 @@ TEST(GeneralPath, CornerColoursInterpolate) {
 
 float RandomCoord(std::mt19937& Rng) {
   switch (Rng() % 8) {
-    case 0: return std::uniform_real_distribution<float>(-1e9f, 1e9f)(Rng);
-    case 1: return std::uniform_real_distribution<float>(-40000.f, 40000.f)(Rng);
-    case 2: return (Rng() & 1) ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
-    case 3: return static_cast<float>(static_cast<int>(Rng() % 7) - 3);
-    default: return std::uniform_real_distribution<float>(-60.f, 120.f)(Rng);
+    case 0:
+      return std::uniform_real_distribution<float>(-1e9f, 1e9f)(Rng);
+    case 1:
+      return std::uniform_real_distribution<float>(-40000.f, 40000.f)(Rng);
+    case 2:
+      return (Rng() & 1) ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+    case 3:
+      return static_cast<float>(static_cast<int>(Rng() % 7) - 3);
+    default:
+      return std::uniform_real_distribution<float>(-60.f, 120.f)(Rng);
   }
 }
 
 TQuad RandomQuad(std::mt19937& Rng) {
   switch (Rng() % 4) {
-    case 0: return RectQuad(RandomCoord(Rng), RandomCoord(Rng), RandomCoord(Rng), RandomCoord(Rng));
+    case 0:
+      return RectQuad(RandomCoord(Rng), RandomCoord(Rng), RandomCoord(Rng), RandomCoord(Rng));
     case 1: {  // inverted or rotated rectangles
       const float x = RandomCoord(Rng), y = RandomCoord(Rng), w = RandomCoord(Rng), h = RandomCoord(Rng);
       return (Rng() & 1) ? RotatedRect(x, y, w, h) : RectQuad(x + w, y + h, -w, -h);
@@ -168,7 +172,8 @@ TQuad RandomQuad(std::mt19937& Rng) {
       const TPoint2 p = Point2(RandomCoord(Rng), RandomCoord(Rng)), d = Point2(RandomCoord(Rng), RandomCoord(Rng));
       const float t[4] = {0.f, 1.f, static_cast<float>(Rng() % 3), 0.5f};
       TQuad q;
-      for (int i = 0; i < 4; ++i) q.Corners[i] = Point2(p.X + d.X * t[i] * static_cast<float>(Rng() & 1), p.Y + d.Y * t[i]);
+      for (int i = 0; i < 4; ++i)
+        q.Corners[i] = Point2(p.X + d.X * t[i] * static_cast<float>(Rng() & 1), p.Y + d.Y * t[i]);
       return q;
     }
     default: {
@@ -207,7 +212,8 @@ TEST(QuadGuard, RandomQuadsStayInsideTheClip) {
     guarded.Clear(kMarker);
     TRect area = textured ? PatternSourceRect(sheet, RandomPattern(rng)) : TRect{};
     // Keep the texture area inside the sheet: the caller's promise.
-    if (textured && (std::max(area.Left, area.Right) > sheet.Width() || std::max(area.Top, area.Bottom) > sheet.Height()))
+    if (textured &&
+        (std::max(area.Left, area.Right) > sheet.Width() || std::max(area.Top, area.Bottom) > sheet.Height()))
       area = TRect{0, 0, 16, 16};
     DrawQuadInt(guarded, textured ? &sheet : nullptr, RoundQuad(q), colors, clip, area,
                 textured ? flags : static_cast<std::uint16_t>(flags | dfNoTexture | dfDiffuse));
@@ -219,10 +225,8 @@ TEST(QuadGuard, RandomQuadsStayInsideTheClip) {
         }
       }
     // The public operations on a surface of exactly the clip's size.
-    if (textured)
-      exact.DrawTexQuad(sheet, q, colors, FullPattern, flags);
-    else
-      exact.DrawColorQuad(q, colors, flags);
+    if (textured) exact.DrawTexQuad(sheet, q, colors, FullPattern, flags);
+    else exact.DrawColorQuad(q, colors, flags);
   }
 }
 

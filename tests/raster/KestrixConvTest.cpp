@@ -34,14 +34,11 @@ struct TUnpackCase {
 
 TEST(UnpackPixel, Formats) {
   const TUnpackCase cases[] = {
-      {pfR5G6B5, 0xF800, 0xFFFF0000u},   {pfR5G6B5, 0x001F, 0xFF0000FFu},
-      {pfR5G6B5, 0x07E0, 0xFF00FF00u},   {pfA1R5G5B5, 0x8000, 0xFF000000u},
-      {pfA1R5G5B5, 0x7C00, 0x00FF0000u}, {pfR2G3B3, 0xC0, 0xFFFF0000u},
-      {pfR2G3B3, 0x07, 0xFF0000FFu},     {pfR2G3B3, 0x38, 0xFF00FF00u},
-      {pfX1R5G5B5, 0x8001, 0xFF000008u}, {pfX4R4G4B4, 0xF12, 0xFFFF1122u},
-      {pfA4R4G4B4, 0x1234, 0x11223344u}, {pfA8R2G3B3, 0x80C1, 0x80FF0024u},
-      {pfA2R2G2B2, 0x1B, 0x0055AAFFu},
-      {pfA8, 0x7F, 0x7FFFFFFFu},         {pfX8R8G8B8, 0x00123456u, 0xFF123456u},
+      {pfR5G6B5, 0xF800, 0xFFFF0000u},        {pfR5G6B5, 0x001F, 0xFF0000FFu},   {pfR5G6B5, 0x07E0, 0xFF00FF00u},
+      {pfA1R5G5B5, 0x8000, 0xFF000000u},      {pfA1R5G5B5, 0x7C00, 0x00FF0000u}, {pfR2G3B3, 0xC0, 0xFFFF0000u},
+      {pfR2G3B3, 0x07, 0xFF0000FFu},          {pfR2G3B3, 0x38, 0xFF00FF00u},     {pfX1R5G5B5, 0x8001, 0xFF000008u},
+      {pfX4R4G4B4, 0xF12, 0xFFFF1122u},       {pfA4R4G4B4, 0x1234, 0x11223344u}, {pfA8R2G3B3, 0x80C1, 0x80FF0024u},
+      {pfA2R2G2B2, 0x1B, 0x0055AAFFu},        {pfA8, 0x7F, 0x7FFFFFFFu},         {pfX8R8G8B8, 0x00123456u, 0xFF123456u},
       {pfA8R8G8B8, 0x01234567u, 0x01234567u},
   };
   for (const TUnpackCase& c : cases)

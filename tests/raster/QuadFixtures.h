@@ -21,12 +21,15 @@ inline void MakeSheet(TEmuSurface& Sheet, int Width, int Height, int PatternWidt
   WriteInt32(s, Height);
   WriteInt32(s, 1);
   for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x) WriteInt32(s, static_cast<std::int32_t>(0xFF000000u | (y & 0xFF) << 8 | (x & 0xFF)));
+    for (int x = 0; x < Width; ++x)
+      WriteInt32(s, static_cast<std::int32_t>(0xFF000000u | (y & 0xFF) << 8 | (x & 0xFF)));
   s.Rewind();
   if (!Sheet.LoadFromStream(s)) Sheet.SetSize(0, 0);
 }
 
-inline std::uint32_t Texel(int X, int Y) { return 0xFF000000u | static_cast<std::uint32_t>(Y) << 8 | static_cast<std::uint32_t>(X); }
+inline std::uint32_t Texel(int X, int Y) {
+  return 0xFF000000u | static_cast<std::uint32_t>(Y) << 8 | static_cast<std::uint32_t>(X);
+}
 
 // Pixels that differ from Background.
 inline int CountDrawn(const TEmuSurface& S, std::uint32_t Background, TRect* Bounds = nullptr) {

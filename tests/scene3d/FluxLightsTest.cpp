@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <random>
 #include <vector>
@@ -56,9 +56,8 @@ TEST(FluxLights, ShadeVertexByDistanceAngleAndAmbient) {
   for (const ShadeCase& c : cases) {
     TFluxLights lights;
     lights.Add(TFluxLight{OriginVector4, c.Ambient, 100.0f, c.Color, c.Highlight});
-    EXPECT_EQ(ShadeVertex(lights, c.Position, c.Normal, kWhite), c.Want) << c.Name << std::hex << " got "
-                                                                          << ShadeVertex(lights, c.Position,
-                                                                                         c.Normal, kWhite);
+    EXPECT_EQ(ShadeVertex(lights, c.Position, c.Normal, kWhite), c.Want)
+        << c.Name << std::hex << " got " << ShadeVertex(lights, c.Position, c.Normal, kWhite);
   }
 }
 

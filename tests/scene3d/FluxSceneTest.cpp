@@ -152,8 +152,8 @@ TEST_F(FluxScene, NearerFacesCoverFartherOnesWhateverTheOrderOfAdding) {
 }
 
 TEST_F(FluxScene, OnlyVerticesOfVisibleFacesAreLit) {
-  auto mesh = MakeMesh({{0, 0, 10}, {0, 5, 10}, {5, 0, 10}, {20, 0, 10}, {25, 0, 10}, {20, 5, 10}},
-                       {{0, 1, 2}, {3, 4, 5}});
+  auto mesh =
+      MakeMesh({{0, 0, 10}, {0, 5, 10}, {5, 0, 10}, {20, 0, 10}, {25, 0, 10}, {20, 5, 10}}, {{0, 1, 2}, {3, 4, 5}});
   Scene.Lights.Add(FlatLight());
   Scene.AddMesh(*mesh, IdentityMatrix, 0x00808080);
   Scene.Transform(IdentityMatrix);
@@ -603,8 +603,8 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
       Canvas.Clear(kBlackOpaque);
       plain.Clear(kBlackOpaque);
       Scene.Render(Canvas);
-      straight::Scene({{mesh.get(), view, 0x00C0A080}}, view, Scene.Lights, Scene.FieldOfView,
-                      Scene.AspectRatio, Scene.ClipRect, plain);
+      straight::Scene({{mesh.get(), view, 0x00C0A080}}, view, Scene.Lights, Scene.FieldOfView, Scene.AspectRatio,
+                      Scene.ClipRect, plain);
       ASSERT_EQ(std::memcmp(Canvas.Bits(), plain.Bits(), 160 * 100 * 4), 0) << "spread " << spread << " " << sse2;
     }
 }

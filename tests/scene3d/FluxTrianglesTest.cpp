@@ -78,10 +78,8 @@ TEST_F(FluxTriangles, ClipsOnAllSides) {
       for (int x = 0; x < 160; ++x)
         if (Canvas.GetPixel(x, y) != 0 && (x < 10 || x >= 30 || y < 5 || y >= 25)) ++outside;
     EXPECT_EQ(outside, 0) << c.Name;
-    if (c.Expected >= 0)
-      EXPECT_EQ(Written(), c.Expected) << c.Name;
-    else
-      EXPECT_GT(Written(), 0) << c.Name;
+    if (c.Expected >= 0) EXPECT_EQ(Written(), c.Expected) << c.Name;
+    else EXPECT_GT(Written(), 0) << c.Name;
   }
 }
 
@@ -91,8 +89,7 @@ TEST_F(FluxTriangles, CoveringTriangleWritesExactlyTheTarget) {
   SetTriangleTarget(big.Bits(), big.Pitch(), {0, 0, 160, 100});
   Draw(Flat({-1000, -1000, 0}, {-1000, 3000, 0}, {3000, -1000, 0}, 0x00ABCDEF));
   for (int y = 0; y < 110; ++y)
-    for (int x = 0; x < 170; ++x)
-      ASSERT_EQ(big.GetPixel(x, y), x < 160 && y < 100 ? 0xFFABCDEFu : 0u) << x << "," << y;
+    for (int x = 0; x < 170; ++x) ASSERT_EQ(big.GetPixel(x, y), x < 160 && y < 100 ? 0xFFABCDEFu : 0u) << x << "," << y;
 }
 
 void ExpectChannelsWithinVertices(const TEmuSurface& S, const Tri& T) {
@@ -119,8 +116,7 @@ TEST_F(FluxTriangles, ShadingInterpolatesAndStaysWithinTheVertexColours) {
   const Tri ramp{{{0, 0, 0}, {0, 100, 0}, {160, 0, 0}}, {0x00400000, 0x0040FF00, 0x004000FF}};
   Draw(ramp);
   ExpectChannelsWithinVertices(Canvas, ramp);
-  const std::uint32_t left = Canvas.GetPixel(10, 10), right = Canvas.GetPixel(100, 10),
-                      low = Canvas.GetPixel(10, 60);
+  const std::uint32_t left = Canvas.GetPixel(10, 10), right = Canvas.GetPixel(100, 10), low = Canvas.GetPixel(10, 60);
   EXPECT_LT(left & 0xFF, right & 0xFF);
   EXPECT_LT((left >> 8) & 0xFF, (low >> 8) & 0xFF);
   EXPECT_EQ((left >> 16) & 0xFF, 0x40u);
@@ -210,16 +206,20 @@ TEST_F(FluxTriangles, NoTargetOrNaNCoordinatesDrawNothing) {
 // zero while they still cover pixels.
 TVector3 RandomPoint(std::mt19937& Rng, const TVector3& Near, int Kind) {
   std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  const auto around = [&](float Reach) {
-    return TVector3{Near.X + Reach * unit(Rng), Near.Y + Reach * unit(Rng), 0};
-  };
+  const auto around = [&](float Reach) { return TVector3{Near.X + Reach * unit(Rng), Near.Y + Reach * unit(Rng), 0}; };
   switch (Kind) {
-    case 0: return around(4);
-    case 1: return around(60);
-    case 2: return TVector3{std::round(Near.X + 3 * unit(Rng)), Near.Y + 0.01f * unit(Rng), 0};
-    case 3: return around(2e4f);
-    case 4: return around(3e7f);
-    default: return TVector3{std::round(Near.X + 40 * unit(Rng)), std::round(Near.Y + 40 * unit(Rng)), 0};
+    case 0:
+      return around(4);
+    case 1:
+      return around(60);
+    case 2:
+      return TVector3{std::round(Near.X + 3 * unit(Rng)), Near.Y + 0.01f * unit(Rng), 0};
+    case 3:
+      return around(2e4f);
+    case 4:
+      return around(3e7f);
+    default:
+      return TVector3{std::round(Near.X + 40 * unit(Rng)), std::round(Near.Y + 40 * unit(Rng)), 0};
   }
 }
 

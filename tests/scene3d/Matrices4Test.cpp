@@ -67,12 +67,18 @@ TEST(Matrices4, RotationsRoundTheExtendedSineAndCosine) {
   const auto angle = [&](int N) -> double {
     if (N < static_cast<int>(std::size(hard))) return hard[N];
     switch (N % 8) {
-      case 0: return std::ldexp(unit(rng), static_cast<int>(rng() % 200) - 150);
-      case 1: return static_cast<double>(static_cast<long>(rng() % 4001) - 2000) * kHalfPi + unit(rng) * 1e-9;
-      case 2: return std::ldexp(unit(rng), static_cast<int>(rng() % 60));
-      case 3: return N % 16 == 3 ? 0.0 : -0.0;
-      case 4: return N % 3 ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
-      default: return unit(rng) * 20;
+      case 0:
+        return std::ldexp(unit(rng), static_cast<int>(rng() % 200) - 150);
+      case 1:
+        return static_cast<double>(static_cast<long>(rng() % 4001) - 2000) * kHalfPi + unit(rng) * 1e-9;
+      case 2:
+        return std::ldexp(unit(rng), static_cast<int>(rng() % 60));
+      case 3:
+        return N % 16 == 3 ? 0.0 : -0.0;
+      case 4:
+        return N % 3 ? std::numeric_limits<double>::quiet_NaN() : std::numeric_limits<double>::infinity();
+      default:
+        return unit(rng) * 20;
     }
   };
   const auto same = [](float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; };
@@ -129,10 +135,10 @@ TEST(Matrices4, MultiplyRoundsAsTheExtendedForm) {
   struct Case {
     float Row[4], Column[4];
   } cases[] = {
-      {{1, mid, tiny, 0}, {1, mid, tiny, 0}},           // 1 + 2^-24 + 2^-60: the double sits on the midpoint
-      {{1, mid, -tiny, 0}, {-1, -mid, tiny, 0}},        // its negation
+      {{1, mid, tiny, 0}, {1, mid, tiny, 0}},             // 1 + 2^-24 + 2^-60: the double sits on the midpoint
+      {{1, mid, -tiny, 0}, {-1, -mid, tiny, 0}},          // its negation
       {{1, tiny, -1, 0x1p-50f}, {1, tiny, 1, 0x1p-50f}},  // 1 + 2^-60 - 1 + 2^-100: the double keeps 2^-100 only
-      {{0.0f, -0.0f, 0.0f, -0.0f}, {-3, 5, -0.0f, 2}},  // signed zeros only
+      {{0.0f, -0.0f, 0.0f, -0.0f}, {-3, 5, -0.0f, 2}},    // signed zeros only
   };
   std::mt19937 rng(4);
   std::uniform_real_distribution<float> unit(-1, 1);
@@ -141,16 +147,33 @@ TEST(Matrices4, MultiplyRoundsAsTheExtendedForm) {
   const auto entry = [&]() -> float {
     float v = 0;
     switch (rng() % 16) {
-      case 0: v = 0.0f; break;
-      case 1: v = -0.0f; break;
-      case 2: v = static_cast<float>(static_cast<int>(rng() % 9) - 4); break;
-      case 3: v = -recent[rng() % recent.size()]; break;
-      case 4: v = recent[rng() % recent.size()]; break;
-      case 5: v = std::ldexp(unit(rng), -140); break;
-      case 6: v = rng() % 8 ? std::ldexp(unit(rng), 70) : std::numeric_limits<float>::quiet_NaN(); break;
-      default: v = std::ldexp(unit(rng), exponent(rng)); break;
+      case 0:
+        v = 0.0f;
+        break;
+      case 1:
+        v = -0.0f;
+        break;
+      case 2:
+        v = static_cast<float>(static_cast<int>(rng() % 9) - 4);
+        break;
+      case 3:
+        v = -recent[rng() % recent.size()];
+        break;
+      case 4:
+        v = recent[rng() % recent.size()];
+        break;
+      case 5:
+        v = std::ldexp(unit(rng), -140);
+        break;
+      case 6:
+        v = rng() % 8 ? std::ldexp(unit(rng), 70) : std::numeric_limits<float>::quiet_NaN();
+        break;
+      default:
+        v = std::ldexp(unit(rng), exponent(rng));
+        break;
     }
-    if (recent.size() < 64) recent.push_back(v); else recent[rng() % 64] = v;
+    if (recent.size() < 64) recent.push_back(v);
+    else recent[rng() % 64] = v;
     return v;
   };
   for (int trial = 0; trial < 300000; ++trial) {
@@ -189,7 +212,6 @@ TEST(Matrices4, LookAtWithEyeOnTargetIsDegenerateButFinite) {
   for (const auto& row : m.M)
     for (float v : row) EXPECT_FALSE(std::isnan(v));
 }
-
 
 TMatrix4 Skewed() {
   TMatrix4 m = MatMultiply(MatMultiply(ScaleMatrix({1.5f, -0.75f, 2}), RotateXMatrix(0.3)), RotateYMatrix(-1.1));

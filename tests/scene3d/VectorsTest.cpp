@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -82,18 +82,23 @@ TEST(Vectors4, AngleIsTheExtendedArccosRoundedOnce) {
 float RandomFloat(std::mt19937& Rng) {
   const auto bits = static_cast<std::uint32_t>(Rng());
   switch (Rng() % 10) {
-    case 0: return std::bit_cast<float>(bits);
-    case 1: return std::array{0.0f, -0.0f, 1.0f, 1e-40f, 3e38f, INFINITY}[Rng() % 6];
-    case 2: return std::bit_cast<float>((bits & 0x807FFFFFu) | 0x3F800000u);
-    default: return std::ldexp(static_cast<float>(static_cast<std::int32_t>(bits)) / 2147483648.0f,
-                               static_cast<int>(Rng() % 40) - 20);
+    case 0:
+      return std::bit_cast<float>(bits);
+    case 1:
+      return std::array{0.0f, -0.0f, 1.0f, 1e-40f, 3e38f, INFINITY}[Rng() % 6];
+    case 2:
+      return std::bit_cast<float>((bits & 0x807FFFFFu) | 0x3F800000u);
+    default:
+      return std::ldexp(static_cast<float>(static_cast<std::int32_t>(bits)) / 2147483648.0f,
+                        static_cast<int>(Rng() % 40) - 20);
   }
 }
 
 TEST(Vectors, ShortcutsRoundExactlyAsTheExtendedForms) {
   std::mt19937 rng(4);
-  const auto same = [](float A, float B) { return std::bit_cast<std::uint32_t>(A) == std::bit_cast<std::uint32_t>(B) ||
-                                                  (std::isnan(A) && std::isnan(B)); };
+  const auto same = [](float A, float B) {
+    return std::bit_cast<std::uint32_t>(A) == std::bit_cast<std::uint32_t>(B) || (std::isnan(A) && std::isnan(B));
+  };
   for (int n = 0; n < 2000000; ++n) {
     const TVector3 a{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
     const TVector3 b{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
@@ -150,7 +155,8 @@ TEST(Vectors, DotProductsThatCancelRoundAsTheExtendedForm) {
 double RandomDouble(std::mt19937_64& Rng) {
   const std::uint64_t bits = Rng();
   switch (Rng() % 4) {
-    case 0: return std::bit_cast<double>(bits);
+    case 0:
+      return std::bit_cast<double>(bits);
     case 1: {
       const std::uint64_t halfway = std::uint64_t{1} << 28;
       const std::uint64_t low = halfway + Rng() % 80 - 40;
@@ -161,7 +167,8 @@ double RandomDouble(std::mt19937_64& Rng) {
       const double end = ends[Rng() % 7];
       return std::nextafter(end, Rng() % 2 ? INFINITY : 0.0) * (Rng() % 2 ? 1 : -1);
     }
-    default: return std::ldexp(static_cast<double>(bits >> 11), -53 - static_cast<int>(Rng() % 60));
+    default:
+      return std::ldexp(static_cast<double>(bits >> 11), -53 - static_cast<int>(Rng() % 60));
   }
 }
 
@@ -185,13 +192,16 @@ TEST(Vectors, TwoLaneShortcutsRoundExactlyAsTheExtendedForms) {
   std::mt19937 rng(7);
   int held = 0, ordinary = 0;
   const auto wide = [](float A, float B) { return _mm_set_pd(B, A); };
-  const auto lanes = [](__m128d V, int Lane) { return static_cast<float>(Lane ? _mm_cvtsd_f64(_mm_unpackhi_pd(V, V)) : _mm_cvtsd_f64(V)); };
+  const auto lanes = [](__m128d V, int Lane) {
+    return static_cast<float>(Lane ? _mm_cvtsd_f64(_mm_unpackhi_pd(V, V)) : _mm_cvtsd_f64(V));
+  };
   for (int n = 0; n < 1000000; ++n) {
     const bool plain = rng() % 2;
     std::uniform_real_distribution<float> unit(-100, 100);
     TVector3 a[2], b[2];
     for (TVector3* v : {a, a + 1, b, b + 1})
-      *v = plain ? TVector3{unit(rng), unit(rng), unit(rng)} : TVector3{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
+      *v = plain ? TVector3{unit(rng), unit(rng), unit(rng)}
+                 : TVector3{RandomFloat(rng), RandomFloat(rng), RandomFloat(rng)};
     const TDouble2 length = Vec3Length2(wide(a[0].X, a[1].X), wide(a[0].Y, a[1].Y), wide(a[0].Z, a[1].Z));
     const TDouble2 dot = Vec3Dot2(wide(a[0].X, a[1].X), wide(a[0].Y, a[1].Y), wide(a[0].Z, a[1].Z),
                                   wide(b[0].X, b[1].X), wide(b[0].Y, b[1].Y), wide(b[0].Z, b[1].Z));
@@ -203,7 +213,8 @@ TEST(Vectors, TwoLaneShortcutsRoundExactlyAsTheExtendedForms) {
     const int holds[3] = {_mm_movemask_pd(length.Holds), _mm_movemask_pd(dot.Holds), _mm_movemask_pd(cosine.Holds)};
     for (int i = 0; i < 2; ++i) {
       const float want[3] = {la[i], d[i], straight::Cosine(a[i], b[i], la[i], lb[i])};
-      const float got[3] = {lanes(length.Value, i), lanes(dot.Value, i), std::clamp(lanes(cosine.Value, i), -1.0f, 1.0f)};
+      const float got[3] = {lanes(length.Value, i), lanes(dot.Value, i),
+                            std::clamp(lanes(cosine.Value, i), -1.0f, 1.0f)};
       for (int f = 0; f < 3; ++f) {
         if (holds[f] >> i & 1) {
           ASSERT_EQ(std::bit_cast<std::uint32_t>(got[f]), std::bit_cast<std::uint32_t>(want[f]))

@@ -86,7 +86,8 @@ void PlainStars(std::vector<TVector4>& V, double FieldOfView, double AspectRatio
     if (!(x >= 0 && x < 80 && y >= 0 && y < 50)) continue;
     const TExtended depth = span > 0 ? std::nearbyint((Extend(P.Z) - nearest) * 100 / span) : 0.0L;
     const int d = depth >= 0 && depth <= 100 ? static_cast<int>(depth) : 100;
-    Console->SetCell(static_cast<int>(x), static_cast<int>(y), kGlyphs[4 - static_cast<int>(std::nearbyint(d * 4 / 100.0))],
+    Console->SetCell(static_cast<int>(x), static_cast<int>(y),
+                     kGlyphs[4 - static_cast<int>(std::nearbyint(d * 4 / 100.0))],
                      kAttrs[2 - static_cast<int>(std::nearbyint(d * 2 / 100.0))]);
   }
 }
@@ -112,10 +113,18 @@ TEST_F(StarSceneTest, CloudsAreThePlainProjectionAndDepthSteps) {
     for (int i = 0; i < count; ++i) {
       float z = 0;
       switch (kind) {
-        case 0: z = static_cast<float>(0.5 + 40 * unit(rng)); break;
-        case 1: z = static_cast<float>(std::exp(30 * unit(rng))); break;  // past 2^28 times the nearest
-        case 2: z = 1.5f + static_cast<float>(rng() % 201) / 2; break;    // steps of exactly 1/2 over 1.5 ... 101.5
-        default: z = static_cast<float>(1 + std::ldexp(unit(rng), static_cast<int>(rng() % 12))); break;
+        case 0:
+          z = static_cast<float>(0.5 + 40 * unit(rng));
+          break;
+        case 1:
+          z = static_cast<float>(std::exp(30 * unit(rng)));
+          break;  // past 2^28 times the nearest
+        case 2:
+          z = 1.5f + static_cast<float>(rng() % 201) / 2;
+          break;  // steps of exactly 1/2 over 1.5 ... 101.5
+        default:
+          z = static_cast<float>(1 + std::ldexp(unit(rng), static_cast<int>(rng() % 12)));
+          break;
       }
       double sx = -8 + 96 * unit(rng), sy = -8 + 66 * unit(rng);
       if (rng() % 4 == 0) sx = std::ldexp(unit(rng) - 0.5, -static_cast<int>(rng() % 30));
@@ -138,8 +147,8 @@ TEST_F(StarSceneTest, CloudsAreThePlainProjectionAndDepthSteps) {
     for (int i = 0; i < Stars.VertexCount(); ++i) {
       const TVector4& got = Stars.ViewVertices()[i];
       ASSERT_EQ(0, std::memcmp(&got, &plain[static_cast<std::size_t>(i)], sizeof got))
-          << "cloud " << n << " point " << i << ": " << got.X << "," << got.Y << " for " << plain[static_cast<std::size_t>(i)].X
-          << "," << plain[static_cast<std::size_t>(i)].Y;
+          << "cloud " << n << " point " << i << ": " << got.X << "," << got.Y << " for "
+          << plain[static_cast<std::size_t>(i)].X << "," << plain[static_cast<std::size_t>(i)].Y;
     }
     for (int i = 0; i < kConsoleCells; ++i)
       ASSERT_TRUE(Console->Cells()[i].Char == want[static_cast<std::size_t>(i)].Char &&
@@ -180,8 +189,13 @@ TEST_F(StarSceneTest, DensityDrawsTheFirstShareButTheRangeCoversAll) {
 
 TEST_F(StarSceneTest, SkipsStarsAtTheNearPlaneAndOffTheGrid) {
   AddMesh({{40, 25, 1.0f},  // projected, never drawn, not in the range
-           {80, 10, 5.0f}, {-1, 10, 5.0f}, {10, 50, 5.0f}, {10, -1, 5.0f},
-           {79.4, 49.4, 5.0f}, {0, 0, 9.0f}, {5, 5, 0.5f}});
+           {80, 10, 5.0f},
+           {-1, 10, 5.0f},
+           {10, 50, 5.0f},
+           {10, -1, 5.0f},
+           {79.4, 49.4, 5.0f},
+           {0, 0, 9.0f},
+           {5, 5, 0.5f}});
   Draw();
   EXPECT_EQ(StarCount(), 2);
   ExpectStar(79, 49, 0x0F, 15);

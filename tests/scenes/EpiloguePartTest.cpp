@@ -22,9 +22,8 @@ TEST_F(EpiloguePartTest, TheTorusIsSeenFromTheCameraOfTheMoment) {
     std::int32_t Time;
     TPoint3 Eye;
   } Cases[] = {
-      {0, {0, 0, -200}},     {100, {0, 0, -200}},  {256, {0, 0, -200}}, {257, {-50, 50, 150}},
-      {512, {-50, 50, 150}}, {513, {-200, -50, 0}}, {768, {-200, -50, 0}}, {769, {75, 0, -125}},
-      {1024, {75, 0, -125}},
+      {0, {0, 0, -200}},     {100, {0, 0, -200}},   {256, {0, 0, -200}},  {257, {-50, 50, 150}}, {512, {-50, 50, 150}},
+      {513, {-200, -50, 0}}, {768, {-200, -50, 0}}, {769, {75, 0, -125}}, {1024, {75, 0, -125}},
   };
   TEpiloguePart Part;
   for (const auto& C : Cases) {
@@ -90,7 +89,9 @@ TEST_F(EpiloguePartTest, EchoOfAStillPictureSettlesAtTwiceTheLayerPlusItsTurn) {
 
   TEmuSurface Turned;
   Turned.SetSize(160, 100);
-  Turned.DrawTexQuad(Part.Layer, TQuad{{Point2(160.0f, 0.0f), Point2(160.0f, 100.0f), Point2(0.0f, 100.0f), Point2(0.0f, 0.0f)}}, Alpha4(0xFF), FullPattern, dfCopy);
+  Turned.DrawTexQuad(Part.Layer,
+                     TQuad{{Point2(160.0f, 0.0f), Point2(160.0f, 100.0f), Point2(0.0f, 100.0f), Point2(0.0f, 0.0f)}},
+                     Alpha4(0xFF), FullPattern, dfCopy);
   // Every weighting shifts right by 8 and so rounds down, and the fixed
   // point doubles what a frame loses: the echo settles a little below.
   constexpr int kBelow = 12;

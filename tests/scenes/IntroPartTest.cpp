@@ -17,9 +17,9 @@ TEST(IntroPart, LinksRollWithAWaveAndNeighboursAtRightAngles) {
     int Link;
     double Roll;
   } Cases[] = {
-      {0, 0, 3.5707963267948966},   // cos 0 * 2 + pi / 2
-      {0, 1, 1.902113032590307},    // cos(pi / 10) * 2
-      {100, 2, 3.90285342298831},   // cos(4 + pi / 5) * 2 + 2.5 + pi / 2
+      {0, 0, 3.5707963267948966},     // cos 0 * 2 + pi / 2
+      {0, 1, 1.902113032590307},      // cos(pi / 10) * 2
+      {100, 2, 3.90285342298831},     // cos(4 + pi / 5) * 2 + 2.5 + pi / 2
       {777, 19, 21.017063739729025},  // cos(31.08 + 19 pi / 10) * 2 + 19.425
   };
   for (const auto& C : Cases) EXPECT_NEAR(TIntroPart::RollAngle(C.Time, C.Link), C.Roll, 1e-12) << C.Link;
@@ -27,7 +27,8 @@ TEST(IntroPart, LinksRollWithAWaveAndNeighboursAtRightAngles) {
 
 TEST(IntroPart, LinkColoursRepeatEverySixWithoutCyan) {
   const std::uint32_t Cycle[] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF};
-  for (int Link = 0; Link < TIntroPart::kLinkCount; ++Link) EXPECT_EQ(TIntroPart::LinkColor(Link), Cycle[Link % 6]) << Link;
+  for (int Link = 0; Link < TIntroPart::kLinkCount; ++Link)
+    EXPECT_EQ(TIntroPart::LinkColor(Link), Cycle[Link % 6]) << Link;
 }
 
 TEST_F(IntroPartTest, DrawsTwentyLinksBeforeAFullStarCloud) {
@@ -58,9 +59,9 @@ TEST_F(IntroPartTest, LinksSitWhereTheChainCarriesThem) {
     for (int I = 0; I < 20; ++I) {
       const double Place = 2 * Pi * I / 20;
       const double Roll = std::cos(T / 25 + Place) * 2 + T / 40 + (I % 2 == 0 ? Pi / 2 : 0);
-      Links.push_back({kChainMesh,
-                       {Scale(0.7), TurnX(Roll), Move(0, 0, 200), TurnY(Place), TurnY(-T / 150), TurnX(-Pi / 4),
-                        Move(0, 75, 0)}});
+      Links.push_back(
+          {kChainMesh,
+           {Scale(0.7), TurnX(Roll), Move(0, 0, 200), TurnY(Place), TurnY(-T / 150), TurnX(-Pi / 4), Move(0, 75, 0)}});
     }
     ExpectVerticesAt(Part.Scene, {0, 0, -350}, Links);
   }

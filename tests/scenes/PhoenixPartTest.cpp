@@ -41,7 +41,7 @@ TEST_F(PhoenixPartTest, PhaseDecidesCameraKnotAndLightColours) {
     bool SecondKnot;
     const TLightColors* Colors;
   } Cases[] = {
-      {0, kFar, false, kPhase0},    {300, kFar, false, kPhase0},  {511, kFar, false, kPhase0},
+      {0, kFar, false, kPhase0},    {300, kFar, false, kPhase0},   {511, kFar, false, kPhase0},
       {512, kSide, false, kPhase0}, {1023, kSide, false, kPhase0}, {1024, kFar, true, kPhase1},
       {1535, kFar, true, kPhase1},  {1536, kSide, true, kPhase1},  {2304, kSide, true, kPhase1},
   };

@@ -57,7 +57,8 @@ inline int MaxColorDifference(const TEmuSurface& A, const TEmuSurface& B) {
   int D = 0;
   for (int Y = 0; Y < A.Height(); ++Y)
     for (int X = 0; X < A.Width(); ++X)
-      for (int C = 0; C < 3; ++C) D = std::max(D, std::abs(Channel(A.GetPixel(X, Y), C) - Channel(B.GetPixel(X, Y), C)));
+      for (int C = 0; C < 3; ++C)
+        D = std::max(D, std::abs(Channel(A.GetPixel(X, Y), C) - Channel(B.GetPixel(X, Y), C)));
   return D;
 }
 

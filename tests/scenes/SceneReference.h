@@ -34,11 +34,16 @@ using TChain = std::vector<TStep>;
 inline TPoint3 Apply(const TStep& S, TPoint3 P) {
   const double C = std::cos(S.A), Sn = std::sin(S.A);
   switch (S.Kind) {
-    case TStepKind::Scale: return {P.X * S.A, P.Y * S.B, P.Z * S.C};
-    case TStepKind::Move: return {P.X + S.A, P.Y + S.B, P.Z + S.C};
-    case TStepKind::TurnX: return {P.X, P.Y * C - P.Z * Sn, P.Y * Sn + P.Z * C};
-    case TStepKind::TurnY: return {P.X * C + P.Z * Sn, P.Y, P.Z * C - P.X * Sn};
-    case TStepKind::TurnZ: return {P.X * C - P.Y * Sn, P.X * Sn + P.Y * C, P.Z};
+    case TStepKind::Scale:
+      return {P.X * S.A, P.Y * S.B, P.Z * S.C};
+    case TStepKind::Move:
+      return {P.X + S.A, P.Y + S.B, P.Z + S.C};
+    case TStepKind::TurnX:
+      return {P.X, P.Y * C - P.Z * Sn, P.Y * Sn + P.Z * C};
+    case TStepKind::TurnY:
+      return {P.X * C + P.Z * Sn, P.Y, P.Z * C - P.X * Sn};
+    case TStepKind::TurnZ:
+      return {P.X * C - P.Y * Sn, P.X * Sn + P.Y * C, P.Z};
   }
   return P;
 }

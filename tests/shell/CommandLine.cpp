@@ -50,8 +50,8 @@ TEST(CommandLine, WrongArgumentsSayWhy) {
 
 TEST(CommandLine, HelpNamesEveryOptionTheKeysAndTheExitStatus) {
   const std::string Help = HelpText();
-  for (const char* Part : {"--cells=auto", "--cells=square", "--cells=single", "--colors=auto", "--colors=16", "--colors=24",
-                           "--help", "--version", "Escape", "Exit status", "current directory"})
+  for (const char* Part : {"--cells=auto", "--cells=square", "--cells=single", "--colors=auto", "--colors=16",
+                           "--colors=24", "--help", "--version", "Escape", "Exit status", "current directory"})
     EXPECT_NE(Help.find(Part), std::string::npos) << Part;
   EXPECT_EQ(VersionText().rfind("quil9inv ", 0), 0u);
 }

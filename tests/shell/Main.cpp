@@ -65,7 +65,8 @@ TEST(ProgramEntry, RunsTheShowUntilEscapeThenShowsTheClosingBannerOnTheMainScree
     std::size_t OutAtClose = 0;
     Console->SetDeviceOpener([&] {
       struct TWatched final : TConsoleDevice {
-        TWatched(std::shared_ptr<TDeviceLog> L, std::ostringstream& O, std::size_t& At) : Inner(std::move(L)), Out(O), AtClose(At) {}
+        TWatched(std::shared_ptr<TDeviceLog> L, std::ostringstream& O, std::size_t& At)
+            : Inner(std::move(L)), Out(O), AtClose(At) {}
         ~TWatched() override { AtClose = Out.str().size(); }
         bool Present(const TCharInfo* Cells) override { return Inner.Present(Cells); }
         void SetTitle(const std::string& Text) override { Inner.SetTitle(Text); }

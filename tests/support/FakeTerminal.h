@@ -40,7 +40,7 @@ inline const std::vector<TAnswer> kAnswerVt102 = {{"\x1b[c", "\x1b[?6c"}};
 
 struct TSetup {
   std::string Program;
-  std::string Directory;                 // where it runs
+  std::string Directory;  // where it runs
   std::vector<std::string> Arguments;
   std::vector<std::string> Environment;  // the whole of it
   int Columns = 80, Rows = 50;

@@ -103,9 +103,9 @@ TTmuxPane::~TTmuxPane() {
          << "stty -g > " << Path("after") << "\n"
          << "exec sleep 600\n";
   Script.close();
-  const std::string NewSession = Capture(
-      TmuxCommand("-f /dev/null new-session -d -x 80 -y 50 -s demo " + Quote("sh " + Path("run.sh"))) +
-      " 2>&1 && echo started");
+  const std::string NewSession =
+      Capture(TmuxCommand("-f /dev/null new-session -d -x 80 -y 50 -s demo " + Quote("sh " + Path("run.sh"))) +
+              " 2>&1 && echo started");
   if (NewSession.find("started") == std::string::npos)
     return ::testing::AssertionFailure() << "tmux new-session failed: " << NewSession;
   if (!WaitFor([&] { return fs::exists(FDir.Path() / "before") || !ServerRunning(); }) ||
@@ -161,8 +161,8 @@ pid_t TTmuxPane::Pid() const {
 ::testing::AssertionResult TTmuxPane::Signal(int Number) const {
   const pid_t Program = Pid();
   if (Program <= 0)
-    return ::testing::AssertionFailure() << "no program of this pane to signal (" << strsignal(Number) << "): "
-                                         << FDir.Path() << " holds" << Listing(FDir.Path());
+    return ::testing::AssertionFailure() << "no program of this pane to signal (" << strsignal(Number)
+                                         << "): " << FDir.Path() << " holds" << Listing(FDir.Path());
   if (kill(Program, Number) != 0)
     return ::testing::AssertionFailure() << "kill(" << Program << "): " << std::strerror(errno);
   return ::testing::AssertionSuccess();

@@ -35,7 +35,7 @@ private:
 
 struct TPaneCommand {
   std::filesystem::path Program{};  // a binary, not a script: its pid is checked by it
-  std::string Arguments{};  // shell words after the program; redirections allowed
+  std::string Arguments{};          // shell words after the program; redirections allowed
   std::filesystem::path WorkDir = "/";
   std::string Environment{};  // NAME=value words; SDL_AUDIODRIVER=dummy unless set here
 };

@@ -3,8 +3,8 @@
 // process group the test programs that use it run in.
 #include "support/TmuxPane.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>

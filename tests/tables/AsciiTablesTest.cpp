@@ -93,10 +93,8 @@ TEST_F(GeneratedTables, CheckerboardIsNeverWorseThanTheBasicCell) {
     const double paired = DeltaE(LinearToOkLab(MixLinear(basic, Look(RefinedEntry(index)), 0.5)), target);
     // The search runs in single precision.
     if (paired <= alone + 1e-3) continue;
-    if (BasicEntry(index)[0] == 0xDF && paired <= alone + kStripeMargin + kTieMargin + 1e-3)
-      ++givenWay;
-    else
-      ++worse;
+    if (BasicEntry(index)[0] == 0xDF && paired <= alone + kStripeMargin + kTieMargin + 1e-3) ++givenWay;
+    else ++worse;
   }
   EXPECT_EQ(worse, 0);
   EXPECT_GT(givenWay, 0);

@@ -49,7 +49,10 @@ TEST(Psf, Version1Mode512HasTwiceTheGlyphs) {
 
 TEST(Psf, Version2WideGlyphsIgnorePaddingBits) {
   // 10 pixels wide: two bytes a row, the last six bits of the second padding.
-  const std::string unicode = "\xC3\xA9\xFF\xE2\x96\x84\xFE" "A\xCC\x81\xFF" "A\xFF";
+  const std::string unicode =
+      "\xC3\xA9\xFF\xE2\x96\x84\xFE"
+      "A\xCC\x81\xFF"
+      "A\xFF";
   const TPsfFont font = Parse(Psf2(10, 2, 3, {0xFF, 0xFF, 0, 0, 0x00, 0x40, 0, 0, 0, 0, 0, 0}, &unicode, 40));
   EXPECT_EQ(font.Width, 10);
   EXPECT_EQ(font.Height, 2);
@@ -78,9 +81,18 @@ TEST(Psf, MalformedFontsAreRejected) {
   psf2SmallHeader[8] = 28;
   std::vector<std::uint8_t> psf2HeaderPastEnd = Psf2(10, 2, 3, psf2Glyphs);
   psf2HeaderPastEnd[9] = 0x10;
-  const std::string unterminated = "A\xFF" "B\xFF" "C";
-  const std::string strayContinuation = "\x80\xFF" "B\xFF" "C\xFF";
-  const std::string cutUtf8 = "A\xFF" "B\xFF" "\xE2\x96";
+  const std::string unterminated =
+      "A\xFF"
+      "B\xFF"
+      "C";
+  const std::string strayContinuation =
+      "\x80\xFF"
+      "B\xFF"
+      "C\xFF";
+  const std::string cutUtf8 =
+      "A\xFF"
+      "B\xFF"
+      "\xE2\x96";
   std::vector<std::uint8_t> psf2CutHeader = Psf2(8, 1, 1, {0});
   psf2CutHeader.resize(31);
   struct TCase {

@@ -41,7 +41,7 @@ bool AsksForAWindow(const std::string& Out) {
 }
 
 TSetup FakeRun(int Columns, int Rows, std::vector<TAnswer> Answers, std::vector<std::string> Environment = {},
-             std::vector<std::string> Arguments = {}) {
+               std::vector<std::string> Arguments = {}) {
   TSetup S;
   S.Program = Q9_BINARY_DIR "/bin/quil9inv";
   S.Directory = Q9_BINARY_DIR;
@@ -84,7 +84,9 @@ struct TLook {
   int Rgb = 0, Indexed = 0;  // foreground colours as 24-bit and as one of 16
 };
 
-bool EvenFill(char32_t C) { return C == U'\u2591' || C == U'\u2592' || C == U'\u2593' || C == U'\u2588' || C == U'\u2584' || C == U'\u2580'; }
+bool EvenFill(char32_t C) {
+  return C == U'\u2591' || C == U'\u2592' || C == U'\u2593' || C == U'\u2588' || C == U'\u2584' || C == U'\u2580';
+}
 
 // The screen of a terminal Columns wide whose picture starts at column 0.
 TLook Look(const TFakeTerminal& T, int Columns, int Rows) {
@@ -112,7 +114,8 @@ TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
       {"answers nothing", FakeRun(80, 50, {}), false, false, false},
       {"nothing, at 160 columns", FakeRun(160, 50, {}), false, false, false},
       {"COLORTERM says 24-bit", FakeRun(160, 50, kAnswerAttributes, {"COLORTERM=truecolor"}), false, true, false},
-      {"options over the answers", FakeRun(160, 50, kAnswerAll, {}, {"--cells=single", "--colors=16"}), false, false, true},
+      {"options over the answers", FakeRun(160, 50, kAnswerAll, {}, {"--cells=single", "--colors=16"}), false, false,
+       true},
       {"options over silence", FakeRun(160, 50, {}, {}, {"--cells=square", "--colors=24"}), true, true, false},
   };
   for (const TCase& C : Cases) {
@@ -120,10 +123,8 @@ TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
     TFakeTerminal T(C.Run);
     ExpectShowRunning(T);
     const TLook L = Look(T, C.Run.Columns, C.Run.Rows);
-    if (C.Square)
-      EXPECT_EQ(L.OddSymbols, 0);
-    else
-      EXPECT_GT(L.OddSymbols, 0);
+    if (C.Square) EXPECT_EQ(L.OddSymbols, 0);
+    else EXPECT_GT(L.OddSymbols, 0);
     EXPECT_GT(C.TrueColor ? L.Rgb : L.Indexed, 0);
     EXPECT_EQ(C.TrueColor ? L.Indexed : L.Rgb, 0);
     EXPECT_EQ(ShowOutput(T).find(kSyncBegin) != std::string::npos, C.Sync);
@@ -192,7 +193,8 @@ TEST(Probe, ResizeRecentresAndASignalWithoutANewSizeRedrawsNothing) {
   EXPECT_EQ(Look(T, 200, 60).OddSymbols, 0);  // (200 - 160) / 2 is even
   TVtermScreen S(200, 60);
   S.Feed(T.Output());
-  for (const auto& [X, Y] : {std::pair{19, 30}, {180, 30}, {100, 4}, {100, 55}}) EXPECT_EQ(S.At(X, Y).Back, 0) << "outside at " << X << "," << Y;
+  for (const auto& [X, Y] : {std::pair{19, 30}, {180, 30}, {100, 4}, {100, 55}})
+    EXPECT_EQ(S.At(X, Y).Back, 0) << "outside at " << X << "," << Y;
 
   T.Resize(120, 50);  // too narrow for doubled cells
   std::this_thread::sleep_for(300ms);
@@ -219,7 +221,7 @@ TEST(Keys, BurstsCutSequencesFloodsAndLateRepliesDoNotEndTheShow) {
   ExpectShowRunning(T);
   std::string Burst;
   for (int I = 0; I < 1366; ++I) Burst += "\x1b[A";  // 4,098 bytes
-  std::vector<std::string> Split;  // a frame's read may fall between the two halves
+  std::vector<std::string> Split;                    // a frame's read may fall between the two halves
   for (int I = 0; I < 10; ++I) Split.insert(Split.end(), {"\x1b", "[A"});
   struct TInput {
     const char* Name;

@@ -19,8 +19,8 @@ TFrame Pattern() {
   TFrame F(kConsoleCells);
   for (int I = 0; I < kConsoleCells; ++I) {
     const int X = I % kConsoleWidth, Y = I / kConsoleWidth;
-    F[static_cast<std::size_t>(I)] =
-        TCharInfo{static_cast<std::uint16_t>((X * 7 + Y * 13) & 0xFF), static_cast<std::uint16_t>(((X / 5) * 17 + Y * 29) & 0xFF)};
+    F[static_cast<std::size_t>(I)] = TCharInfo{static_cast<std::uint16_t>((X * 7 + Y * 13) & 0xFF),
+                                               static_cast<std::uint16_t>(((X / 5) * 17 + Y * 29) & 0xFF)};
   }
   return F;
 }
@@ -45,9 +45,9 @@ void ExpectShows(const TVtermScreen& S, const TFrame& F, const TPlace& P) {
       const bool Same = Got.Code == Want.Code && Got.Back == Want.Back && (!Picture || Got.Fore == Want.Fore) &&
                         (!Picture || Got.Indexed == (P.Mode == TColorMode::Ansi16));
       if (!Same && ++Wrong <= 3)
-        ADD_FAILURE() << Name(P) << ": cell " << X << "," << Y << " shows U+" << std::hex << static_cast<int>(Got.Code) << " "
-                      << Got.Fore << " on " << Got.Back << ", wants U+" << static_cast<int>(Want.Code) << " " << Want.Fore
-                      << " on " << Want.Back;
+        ADD_FAILURE() << Name(P) << ": cell " << X << "," << Y << " shows U+" << std::hex << static_cast<int>(Got.Code)
+                      << " " << Got.Fore << " on " << Got.Back << ", wants U+" << static_cast<int>(Want.Code) << " "
+                      << Want.Fore << " on " << Want.Back;
     }
   EXPECT_EQ(Wrong, 0) << Name(P);
 }
@@ -70,7 +70,8 @@ TEST(TermEncoderScreen, FirstAndChangedFramesInEveryPlacement) {
     std::mt19937 Rng(static_cast<unsigned>(P.Columns * 100 + P.Rows));
     for (int Frame = 0; Frame < 3; ++Frame) {
       for (int I = 0; I < 300; ++I)
-        F[Rng() % F.size()] = TCharInfo{static_cast<std::uint16_t>(Rng() & 0xFF), static_cast<std::uint16_t>(Rng() & 0xFF)};
+        F[Rng() % F.size()] =
+            TCharInfo{static_cast<std::uint16_t>(Rng() & 0xFF), static_cast<std::uint16_t>(Rng() & 0xFF)};
       S.Feed(E.Encode(F.data()));
       ExpectShows(S, F, P);
     }
@@ -79,8 +80,10 @@ TEST(TermEncoderScreen, FirstAndChangedFramesInEveryPlacement) {
 }
 
 TEST(TermEncoderScreen, ResizesRecentreOnTheNextFrame) {
-  const TPlace Steps[] = {{TColorMode::TrueColor, 80, 50, 1}, {TColorMode::TrueColor, 170, 52, 2},
-                          {TColorMode::TrueColor, 120, 40, 1}, {TColorMode::TrueColor, 159, 50, 2},
+  const TPlace Steps[] = {{TColorMode::TrueColor, 80, 50, 1},
+                          {TColorMode::TrueColor, 170, 52, 2},
+                          {TColorMode::TrueColor, 120, 40, 1},
+                          {TColorMode::TrueColor, 159, 50, 2},
                           {TColorMode::TrueColor, 90, 60, 1}};
   TTermEncoder E(TColorMode::TrueColor);
   TVtermScreen S(80, 50);

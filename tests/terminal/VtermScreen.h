@@ -38,7 +38,8 @@ public:
     FScreen = vterm_obtain_screen(FTerm);
     vterm_screen_enable_altscreen(FScreen, 1);
     vterm_screen_reset(FScreen, 1);
-    vterm_output_set_callback(FTerm, [](const char*, size_t, void*) {}, nullptr);  // its own replies are not wanted
+    vterm_output_set_callback(
+        FTerm, [](const char*, size_t, void*) {}, nullptr);  // its own replies are not wanted
   }
   ~TVtermScreen() { vterm_free(FTerm); }
   TVtermScreen(const TVtermScreen&) = delete;

@@ -68,9 +68,8 @@ TEST(EmuFont, ShortOrImpossibleRecordsFail) {
 class FontArchiveTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    FFile = std::filesystem::temp_directory_path() /
-            ("q9-fonts-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    FFile = std::filesystem::temp_directory_path() / ("q9-fonts-" + std::to_string(::getpid()) + "-" +
+                                                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
   }
   void TearDown() override { std::filesystem::remove(FFile); }
 
@@ -146,13 +145,10 @@ TEST_F(MetricsTest, ExtentSumsAdvancesAndInterleaveOfEveryCharacter) {
   };
   // Blanks (below 'A', or past 'C') advance round(5 x 0.3 x Scale); ties go to even.
   const Case cases[] = {
-      {"", 1.0, -1, {0, 4}},
-      {"AB", 1.0, -1, {3 + 5 - 2, 4}},
-      {"A D", 1.0, 0, {3 + 2 + 2, 4}},
-      {"CA", 1.0, 2, {4 + 3 + 4, 4}},
-      {"AB", 2.5, 0, {8 + 12, 10}},  // 7.5 -> 8, 12.5 -> 12
-      {"@", 2.0, -1, {3 - 1, 8}},      // 3.0
-      {"@", 3.0, 0, {4, 12}},          // 4.5 -> 4
+      {"", 1.0, -1, {0, 4}},          {"AB", 1.0, -1, {3 + 5 - 2, 4}}, {"A D", 1.0, 0, {3 + 2 + 2, 4}},
+      {"CA", 1.0, 2, {4 + 3 + 4, 4}}, {"AB", 2.5, 0, {8 + 12, 10}},  // 7.5 -> 8, 12.5 -> 12
+      {"@", 2.0, -1, {3 - 1, 8}},                                    // 3.0
+      {"@", 3.0, 0, {4, 12}},                                        // 4.5 -> 4
   };
   for (const Case& c : cases) {
     FFont.SetScale(c.Scale);

@@ -24,8 +24,7 @@ TEST(LetterKeys, FindersScanInAddedOrderAndFallBackToTheNearestKey) {
       {10, 1, 2},  // equal time: the first added of the two tens
       {5, 1, 1},   // before every key: the nearest, the first ten
       {30, 0, 0},  // the last key: nothing after, the nearest is itself
-      {99, 0, 0},
-      {25, 2, 0},
+      {99, 0, 0}, {25, 2, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IndexOf(l, l.FindKeyBefore(c.Time)), c.Before) << c.Time;
@@ -58,9 +57,9 @@ TEST(LetterEvaluate, ShapesOfTheSegmentBetweenTwoKeys) {
     int Time, X;
   };
   const Case cases[] = {
-      {imLinear, 10, 50},    {imLinear, 5, 20},     {7, 5, 20},  // unknown modes run linearly
-      {imEaseIn, 10, 25},    {imEaseOut, 10, 75},   {imEaseInOut, 10, 50},
-      {imEaseInOut, 5, 10},  {imHold, 19, 0},       {imHold, 20, 100},
+      {imLinear, 10, 50},   {imLinear, 5, 20},   {7, 5, 20},  // unknown modes run linearly
+      {imEaseIn, 10, 25},   {imEaseOut, 10, 75}, {imEaseInOut, 10, 50},
+      {imEaseInOut, 5, 10}, {imHold, 19, 0},     {imHold, 20, 100},
   };
   for (const Case& c : cases) {
     TLetterObject l(nullptr);

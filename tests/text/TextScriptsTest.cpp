@@ -62,8 +62,8 @@ TEST_F(ScriptsTest, WindowsAndLetterCounts) {
     int Start, End, Letters;
   };
   Case cases[] = {
-      {Make<TIntroScript>(), 0, 2048, 153},       {Make<TPrizeScript>(), 2048, 4352, 490},
-      {Make<TNoJokeScript>(), 4352, 5632, 83},    {Make<TCreditsScript>(), 5632, 7936, 212},
+      {Make<TIntroScript>(), 0, 2048, 153},      {Make<TPrizeScript>(), 2048, 4352, 490},
+      {Make<TNoJokeScript>(), 4352, 5632, 83},   {Make<TCreditsScript>(), 5632, 7936, 212},
       {Make<TEpilogueScript>(), 7936, 8960, 69},
   };
   for (const Case& c : cases) {
@@ -297,8 +297,8 @@ TEST_F(ScriptsTest, LettersStandWhereTheirLinesLayThemOut) {
       {prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 0, 192, 80, 0},
       {prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 37, 192 + 550, -575, 0},
       {prize.get(), FirstLetterOf(prizeLengths, 4), ScriptTexts::kPrizeLines[4], 2, 0, 24, -1, 20, 560, 80, 0},
-      {prize.get(), FirstLetterOf(prizeLengths, 10), "Check the competition website for updated prize info!", 2, 0,
-       12, -1, 9, 1664 + 580, -625, 0},
+      {prize.get(), FirstLetterOf(prizeLengths, 10), "Check the competition website for updated prize info!", 2, 0, 12,
+       -1, 9, 1664 + 580, -625, 0},
       {prize.get(), FirstLetterOf(prizeLengths, 11), "Prize", 0, 10, 5, -1, 4, 40 + 40, 0, 0},
       {prize.get(), FirstLetterOf(prizeLengths, 12), "Info", 0, 28, 20, -1, 0, 16 + 40, 0, 0},
       {prize.get(), FirstLetterOf(prizeLengths, 12), "Info", 0, 28, 20, -1, 3, 16 + 30 + 170, -70, 50},
@@ -331,12 +331,23 @@ TEST_F(ScriptsTest, TextsAtRestFitTheScreenAndScrollsLeaveIt) {
     std::string_view Text;
   };
   const Fit rest[] = {
-      {0, -1, ScriptTexts::kTitleWords[0]}, {0, 36, ScriptTexts::kTitleWords[1]}, {0, 16, ScriptTexts::kTitleWords[2]},
-      {0, 9, ScriptTexts::kTitleWords[3]},  {1, 3, "Start at"},     {1, 30, "11.11.06"},
-      {1, 0, "Deadline"},                   {1, 25, "12.12.06"},    {0, 0, "joke compo!"},
-      {0, 14, "is not a"},                  {0, 15, "Credits"},     {2, 10, "Code/gfx"},
-      {2, 5, ScriptTexts::kCoderHandle},    {2, 24, ScriptTexts::kMusicianHandle},
-      {0, 12, "question"},                  {0, 20, "remains!"},    {0, 24, "passed"},
+      {0, -1, ScriptTexts::kTitleWords[0]},
+      {0, 36, ScriptTexts::kTitleWords[1]},
+      {0, 16, ScriptTexts::kTitleWords[2]},
+      {0, 9, ScriptTexts::kTitleWords[3]},
+      {1, 3, "Start at"},
+      {1, 30, "11.11.06"},
+      {1, 0, "Deadline"},
+      {1, 25, "12.12.06"},
+      {0, 0, "joke compo!"},
+      {0, 14, "is not a"},
+      {0, 15, "Credits"},
+      {2, 10, "Code/gfx"},
+      {2, 5, ScriptTexts::kCoderHandle},
+      {2, 24, ScriptTexts::kMusicianHandle},
+      {0, 12, "question"},
+      {0, 20, "remains!"},
+      {0, 24, "passed"},
   };
   for (const Fit& f : rest) {
     TEmuFont& font = *Fonts->Items(f.Font);

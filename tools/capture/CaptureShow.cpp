@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "archive/KestrixDb.h"
@@ -85,8 +85,8 @@ bool WriteCellsAnsi(const std::string& FileName, const TCharInfo* Cells, std::st
         const TRgb F = kConsolePalette[static_cast<std::size_t>(Attr & kAttrColorMask)];
         const TRgb B = kConsolePalette[static_cast<std::size_t>(Attr >> kAttrBackShift)];
         char Escape[48];
-        const int N = std::snprintf(Escape, sizeof Escape, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", F.R, F.G, F.B, B.R,
-                                    B.G, B.B);
+        const int N =
+            std::snprintf(Escape, sizeof Escape, "\x1b[38;2;%d;%d;%d;48;2;%d;%d;%dm", F.R, F.G, F.B, B.R, B.G, B.B);
         Out.append(Escape, static_cast<std::size_t>(N));
         Shown = Attr;
       }

@@ -24,7 +24,8 @@ constexpr TPatch kCp437Patches[] = {{0x9B, U'\u00A2'}, {0x9D, U'\u00A5'}, {0xAF,
 void CopyGlyph(const TPsfFont& Font, int Glyph, TCellFont& Cells, int Code) {
   for (int y = 0; y < Font.Height; ++y)
     for (int x = 0; x < Font.Width; ++x)
-      Cells.Ink[(static_cast<std::size_t>(Code) * Cells.Height + y) * Cells.Width + x] = Font.Pixel(Glyph, x, y) ? 1 : 0;
+      Cells.Ink[(static_cast<std::size_t>(Code) * Cells.Height + y) * Cells.Width + x] =
+          Font.Pixel(Glyph, x, y) ? 1 : 0;
 }
 
 }  // namespace

@@ -19,7 +19,9 @@ struct TCellFont {
   int Height = 0;
   std::vector<std::uint8_t> Ink;
 
-  bool IsInk(int Glyph, int X, int Y) const { return Ink[(static_cast<std::size_t>(Glyph) * Height + Y) * Width + X] != 0; }
+  bool IsInk(int Glyph, int X, int Y) const {
+    return Ink[(static_cast<std::size_t>(Glyph) * Height + Y) * Width + X] != 0;
+  }
 };
 
 // Takes the first 256 glyphs by code position: the font must be in

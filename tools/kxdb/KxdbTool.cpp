@@ -3,11 +3,11 @@
 // every failure says why on standard error.
 #include <array>
 #include <cstdio>
-#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>

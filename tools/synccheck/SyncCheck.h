@@ -15,16 +15,16 @@
 // One frame, as it was about to draw.
 struct TSyncSample {
   std::chrono::steady_clock::time_point At;
-  std::int32_t Clock = 0;     // DemoClock
-  std::int32_t Heard = 0;     // the heard row's tick
+  std::int32_t Clock = 0;      // DemoClock
+  std::int32_t Heard = 0;      // the heard row's tick
   std::int64_t HeardRows = 0;  // rows heard since playback started
 };
 
 struct TSyncReport {
   int Frames = 0;
-  std::int64_t RowsHeard = 0;  // from the first frame to the last
-  double RowsDue = 0.0;        // in that time, by the clock on the wall
-  int JumpsBack = 0;           // the heard order went down
+  std::int64_t RowsHeard = 0;          // from the first frame to the last
+  double RowsDue = 0.0;                // in that time, by the clock on the wall
+  int JumpsBack = 0;                   // the heard order went down
   std::int32_t LargestDifference = 0;  // |DemoClock - heard tick|, in ticks
   std::int32_t WorstClock = 0;         // the clock and the heard tick at the worst frame
   std::int32_t WorstHeard = 0;
