@@ -12,10 +12,15 @@
 
 #include "AudioMixer.h"
 #include "AudioOutput.h"
-#include "QuietOutput.h"
+#include "ErrorText.h"
 #include "audio/BassApi.h"
 
+// A DLL exports only what is marked so; everything else stays inside.
+#ifdef _WIN32
+#define Q9_EXPORT __declspec(dllexport)
+#else
 #define Q9_EXPORT __attribute__((visibility("default")))
+#endif
 
 // Declared through the shared types, so a definition that drifts from them
 // fails to compile.
