@@ -1,7 +1,8 @@
 // The sound device on Windows: waveOut, 16-bit stereo, a few buffers queued
 // and each refilled by the output's thread as the device hands it back.
-#include <mmsystem.h>
 #include <windows.h>
+// needs windows.h first
+#include <mmsystem.h>
 
 #include <algorithm>
 #include <array>

@@ -81,7 +81,11 @@ TEST(Matrices4, RotationsRoundTheExtendedSineAndCosine) {
         return unit(rng) * 20;
     }
   };
-  const auto same = [](float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; };
+  // Any NaN matches any other, as in ExpectSameBits below: mingw's cosine of
+  // an infinity gives a NaN of the other sign.
+  const auto same = [](float A, float B) {
+    return (std::isnan(A) && std::isnan(B)) || std::memcmp(&A, &B, sizeof A) == 0;
+  };
   for (int n = 0; n < 400000; ++n) {
     const double a = angle(n);
     const float c = Round32(std::cos(static_cast<TExtended>(a))), s = Round32(std::sin(static_cast<TExtended>(a)));

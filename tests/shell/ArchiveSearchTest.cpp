@@ -10,7 +10,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A prefix with the program in bin/ (under the archive's name, as built) and
+// As built: on Linux under the archive's name, on Windows with its suffix.
+#ifdef _WIN32
+const std::string kProgramName = std::string(kArchiveName) + ".exe";
+#else
+const std::string kProgramName = kArchiveName;
+#endif
+
+// A prefix with the program in bin/ (named as built) and
 // a working directory of its own; each case adds the archives it needs.
 class ArchiveSearchTest : public ::testing::Test {
 protected:
@@ -31,7 +38,7 @@ protected:
     if (File.has_parent_path()) fs::create_directories(File.parent_path());
     std::ofstream(File) << "x";
   }
-  fs::path Program() const { return FRoot / "bin" / kArchiveName; }
+  fs::path Program() const { return FRoot / "bin" / kProgramName; }
   fs::path Built() const { return FRoot / kArchiveName; }
   fs::path Installed() const { return ArchiveCandidates(Program())[2]; }
 
@@ -43,8 +50,13 @@ protected:
 TEST_F(ArchiveSearchTest, TheInstalledArchiveFollowsTheProgram) {
   const fs::path Data = Installed();
   EXPECT_EQ(Data.filename(), kArchiveName);
+#ifdef _WIN32
+  // The zip holds it beside the program.
+  EXPECT_EQ(Data.parent_path(), Program().parent_path()) << Data;
+#else
   EXPECT_EQ(Data.parent_path().filename(), "quil9inv");
   EXPECT_EQ(Data.lexically_relative(FRoot).begin()->string(), "share") << Data;
+#endif
 }
 
 TEST_F(ArchiveSearchTest, TheFirstRegularFileThatIsNotTheProgramWins) {

@@ -1,8 +1,9 @@
 #include "platform/Clock.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <mmsystem.h>
 #include <windows.h>
+// needs windows.h first
+#include <mmsystem.h>
 
 namespace {
 

@@ -1,8 +1,9 @@
 #include "platform/Process.h"
 
 #define WIN32_LEAN_AND_MEAN
-#include <psapi.h>
 #include <windows.h>
+// needs windows.h first
+#include <psapi.h>
 
 #include "platform/win/WinText.h"
 
