@@ -24,5 +24,6 @@ list(JOIN pkg_dirs ":" pkg_path)
 if(pkg_path)
   set(ENV{PKG_CONFIG_LIBDIR} "${pkg_path}")
 endif()
-# Debian installs the 64-bit wine outside PATH.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+# Debian installs the 64-bit wine outside PATH; the wrapper tells wine's
+# start-up fault from a test's failure.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

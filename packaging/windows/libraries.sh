@@ -11,6 +11,8 @@ Root=${1:-${Q9_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quil9inv}}
 Host=x86_64-w64-mingw32
 Sources=/etc/apt/sources.list.d/quil9inv-deb-src.list
 Jobs=${Q9_JOBS:-$(nproc)}
+Sudo=()
+[ "$(id -u)" -eq 0 ] || Sudo=(sudo)
 
 # The deb-src line names the mirror and suite that apt already takes the
 # libraries from; only that list is refreshed.
@@ -26,10 +28,10 @@ AddSourceLine() {
   Key=$(awk -v RS= -v Uri="$Mirror" 'index($0, "URIs: " Uri) && match($0, /Signed-By: *[^ \n]+/) {
       print substr($0, RSTART + 10, RLENGTH - 10); exit }' /etc/apt/sources.list.d/*.sources 2>/dev/null || true)
   Key=${Key# }
-  echo "deb-src ${Key:+[signed-by=$Key] }$Mirror $Suite main" >"$Sources"
+  echo "deb-src ${Key:+[signed-by=$Key] }$Mirror $Suite main" | "${Sudo[@]}" tee "$Sources" >/dev/null
   # A line apt cannot read would break apt for the whole machine: gone again.
-  apt-get update -o Dir::Etc::sourcelist="$Sources" -o Dir::Etc::sourceparts=- -o APT::Get::List-Cleanup=0 >&2 &&
-    apt-cache policy >/dev/null || { rm -f "$Sources"; exit 1; }
+  "${Sudo[@]}" apt-get update -o Dir::Etc::sourcelist="$Sources" -o Dir::Etc::sourceparts=- \
+    -o APT::Get::List-Cleanup=0 >&2 && apt-cache policy >/dev/null || { "${Sudo[@]}" rm -f "$Sources"; exit 1; }
 }
 
 # Build Package Marker ConfigureArguments...: unpacks the source package,
