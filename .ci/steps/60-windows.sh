@@ -22,18 +22,31 @@ apt-get install -y --no-install-recommends "${packages[@]}"
 
 # Everything wine and PulseAudio start carries this prefix in its
 # environment: wineserver, services.exe, plugplay, rpcss, winedevice.
+# Read with the shell's own read, so that the look itself is never listed.
 started() {
-  local p
+  local p line
   for p in /proc/[0-9]*; do
-    tr '\0' '\n' 2>/dev/null <"$p/environ" | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "${p#/proc/}"
+    while IFS= read -r -d '' line; do
+      if [ "$line" = "WINEPREFIX=$WINEPREFIX" ]; then
+        echo "${p#/proc/}"
+        break
+      fi
+    done 2>/dev/null <"$p/environ"
   done
   return 0
 }
+# winedevice.exe outlives a TERM: what is left after it is killed.
 stop_all() {
   tmux -L q9win kill-server 2>/dev/null || true
-  local pids
+  local pids i
   pids=$(started)
   [ -z "$pids" ] || kill $pids 2>/dev/null || true
+  for i in $(seq 30); do
+    pids=$(started)
+    [ -z "$pids" ] && break
+    sleep 0.1
+  done
+  [ -z "$pids" ] || kill -KILL $pids 2>/dev/null || true
   rm -rf "$work"
 }
 trap stop_all EXIT
