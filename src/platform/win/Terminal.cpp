@@ -200,7 +200,8 @@ std::unique_ptr<TConsoleDevice> OpenTerminalDevice(const TTermOptions&) {
   // Without a terminal wine's AllocConsole fails (access denied): no console.
   HANDLE Output = ConsoleHandle(STD_OUTPUT_HANDLE, L"CONOUT$", OwnsOutput);
   HANDLE Input = IsConsole(Output) ? ConsoleHandle(STD_INPUT_HANDLE, L"CONIN$", OwnsInput) : INVALID_HANDLE_VALUE;
-  if (!IsConsole(Output) || !IsConsole(Input)) {
+  // A console without a window (a detached one) counts as none.
+  if (!IsConsole(Output) || !IsConsole(Input) || !GetConsoleWindow()) {
     if (OwnsOutput) CloseHandle(Output);
     if (OwnsInput) CloseHandle(Input);
     DeviceOpen = false;
