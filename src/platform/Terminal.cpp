@@ -249,6 +249,9 @@ public:
     QuitRequested = false;
     Resized = true;
     Redraw = false;
+    // Hidden with the screen switch: a cursor blinking through the probe's
+    // wait is the first thing a user would see.
+    Saved.CursorHidden = 1;
     InstallHandlers();
     EnterScreen();
     Probe();

@@ -2,7 +2,7 @@
 # Runs the README's own-music recipe with the build's tools and an edited
 # copy of the soundtrack, the demo at its end in a tmux pane, then checks
 # that the show played from the new archive and that it holds the new music
-# with every record's type kept.   usage: OwnMusic.sh README BUILD_DIR
+# with every record's type kept.   usage: OwnMusicTest.sh README BUILD_DIR
 set -euo pipefail
 readme=$1 build=$2
 work=$(mktemp -d)

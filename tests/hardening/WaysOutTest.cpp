@@ -248,9 +248,10 @@ TEST(WaysOut, AfterSigkillTheReadmesRecoveryGivesTheTerminalBack) {
   ASSERT_FALSE(Tty.empty());
   const std::string OnTty = " <" + Quote(Tty) + " >" + Quote(Tty) + " 2>&1";
   Capture("sh -c " + Quote(Recovery) + OnTty);
-  EXPECT_EQ(P.Format("alternate_on"), "0") << "still on the show's screen";
-  EXPECT_EQ(P.Format("cursor_flag"), "1") << "cursor hidden";
-  EXPECT_EQ(P.Format("wrap_flag"), "1") << "autowrap off";
+  // The pane reads the recovery's bytes on its own time.
+  EXPECT_TRUE(WaitFor([&] { return P.Format("alternate_on") == "0"; })) << "still on the show's screen";
+  EXPECT_TRUE(WaitFor([&] { return P.Format("cursor_flag") == "1"; })) << "cursor hidden";
+  EXPECT_TRUE(WaitFor([&] { return P.Format("wrap_flag") == "1"; })) << "autowrap off";
   const std::string Modes = Capture("stty -a <" + Quote(Tty));
   EXPECT_NE(Modes.find(" echo "), std::string::npos) << Modes;
   EXPECT_NE(Modes.find(" icanon "), std::string::npos) << Modes;

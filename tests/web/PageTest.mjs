@@ -2,7 +2,7 @@
 // start click its terminal holds the cells capture gives for the tick it
 // reports (title, gears, phoenix); the demo clock runs at 50 ticks a second
 // by the page's own clock; Escape leaves the closing banner.
-// usage: node page-test.mjs PAGE_DIR NODE_MODULES CAPTURE ARCHIVE [SHOTS_DIR]
+// usage: node PageTest.mjs PAGE_DIR NODE_MODULES CAPTURE ARCHIVE [SHOTS_DIR]
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
 import { createRequire } from 'node:module';

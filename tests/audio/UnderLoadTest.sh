@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command with one busy process per core beside it, and returns the
 # command's status. The busy processes are this script's own children and
-# end with it.   usage: UnderLoad.sh COMMAND [ARGS...]
+# end with it.   usage: UnderLoadTest.sh COMMAND [ARGS...]
 set -euo pipefail
 busy=()
 stop() { for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done; }

@@ -51,7 +51,7 @@ void ExpectBanner(const std::vector<std::string>& L, std::size_t At, std::size_t
 void StartShow(TTmuxPane& P, const std::string& Environment = "") {
   ASSERT_TRUE(P.Start({.Program = kBinary, .WorkDir = Q9_BINARY_DIR, .Environment = Environment}));
   ASSERT_TRUE(WaitFor([&] { return P.Format("alternate_on") == "1"; })) << "the alternate screen never came";
-  EXPECT_EQ(P.Format("cursor_flag"), "0") << "cursor not hidden";
+  EXPECT_TRUE(WaitFor([&] { return P.Format("cursor_flag") == "0"; })) << "cursor not hidden";
   EXPECT_TRUE(WaitFor([&] { return P.Format("pane_title").rfind("QUIL9 - ", 0) == 0; })) << P.Format("pane_title");
 }
 
