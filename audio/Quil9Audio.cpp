@@ -137,10 +137,10 @@ BassHandle BASS_MusicLoad(BassBool Mem, const void* File, BassQword Offset, Bass
   openmpt_free_string(Message);
   // Jumps back are followed forever: the end libopenmpt detects is no end here.
   openmpt_module_set_repeat_count(Module, -1);
-  constexpr std::int32_t KRampDefault = -1;
-  constexpr std::int32_t KRampOff = 0;
+  constexpr std::int32_t kRampDefault = -1;
+  constexpr std::int32_t kRampOff = 0;
   openmpt_module_set_render_param(Module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH,
-                                  (Flags & kBassMusicRampS) ? KRampDefault : KRampOff);
+                                  (Flags & kBassMusicRampS) ? kRampDefault : kRampOff);
   const BassHandle Handle = Library.NextMusic++;
   Library.Musics.push_back(std::make_unique<TMusic>(Handle, Module));
   return Handle;

@@ -18,22 +18,22 @@ constexpr TKXSecureKey kSecure = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14
 // nearest of the shade glyphs (or a full block) in two palette colours, as
 // (glyph, attribute) pairs. Runs follow the colour regions, as in real tables.
 std::vector<std::uint8_t> NearestMixTable() {
-  constexpr int KPalette[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
+  constexpr int kPalette[16][3] = {{0, 0, 0},       {0, 0, 128},   {0, 128, 0},   {0, 128, 128},
                                    {128, 0, 0},     {128, 0, 128}, {128, 128, 0}, {192, 192, 192},
                                    {128, 128, 128}, {0, 0, 255},   {0, 255, 0},   {0, 255, 255},
                                    {255, 0, 0},     {255, 0, 255}, {255, 255, 0}, {255, 255, 255}};
-  constexpr std::uint8_t KShades[3] = {0xB0, 0xB1, 0xB2}, KFull = 0xDB;
+  constexpr std::uint8_t kShades[3] = {0xB0, 0xB1, 0xB2}, kFull = 0xDB;
   struct TMix {
     int R, G, B;
     std::uint8_t Glyph, Attribute;
   };
   std::vector<TMix> Mixes;
   for (int Fg = 0; Fg < 16; ++Fg) {
-    Mixes.push_back({KPalette[Fg][0], KPalette[Fg][1], KPalette[Fg][2], KFull, static_cast<std::uint8_t>(Fg)});
+    Mixes.push_back({kPalette[Fg][0], kPalette[Fg][1], kPalette[Fg][2], kFull, static_cast<std::uint8_t>(Fg)});
     for (int Bg = 0; Bg < 8 && Fg >= 8; ++Bg)
       for (int S = 0; S < 3; ++S) {
-        auto Mix = [&](int Ch) { return (KPalette[Bg][Ch] * (3 - S) + KPalette[Fg][Ch] * (S + 1)) / 4; };
-        Mixes.push_back({Mix(0), Mix(1), Mix(2), KShades[S], static_cast<std::uint8_t>(Bg << 4 | Fg)});
+        auto Mix = [&](int Ch) { return (kPalette[Bg][Ch] * (3 - S) + kPalette[Fg][Ch] * (S + 1)) / 4; };
+        Mixes.push_back({Mix(0), Mix(1), Mix(2), kShades[S], static_cast<std::uint8_t>(Bg << 4 | Fg)});
       }
   }
   std::vector<std::uint8_t> V(kRecordSize);

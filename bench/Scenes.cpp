@@ -68,18 +68,18 @@ void WholeShow(benchmark::State& State) {
   TShowCapture* S = Show();
   if (!S) return State.SkipWithError("no archive in the build directory");
   TTermEncoder Encoder(TColorMode::TrueColor);
-  constexpr std::int64_t KFrames = std::int64_t{kShowEnd} * kFramesPerSecond / kTicksPerSecond + 1;
+  constexpr std::int64_t kFrames = std::int64_t{kShowEnd} * kFramesPerSecond / kTicksPerSecond + 1;
   double Cpu = 0;
   for (auto _ : State) {
     const double Start = CpuSeconds();
-    for (std::int64_t K = 0; K < KFrames; ++K) {
+    for (std::int64_t K = 0; K < kFrames; ++K) {
       const auto Tick = static_cast<std::int32_t>(K * kTicksPerSecond / kFramesPerSecond);
       benchmark::DoNotOptimize(Encoder.Encode(S->Render(Tick)).size());
     }
     Cpu += CpuSeconds() - Start;
   }
   const double Loops = static_cast<double>(State.iterations());
-  State.counters["us_per_frame"] = Cpu / Loops / KFrames * 1e6;
+  State.counters["us_per_frame"] = Cpu / Loops / kFrames * 1e6;
   State.counters["core_share_at_80fps"] = Cpu / Loops / (double{kShowEnd} / kTicksPerSecond);
 }
 BENCHMARK(WholeShow)->Iterations(1)->Unit(benchmark::kMillisecond);

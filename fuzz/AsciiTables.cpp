@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
 
   static TCharInfo Cells[kWidth * kHeight];
   static TAsciiDevice Device(Cells);
-  constexpr TCharInfo KBlank{' ', 7};
-  std::fill(std::begin(Cells), std::end(Cells), KBlank);
+  constexpr TCharInfo kBlank{' ', 7};
+  std::fill(std::begin(Cells), std::end(Cells), kBlank);
   TEmuSurface& Surface = Device.Surface();
   const std::size_t PixelBytes = std::min<std::size_t>(Size, kWidth * kHeight * sizeof(std::uint32_t));
   Surface.Clear(0);
@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
     const std::uint32_t P = Surface.Bits()[I];
     const TCharInfo& C = Cells[I];
     const bool Black = (P & kColourBits) == 0;
-    if (Black ? (C.Char != KBlank.Char || C.Attributes != KBlank.Attributes)
+    if (Black ? (C.Char != kBlank.Char || C.Attributes != kBlank.Attributes)
               : !IsEntry(C, BasicTable, P) && !IsEntry(C, RefinedTable, P))
       std::abort();
   }

@@ -123,7 +123,7 @@ bool Contains(const TLoop& Loop, TVec2 P) {
 }
 
 TLoop Simplified(const TLoop& Loop) {
-  constexpr double KStraight = 1e-9;  // |sin| of the turn below which a point is dropped
+  constexpr double kStraight = 1e-9;  // |sin| of the turn below which a point is dropped
   TLoop Out = Loop;
   for (bool Changed = true; Changed && Out.size() > 3;) {
     Changed = false;
@@ -131,7 +131,7 @@ TLoop Simplified(const TLoop& Loop) {
       const TVec2 A = Out[(I + Out.size() - 1) % Out.size()], B = Out[I], C = Out[(I + 1) % Out.size()];
       const double L1 = Len2(B - A), L2 = Len2(C - B);
       if (L1 == 0 || L2 == 0 ||
-          (std::abs(Cross2(B - A, C - B)) <= KStraight * L1 * L2 &&
+          (std::abs(Cross2(B - A, C - B)) <= kStraight * L1 * L2 &&
            (B - A).X * (C - B).X + (B - A).Y * (C - B).Y > 0)) {
         Out.erase(Out.begin() + static_cast<std::ptrdiff_t>(I));
         Changed = true;

@@ -82,8 +82,8 @@ struct TFreeType {
 };
 
 void LoadOutline(TFreeType& FT, char Character) {
-  constexpr FT_Int32 KUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
-  if (FT_Load_Char(FT.Face, static_cast<unsigned char>(Character), KUnscaled) != 0 ||
+  constexpr FT_Int32 kUnscaled = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP;
+  if (FT_Load_Char(FT.Face, static_cast<unsigned char>(Character), kUnscaled) != 0 ||
       FT.Face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
     throw std::runtime_error(std::string("no outline for ") + Character);
 }

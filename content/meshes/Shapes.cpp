@@ -64,7 +64,7 @@ TMeshBuilder BuildRingSphere(double Radius, int Rings) {
   // circumference allows at the spacing of the rings, so the vertices lie
   // evenly (they double as stars); each ring starts a golden angle further
   // round than the last, so no meridian lines up.
-  constexpr double KGoldenAngle = 2.399963229728653;
+  constexpr double kGoldenAngle = 2.399963229728653;
   TMeshBuilder Mesh;
   struct TRing {
     int First, Count;
@@ -75,7 +75,7 @@ TMeshBuilder BuildRingSphere(double Radius, int Rings) {
     const double Polar = kPi * R / Rings;
     const int Count =
         R == 0 || R == Rings ? 1 : std::max(6, static_cast<int>(std::lround(2 * Rings * std::sin(Polar))));
-    const double Start = std::fmod(R * KGoldenAngle, 2 * kPi);
+    const double Start = std::fmod(R * kGoldenAngle, 2 * kPi);
     RingList.push_back({static_cast<int>(Mesh.Positions().size()), Count, Start});
     for (int S = 0; S < Count; ++S) {
       const double Azimuth = Start + 2 * kPi * S / Count;

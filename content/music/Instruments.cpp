@@ -224,33 +224,33 @@ TItSample Clank() {
 
 // A short tabulated cycle looped over whole cycles after a ramp from zero.
 TItSample SubBass() {
-  constexpr int KCycle = 512, KCycles = 8, KRamp = 64;
-  const double Tone = static_cast<double>(kRate) / KCycle;
+  constexpr int kCycle = 512, kCycles = 8, kRamp = 64;
+  const double Tone = static_cast<double>(kRate) / kCycle;
   const TWave T = CycleTable(3, [](int H) { return H == 1 ? 1.0 : H == 2 ? 0.22 : 0.08; });
-  TWave W(KCycle * KCycles);
-  for (int I = 0; I < KCycle * KCycles; ++I)
-    W[static_cast<std::size_t>(I)] = static_cast<float>(ReadCycle(T, static_cast<double>(I) / KCycle) *
-                                                        std::min(1.0, static_cast<double>(I) / KRamp));
+  TWave W(kCycle * kCycles);
+  for (int I = 0; I < kCycle * kCycles; ++I)
+    W[static_cast<std::size_t>(I)] = static_cast<float>(ReadCycle(T, static_cast<double>(I) / kCycle) *
+                                                        std::min(1.0, static_cast<double>(I) / kRamp));
   TItSample S = Finish("sub bass", W, kRate, Tone, false, 0.0);
-  SetLoop(S, KCycle, KCycle * KCycles);
+  SetLoop(S, kCycle, kCycle * kCycles);
   return S;
 }
 
 // A band-limited saw through a resonant low-pass whose cutoff falls per note.
 TItSample Acid(const char* Name, double FromHz, double ToHz, double Fall, double Q) {
-  constexpr double KTone = kRate / 512.0;
+  constexpr double kTone = kRate / 512.0;
   const int N = Frames(0.34, kRate);
-  const TWave T = CycleTable(HarmonicsBelow(KTone, 11000.0), Saw(KTone, 1e9));
+  const TWave T = CycleTable(HarmonicsBelow(kTone, 11000.0), Saw(kTone, 1e9));
   TWave W(static_cast<std::size_t>(N));
   TSvf Filter(Q);
   for (int I = 0; I < N; ++I) {
     const double Tm = static_cast<double>(I) / kRate;
     const double Cut = ToHz + (FromHz - ToHz) * std::exp(-Tm / Fall);
-    const double X = ReadCycle(T, KTone * Tm);
+    const double X = ReadCycle(T, kTone * Tm);
     W[static_cast<std::size_t>(I)] =
         static_cast<float>(std::tanh(1.5 * Filter.Step(X, Cut, kRate).Low) * std::exp(-Tm / 0.3));
   }
-  return Finish(Name, W, kRate, KTone, true, 0.06);
+  return Finish(Name, W, kRate, kTone, true, 0.06);
 }
 
 // Detuned voices, each a whole number of cycles in the loop, so the loop is
@@ -270,122 +270,122 @@ TWave Ensemble(const TWave& Table, int Frames, int LoopFrames, int Cycles, const
 }
 
 TItSample Pad() {
-  constexpr int KRatePad = kHalfRate;
-  constexpr int KLoop = 2 * KRatePad, KCycles = 524, KBegin = KRatePad / 2;
-  const double Tone = static_cast<double>(KCycles) * KRatePad / KLoop;
+  constexpr int kRatePad = kHalfRate;
+  constexpr int kLoop = 2 * kRatePad, kCycles = 524, kBegin = kRatePad / 2;
+  const double Tone = static_cast<double>(kCycles) * kRatePad / kLoop;
   const TWave T = CycleTable(HarmonicsBelow(Tone, 9000.0), Saw(Tone, 1600.0));
   TWave W = Ensemble(
-      T, KBegin + KLoop, KLoop, KCycles,
-      {{-3, 0.55, 0.11}, {-1, 0.85, 0.57}, {0, 1.0, 0.0}, {1, 0.85, 0.31}, {3, 0.55, 0.83}, {-KCycles / 2, 0.6, 0.25}});
-  const int Attack = Frames(0.35, KRatePad);
+      T, kBegin + kLoop, kLoop, kCycles,
+      {{-3, 0.55, 0.11}, {-1, 0.85, 0.57}, {0, 1.0, 0.0}, {1, 0.85, 0.31}, {3, 0.55, 0.83}, {-kCycles / 2, 0.6, 0.25}});
+  const int Attack = Frames(0.35, kRatePad);
   for (int I = 0; I < Attack; ++I)
     W[static_cast<std::size_t>(I)] *= static_cast<float>(Smooth(static_cast<double>(I) / Attack));
-  TItSample S = Finish("pad", W, KRatePad, Tone, false, 0.0);
-  SetLoop(S, KBegin, KBegin + KLoop);
+  TItSample S = Finish("pad", W, kRatePad, Tone, false, 0.0);
+  SetLoop(S, kBegin, kBegin + kLoop);
   return S;
 }
 
 TItSample Lead() {
-  constexpr int KLoop = kQuarterRate, KCycles = 65, KBegin = kRate * 3 / 10;
-  const double Tone = static_cast<double>(KCycles) * kRate / KLoop;
+  constexpr int kLoop = kQuarterRate, kCycles = 65, kBegin = kRate * 3 / 10;
+  const double Tone = static_cast<double>(kCycles) * kRate / kLoop;
   const TWave SawT = CycleTable(HarmonicsBelow(Tone, 10000.0), Saw(Tone, 4000.0));
   const TWave Square = CycleTable(HarmonicsBelow(Tone, 10000.0), [](int H) { return H % 2 ? 1.0 / H : 0.0; });
-  TWave W = Ensemble(SawT, KBegin + KLoop, KLoop, KCycles, {{-1, 0.5, 0.2}, {0, 1.0, 0.0}, {1, 0.5, 0.7}});
-  const TWave P = Ensemble(Square, KBegin + KLoop, KLoop, KCycles, {{0, 0.35, 0.0}});
+  TWave W = Ensemble(SawT, kBegin + kLoop, kLoop, kCycles, {{-1, 0.5, 0.2}, {0, 1.0, 0.0}, {1, 0.5, 0.7}});
+  const TWave P = Ensemble(Square, kBegin + kLoop, kLoop, kCycles, {{0, 0.35, 0.0}});
   const int Decay = Frames(0.15, kRate);
   for (std::size_t I = 0; I < W.size(); ++I) {
     const double E = 0.75 + 0.25 * (1.0 - Smooth(static_cast<double>(I) / Decay));
     W[I] = static_cast<float>((W[I] + P[I]) * E);
   }
   TItSample S = Finish("lead", W, kRate, Tone, false, 0.0);
-  SetLoop(S, KBegin, KBegin + KLoop);
+  SetLoop(S, kBegin, kBegin + kLoop);
   return S;
 }
 
 TItSample Stab() {
-  constexpr double KTone = 262.5;
+  constexpr double kTone = 262.5;
   const int N = Frames(0.8, kRate);
-  const TWave T = CycleTable(HarmonicsBelow(KTone, 12000.0), Saw(KTone, 1e9));
+  const TWave T = CycleTable(HarmonicsBelow(kTone, 12000.0), Saw(kTone, 1e9));
   TWave W(static_cast<std::size_t>(N));
   TSvf Filter(1.2);
   for (int I = 0; I < N; ++I) {
     const double Tm = static_cast<double>(I) / kRate;
     double X = 0.0;
     for (const auto& [Detune, Level] : {std::pair{0.994, 0.6}, {0.998, 0.9}, {1.0, 1.0}, {1.003, 0.9}, {1.007, 0.6}})
-      X += Level * ReadCycle(T, KTone * Detune * Tm + Detune * 7.0);
+      X += Level * ReadCycle(T, kTone * Detune * Tm + Detune * 7.0);
     const double Cut = 900.0 + 6000.0 * std::exp(-Tm / 0.12);
     W[static_cast<std::size_t>(I)] = static_cast<float>(Filter.Step(X, Cut, kRate).Low * std::exp(-Tm / 0.28));
   }
-  return Finish("stab", W, kRate, KTone, true, 0.15);
+  return Finish("stab", W, kRate, kTone, true, 0.15);
 }
 
 // Karplus-Strong: a softened noise burst circulating in a damped delay line.
 TItSample Pluck() {
-  constexpr int KDelay = 168;
-  const double Tone = static_cast<double>(kRate) / (KDelay + 0.5);  // the averaging adds half a frame
+  constexpr int kDelay = 168;
+  const double Tone = static_cast<double>(kRate) / (kDelay + 0.5);  // the averaging adds half a frame
   const int N = Frames(1.3, kRate);
   TWave W(static_cast<std::size_t>(N));
   TNoise Noise(0x4567123);
   double Lp = 0.0, Mean = 0.0;
-  std::vector<double> Burst(KDelay);
+  std::vector<double> Burst(kDelay);
   for (double& B : Burst) B = Lp += 0.45 * (Noise.Next() - Lp);
-  for (double B : Burst) Mean += B / KDelay;
+  for (double B : Burst) Mean += B / kDelay;
   for (int I = 0; I < N; ++I) {
     const std::size_t U = static_cast<std::size_t>(I);
-    W[U] = static_cast<float>(I < KDelay ? Burst[U] - Mean
-                                         : 0.996 * 0.5 * (W[U - KDelay] + W[U - KDelay - (I > KDelay ? 1 : 0)]));
+    W[U] = static_cast<float>(I < kDelay ? Burst[U] - Mean
+                                         : 0.996 * 0.5 * (W[U - kDelay] + W[U - kDelay - (I > kDelay ? 1 : 0)]));
   }
   return Finish("pluck", W, kRate, Tone, true, 0.3);
 }
 
 TItSample Wind() {
-  constexpr int KRateWind = kQuarterRate;
-  const int N = Frames(6.0, KRateWind);
+  constexpr int kRateWind = kQuarterRate;
+  const int N = Frames(6.0, kRateWind);
   TWave W(static_cast<std::size_t>(N));
   TNoise Noise(0x5671234);
   TSvf Band(1.3);
-  const double Length = static_cast<double>(N) / KRateWind;
+  const double Length = static_cast<double>(N) / kRateWind;
   for (int I = 0; I < N; ++I) {
-    const double T = static_cast<double>(I) / KRateWind;
+    const double T = static_cast<double>(I) / kRateWind;
     const double Cut = 520.0 + 320.0 * std::sin(kTau * T / 3.1) + 120.0 * std::sin(kTau * T / 0.77);
     const double Env = Smooth(T / 1.6) * Smooth((Length - T) / 2.2);
-    W[static_cast<std::size_t>(I)] = static_cast<float>(Band.Step(Noise.Next(), Cut, KRateWind).Band * Env);
+    W[static_cast<std::size_t>(I)] = static_cast<float>(Band.Step(Noise.Next(), Cut, kRateWind).Band * Env);
   }
-  return Finish("wind", W, KRateWind, 0.0, true, 0.05);
+  return Finish("wind", W, kRateWind, 0.0, true, 0.05);
 }
 
 // 32 rows long at C-5, 16 an octave higher: it ends on the downbeat it leads to.
 TItSample Riser() {
-  constexpr int KRateRiser = kHalfRate;
+  constexpr int kRateRiser = kHalfRate;
   const double Length = 2.56;
-  const int N = Frames(Length, KRateRiser);
+  const int N = Frames(Length, kRateRiser);
   const TWave T = CycleTable(HarmonicsBelow(520.0, 9000.0), Saw(520.0, 3000.0));
   TWave W(static_cast<std::size_t>(N));
   TNoise Noise(0x6712345);
   TSvf Band(2.0);
   double Phase = 0.0;
   for (int I = 0; I < N; ++I) {
-    const double Tm = static_cast<double>(I) / KRateRiser, X = Tm / Length;
-    Phase += 130.0 * std::pow(4.0, X) / KRateRiser;
-    const double Hiss = Band.Step(Noise.Next(), 300.0 * std::pow(20.0, X), KRateRiser).Band;
+    const double Tm = static_cast<double>(I) / kRateRiser, X = Tm / Length;
+    Phase += 130.0 * std::pow(4.0, X) / kRateRiser;
+    const double Hiss = Band.Step(Noise.Next(), 300.0 * std::pow(20.0, X), kRateRiser).Band;
     W[static_cast<std::size_t>(I)] = static_cast<float>((Hiss + 0.25 * ReadCycle(T, Phase)) * std::pow(X, 1.6));
   }
-  return Finish("riser", W, KRateRiser, 0.0, true, 0.03);
+  return Finish("riser", W, kRateRiser, 0.0, true, 0.03);
 }
 
 TItSample Sweep() {
-  constexpr int KRateSweep = kHalfRate;
-  const int N = Frames(1.6, KRateSweep);
+  constexpr int kRateSweep = kHalfRate;
+  const int N = Frames(1.6, kRateSweep);
   TWave W(static_cast<std::size_t>(N));
   TNoise Noise(0x7123456);
   TSvf Band(1.6);
   for (int I = 0; I < N; ++I) {
-    const double T = static_cast<double>(I) / KRateSweep;
+    const double T = static_cast<double>(I) / kRateSweep;
     const double Cut = 200.0 + 7000.0 * std::exp(-T / 0.35);
     W[static_cast<std::size_t>(I)] =
-        static_cast<float>(Band.Step(Noise.Next(), Cut, KRateSweep).Band * Smooth(T / 0.02) * std::exp(-T / 0.45));
+        static_cast<float>(Band.Step(Noise.Next(), Cut, kRateSweep).Band * Smooth(T / 0.02) * std::exp(-T / 0.45));
   }
-  return Finish("sweep", W, KRateSweep, 0.0, true, 0.2);
+  return Finish("sweep", W, kRateSweep, 0.0, true, 0.2);
 }
 
 TItSample Impact() {

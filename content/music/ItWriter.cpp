@@ -236,14 +236,14 @@ std::vector<std::uint8_t> WriteItModule(const TItModule& M) {
     B.PatchU32(PatternTable + 4 * I, static_cast<std::uint32_t>(B.Size()));
     WritePattern(B, M.Patterns[I]);
   }
-  constexpr std::size_t KDataPointerField = 0x48;
+  constexpr std::size_t kDataPointerField = 0x48;
   for (std::size_t I = 0; I < M.Samples.size(); ++I) {
     const TItSample& S = M.Samples[I];
-    B.PatchU32(SampleHeaders[I] + KDataPointerField, S.Pcm.empty() ? 0 : static_cast<std::uint32_t>(B.Size()));
+    B.PatchU32(SampleHeaders[I] + kDataPointerField, S.Pcm.empty() ? 0 : static_cast<std::uint32_t>(B.Size()));
     for (std::int16_t V : S.Pcm) B.U16(static_cast<std::uint16_t>(V));
   }
   Require(Out.size() <= 0xFFFFFFFFu, "module too large");
   static_assert(kHeaderSize == 0x40 + 2 * kItMaxChannels);
-  static_assert(kSampleHeaderSize == KDataPointerField + 8);
+  static_assert(kSampleHeaderSize == kDataPointerField + 8);
   return Out;
 }

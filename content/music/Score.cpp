@@ -38,9 +38,9 @@ int ParseInt(std::string_view S) {
 }  // namespace
 
 int NoteNumber(std::string_view Name) {
-  static constexpr int KLetter[] = {9, 11, 0, 2, 4, 5, 7};  // A..G from C
+  static constexpr int kLetter[] = {9, 11, 0, 2, 4, 5, 7};  // A..G from C
   if (Name.size() < 2 || Name[0] < 'A' || Name[0] > 'G') throw std::invalid_argument("bad note: " + std::string(Name));
-  int Semitone = KLetter[Name[0] - 'A'];
+  int Semitone = kLetter[Name[0] - 'A'];
   std::size_t I = 1;
   if (Name[I] == '#') ++Semitone, ++I;
   else if (Name[I] == 'b') --Semitone, ++I;

@@ -372,11 +372,11 @@ void Intro(TComposer& C) {
   S.Beat(chPerc, 3, 59, "X", kOpenHat);
 
   // Orders 4-7: the main theme; accents as the four date lines land.
-  constexpr std::string_view KThemeArp[] = {"0123210301232103", "0123210301232103", "01232103012.2.1.",
+  constexpr std::string_view kThemeArp[] = {"0123210301232103", "0123210301232103", "01232103012.2.1.",
                                             "0123210301232103"};
   for (int O = 4; O <= 7; ++O) {
     C.Pads(O, "Am F C G", 26);
-    C.Arp(O, "Am F C G", KThemeArp[O - 4], 22);
+    C.Arp(O, "Am F C G", kThemeArp[O - 4], 22);
     C.Bass(O, "Am F C G", O == 6 ? "R.....R.R...O.o." : "R.....R.R.....o.", 54);
   }
   C.Drums(chKick, 4, 7, kHalfKick, kKick);
@@ -399,22 +399,22 @@ void Industry(TComposer& C) {
   TScore& S = C.Score();
   // Orders 8-11: the gear machine: bright clanks on the offbeats, a ride of
   // open hats, a bass ostinato kept low in the mix; each order turns a gear more.
-  constexpr std::string_view KClanks[] = {
+  constexpr std::string_view kClanks[] = {
       "./2 A5:60/4 A5:40/4 E6:64/4 A5:40/2",
       "./2 A5:60/4 E6:44/4 A5:64/4 C6:40/2",
       "./2 E6:60/2 A5:44/2 A5:40/4 E6:64/2 A6:44/2 A5:40/2",
       "./2 A6:56/2 E6:44/2 A5:60/4 E6:64/2 C6:44/2 A5:40/2",
   };
-  constexpr std::string_view KGearArp[] = {"3.0.3.1.3.2.3.0.", "3.0.3.1.3.2.3.0.3.1.3.0.3.2.1.0.", "3..0..3..1..3.2.",
+  constexpr std::string_view kGearArp[] = {"3.0.3.1.3.2.3.0.", "3.0.3.1.3.2.3.0.3.1.3.0.3.2.1.0.", "3..0..3..1..3.2.",
                                            "3210321032103213"};
-  constexpr std::string_view KGearBass[] = {"RrO.RrO.RrO.RfO.", "RrO.RrO.RrO.RfO.", "R.O.RrO.R.O.RfOf",
+  constexpr std::string_view kGearBass[] = {"RrO.RrO.RrO.RfO.", "RrO.RrO.RrO.RfO.", "R.O.RrO.R.O.RfOf",
                                             "RrO.R.OrRrO.RfO."};
   const TVoice Ride{insOpenHat, kItNoteC5 + 12, 60};
   for (int O = 8; O <= 11; ++O) {
     C.Pads(O, "Dm Am F E", 16);
-    C.Arp(O, "Dm Am F E", KGearArp[O - 8], 26);
-    C.Bass(O, "Dm Am F E", KGearBass[O - 8], 38);
-    for (int Bar = 0; Bar < 4; ++Bar) S.Melody(chPerc, O, Bar * kBarRows, KClanks[O - 8], kClank);
+    C.Arp(O, "Dm Am F E", kGearArp[O - 8], 26);
+    C.Bass(O, "Dm Am F E", kGearBass[O - 8], 38);
+    for (int Bar = 0; Bar < 4; ++Bar) S.Melody(chPerc, O, Bar * kBarRows, kClanks[O - 8], kClank);
   }
   C.Drums(chKick, 8, 11, kGearKick, {insKick, kItNoteC5, 52});
   C.Drums(chHat, 8, 11, kGearHat, {insClosedHat, kItNoteC5, 60});
@@ -429,15 +429,15 @@ void Chain(TComposer& C) {
   TScore& S = C.Score();
   // Orders 12-16: the chain: full-time drums, the lead answers the theme;
   // the pluck thins out under the quick answer and changes its figure.
-  constexpr std::string_view KChainArp[] = {"0..1..2..3..2..1", "0...2...1...3...", "0.1...2.3...1.2.",
+  constexpr std::string_view kChainArp[] = {"0..1..2..3..2..1", "0...2...1...3...", "0.1...2.3...1.2.",
                                             "3..2..1..0..1.2.", "0.1.2.3.2.1.0.3."};
   for (int O = 12; O <= 15; ++O) {
     C.Pads(O, "Am F C G", 22);
-    C.Arp(O, "Am F C G", KChainArp[O - 12], 22);
+    C.Arp(O, "Am F C G", kChainArp[O - 12], 22);
     C.Bass(O, "Am F C G", O % 2 ? "R.....R...R.F.O." : "R.....R...R...O.", 48);
   }
   C.Pads(16, "Dm Am F E", 24);
-  C.Arp(16, "Dm Am F E", KChainArp[4], 22);
+  C.Arp(16, "Dm Am F E", kChainArp[4], 22);
   C.Bass(16, "Dm Am F E", "R.....R...R...O.", 48);
   C.Drums(chKick, 12, 16, kBreakKick, kKick);
   C.Drums(chSnare, 12, 16, kBreakSnare, kSnare);
@@ -455,17 +455,17 @@ void Techno(TComposer& C) {
   TScore& S = C.Score();
   // Orders 17-21: the knot: the hardest beat, the acid line opening and
   // closing its filter bar by bar, chord stabs, a pluck spread wide.
-  constexpr std::string_view KProg[] = {"Am Am F G", "Am Am F G", "Dm Dm F E", "Am Am F G", "Dm Am F E"};
-  constexpr std::string_view KAcidA = "R.rOr.rRf.rOr.Sr";
-  constexpr std::string_view KAcidB = "RrOrR.fRr.OrSrOr";
-  constexpr std::string_view KFilter[] = {"0011", "0121", "1221", "2110", "0120"};
-  constexpr std::string_view KTechnoArp[] = {"3..0..3..1..3.2.", "3..0..3..1..3.2.", "3.0..3.1..3.2.3.",
+  constexpr std::string_view kProg[] = {"Am Am F G", "Am Am F G", "Dm Dm F E", "Am Am F G", "Dm Am F E"};
+  constexpr std::string_view kAcidA = "R.rOr.rRf.rOr.Sr";
+  constexpr std::string_view kAcidB = "RrOrR.fRr.OrSrOr";
+  constexpr std::string_view kFilter[] = {"0011", "0121", "1221", "2110", "0120"};
+  constexpr std::string_view kTechnoArp[] = {"3..0..3..1..3.2.", "3..0..3..1..3.2.", "3.0..3.1..3.2.3.",
                                              "3..0..3..1..3.2.", "3.0..3.1..3.2.3."};
   for (int O = 17; O <= 21; ++O) {
-    const std::string_view P = KProg[O - 17];
-    C.Acid(O, P, O % 2 ? KAcidA : KAcidB, KFilter[O - 17], 40);
+    const std::string_view P = kProg[O - 17];
+    C.Acid(O, P, O % 2 ? kAcidA : kAcidB, kFilter[O - 17], 40);
     C.Bass(O, P, "R...............", 30, chDrone, -12);  // the sub an octave down
-    C.Arp(O, P, KTechnoArp[O - 17], 22);
+    C.Arp(O, P, kTechnoArp[O - 17], 22);
     // Stabs on the offbeats, from each bar's chord.
     const std::vector<std::string_view> Names = Words(P);
     for (int Bar = 0; Bar < 4; ++Bar)
@@ -527,11 +527,11 @@ void Phoenix(TComposer& C) {
 
   // Orders 26-30: the lift to B minor, the theme at its biggest over a
   // counter-line of its own.
-  constexpr std::string_view KLiftArp[] = {"0123210301232103", "0123210301232103", "0.1232103.123210",
+  constexpr std::string_view kLiftArp[] = {"0123210301232103", "0123210301232103", "0.1232103.123210",
                                            "0.12.3.210.12.3.", "0.1232103.123210"};
   for (int O = 26; O <= 30; ++O) {
     C.Pads(O, "Bm G D A", 56);
-    C.Arp(O, "Bm G D A", KLiftArp[O - 26], 28);
+    C.Arp(O, "Bm G D A", kLiftArp[O - 26], 28);
     C.Bass(O, "Bm G D A", O % 2 ? "R.....R...R.F.O." : "R.....R...R...O.", 62);
   }
   C.Drums(chKick, 26, 30, kBreakKick, kKick);
@@ -576,9 +576,9 @@ void Epilogue(TComposer& C) {
 
   // Order 33: a stab for every question word, a pluck as it shows, the
   // last hit on "Good?".
-  constexpr std::string_view KQuestion[] = {"Am", "Am", "F", "F", "G", "G"};
+  constexpr std::string_view kQuestion[] = {"Am", "Am", "F", "F", "G", "G"};
   for (int I = 0; I < 6; ++I) {
-    C.Stab(33, 8 * I, KQuestion[I], 44);
+    C.Stab(33, 8 * I, kQuestion[I], 44);
     S.Beat(chKick, 33, 8 * I, "x", kKick);
     S.Beat(chCrash, 33, 8 * I, "o", kCrash);
   }

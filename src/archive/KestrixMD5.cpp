@@ -31,11 +31,11 @@ std::uint32_t LoadLE32(const std::uint8_t* P) {
 // indices are compile-time constants, so the state stays in registers.
 template <int Round, int I>
 inline void Step(std::uint32_t (&S)[4], const std::uint32_t* X) {
-  constexpr int KMul[4] = {1, 5, 3, 7}, KAdd[4] = {0, 1, 5, 0};
+  constexpr int kMul[4] = {1, 5, 3, 7}, kAdd[4] = {0, 1, 5, 0};
   std::uint32_t& A = S[(4 - I % 4) % 4];
   const std::uint32_t B = S[(5 - I % 4) % 4], C = S[(6 - I % 4) % 4], D = S[(7 - I % 4) % 4];
   // The sum of everything but the mixing function does not wait for b, c, d.
-  const std::uint32_t Early = A + X[(KMul[Round] * I + KAdd[Round]) % 16] + kSine[Round * 16 + I];
+  const std::uint32_t Early = A + X[(kMul[Round] * I + kAdd[Round]) % 16] + kSine[Round * 16 + I];
   std::uint32_t Sum;
   if constexpr (Round == 0) Sum = Early + (D ^ (B & (C ^ D)));
   else if constexpr (Round == 1) Sum = Early + (~D & C) + (D & B);  // the two terms never overlap
@@ -56,11 +56,11 @@ void TMD5::Transform(const std::uint8_t* Block) {
   std::uint32_t X[16];
   for (int I = 0; I < 16; ++I) X[I] = LoadLE32(Block + 4 * I);
   std::uint32_t S[4] = {FState[0], FState[1], FState[2], FState[3]};
-  constexpr auto KSteps = std::make_integer_sequence<int, 16>();
-  RunRound<0>(S, X, KSteps);
-  RunRound<1>(S, X, KSteps);
-  RunRound<2>(S, X, KSteps);
-  RunRound<3>(S, X, KSteps);
+  constexpr auto kSteps = std::make_integer_sequence<int, 16>();
+  RunRound<0>(S, X, kSteps);
+  RunRound<1>(S, X, kSteps);
+  RunRound<2>(S, X, kSteps);
+  RunRound<3>(S, X, kSteps);
   for (int I = 0; I < 4; ++I) FState[I] += S[I];
 }
 
@@ -84,8 +84,8 @@ void TMD5::Update(const void* Data, std::size_t Size) {
 
 TMD5Digest TMD5::Final() {
   const std::uint64_t Bits = FLength * 8;
-  constexpr std::uint8_t KPadMarker = 0x80;
-  std::uint8_t Pad[kBlockSize * 2] = {KPadMarker};
+  constexpr std::uint8_t kPadMarker = 0x80;
+  std::uint8_t Pad[kBlockSize * 2] = {kPadMarker};
   const std::size_t PadLength =
       FBuffered < kLengthOffset ? kLengthOffset - FBuffered : kBlockSize + kLengthOffset - FBuffered;
   std::memcpy(Pad + PadLength, &Bits, sizeof Bits);

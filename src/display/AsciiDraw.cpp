@@ -93,7 +93,7 @@ void BasicQuads(const std::uint32_t* Pixels, TCharInfo* Cells) {
 // above are final and the cells to the right and below not yet visited, as
 // in the scalar order.
 void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
-  constexpr int KGroup = 4;
+  constexpr int kGroup = 4;
   const __m128i KeyBytes = _mm_set1_epi32(0x00FF00FF), Colour = _mm_set1_epi32(kColourMask);
   const __m128i Zero = _mm_setzero_si128();
   const auto Load = [](const void* P) { return _mm_loadu_si128(static_cast<const __m128i*>(P)); };
@@ -102,7 +102,7 @@ void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
     const int Up = Y > 0 ? Row - kConsoleWidth : Row, Down = Y < kConsoleHeight - 1 ? Row + kConsoleWidth : Row;
     RefineCell(Cells, Pixels, 0, Y);
     int X = 1;
-    for (; X + KGroup < kConsoleWidth; X += KGroup) {
+    for (; X + kGroup < kConsoleWidth; X += kGroup) {
       const __m128i Self = Load(Cells + Row + X);
       const __m128i Sides =
           _mm_or_si128(_mm_xor_si128(Self, Load(Cells + Row + X - 1)), _mm_xor_si128(Self, Load(Cells + Row + X + 1)));
@@ -111,7 +111,7 @@ void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
       const __m128i Equal = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(Sides, Across), KeyBytes), Zero);
       const __m128i Black = _mm_cmpeq_epi32(_mm_and_si128(Load(Pixels + Row + X), Colour), Zero);
       if (_mm_movemask_epi8(_mm_andnot_si128(Black, Equal)) == 0) continue;
-      for (int K = 0; K < KGroup; ++K) RefineCell(Cells, Pixels, X + K, Y);
+      for (int K = 0; K < kGroup; ++K) RefineCell(Cells, Pixels, X + K, Y);
     }
     for (; X < kConsoleWidth; ++X) RefineCell(Cells, Pixels, X, Y);
   }

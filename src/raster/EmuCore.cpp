@@ -119,17 +119,17 @@ constexpr int PlainRule(unsigned F) {
   if (Has(F, dfCopy)) return 0;
   if (!Has(F, dfAdd)) {
     if (AlphaKind == 0 && !Has(F, dfInvSrcAlpha)) return Has(F, dfSrcColor) ? 4 : 2;
-    constexpr int KWeighted[] = {3, 5, 6, 7};
-    return KWeighted[AlphaKind];
+    constexpr int kWeighted[] = {3, 5, 6, 7};
+    return kWeighted[AlphaKind];
   }
   if (Has(F, dfSrcAlpha)) {
-    constexpr int KSrcAlpha[] = {8, 12, 15, 18};
-    constexpr int KBlend[] = {11, 14, 17, 20};
-    return Has(F, dfInvSrcAlpha) ? KBlend[AlphaKind] : KSrcAlpha[AlphaKind];
+    constexpr int kSrcAlpha[] = {8, 12, 15, 18};
+    constexpr int kBlend[] = {11, 14, 17, 20};
+    return Has(F, dfInvSrcAlpha) ? kBlend[AlphaKind] : kSrcAlpha[AlphaKind];
   }
   if (AlphaKind == 0 && !Has(F, dfInvSrcAlpha)) return Has(F, dfSrcColor) ? 10 : 1;
-  constexpr int KInvAlpha[] = {9, 13, 16, 19};
-  return KInvAlpha[AlphaKind];
+  constexpr int kInvAlpha[] = {9, 13, 16, 19};
+  return kInvAlpha[AlphaKind];
 }
 
 // Index into the 18 members of an inverted group.
@@ -312,7 +312,7 @@ inline __m128i TexelPair(std::uint32_t T0, std::uint32_t T1) { return _mm_unpack
 // pixels a step (one load, one pack, one store), then a pair, then one.
 template <TMember M, bool kFlat, class TTexels>
 void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
-  constexpr bool KRamp = !M.Textured || M.Diffuse;
+  constexpr bool kRamp = !M.Textured || M.Diffuse;
   const __m128i Zero = _mm_setzero_si128();
   [[maybe_unused]] TColorRamp Ramp(ColorLeft, ColorRight, Count);
   const __m128i Flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(ColorLeft)), Zero);
@@ -325,7 +325,7 @@ void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t Co
       T0 = WidenHi(TexelPair(A, B));
       T1 = WidenHi(TexelPair(C, D));
     }
-    if constexpr (KRamp && !kFlat) {
+    if constexpr (kRamp && !kFlat) {
       G0 = Ramp.Next();
       G1 = Ramp.Next();
     }
@@ -339,7 +339,7 @@ void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t Co
       const std::uint32_t A = Texels.Next(), B = Texels.Next();
       T0 = WidenHi(TexelPair(A, B));
     }
-    if constexpr (KRamp && !kFlat) G0 = Ramp.Next();
+    if constexpr (kRamp && !kFlat) G0 = Ramp.Next();
     const __m128i D = WidenHi(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Dest + K)));
     const __m128i R = Shade<M>(T0, G0, D);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + K), _mm_packus_epi16(R, R));
@@ -347,7 +347,7 @@ void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t Co
   }
   if (K < Count) {
     if constexpr (M.Textured) T0 = WidenHi(Word(Texels.Next()));
-    if constexpr (KRamp && !kFlat) G0 = Ramp.Next();
+    if constexpr (kRamp && !kFlat) G0 = Ramp.Next();
     const __m128i R = Shade<M>(T0, G0, WidenHi(Word(Dest[K])));
     Dest[K] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(R, R)));
   }
@@ -426,14 +426,14 @@ std::uint32_t Shade(std::uint32_t T, const TBytes& G, std::uint32_t D) {
 // >> 8, the lanes' wrapping arithmetic.
 template <TMember M, bool kFlat, class TTexels>
 void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
-  constexpr bool KRamp = !M.Textured || M.Diffuse;
+  constexpr bool kRamp = !M.Textured || M.Diffuse;
   const TBytes L = Unpack(ColorLeft), R = Unpack(ColorRight);
   const auto Step = static_cast<std::uint32_t>(kInterpOne / Count);
   TBytes G = L;
   for (int K = 0; K < Count; ++K) {
     std::uint32_t T = 0;
     if constexpr (M.Textured) T = Texels.Next();
-    if constexpr (KRamp && !kFlat) {
+    if constexpr (kRamp && !kFlat) {
       const std::uint32_t Pos = ((static_cast<std::uint32_t>(K) + 1) * Step & kLaneMask) >> kLaneShift;
       for (int C = 0; C < kChannels; ++C)
         G.B[C] = (((L.B[C] << kLaneShift) + kRound + (R.B[C] - L.B[C]) * Pos) & kLaneMask) >> kLaneShift;

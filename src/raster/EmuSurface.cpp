@@ -66,9 +66,9 @@ struct alignas(16) TLaneWeights {
 };
 
 constexpr TLaneWeights LaneWeights(int W) {
-  constexpr int KFullWeight = 255, KWhole = 256;
-  const int Wa = W <= 0 ? 0 : W >= KFullWeight ? KWhole : W;
-  const int Wb = W <= 0 ? KWhole : W >= KFullWeight ? 0 : KFullWeight - W;
+  constexpr int kFullWeight = 255, kWhole = 256;
+  const int Wa = W <= 0 ? 0 : W >= kFullWeight ? kWhole : W;
+  const int Wb = W <= 0 ? kWhole : W >= kFullWeight ? 0 : kFullWeight - W;
   TLaneWeights Weights{};
   for (int I = 0; I < 4; ++I) {
     Weights.Lanes[I] = static_cast<std::uint16_t>(Wb);
@@ -111,11 +111,11 @@ __m128i Across(const std::uint32_t* Row, std::uint32_t X0, std::uint32_t X1, __m
 // once, and each source row's across mixes once: consecutive destination
 // rows of a zoom share their source rows.
 void SmoothBlockSSE2(const TSmoothBlock& B) {
-  constexpr int KPairs = 128;
-  std::uint32_t X0[KPairs], X1[KPairs];
-  __m128i Wb[KPairs], Wa[KPairs], RowMixes[2][KPairs];
-  for (int C0 = 0; C0 < B.Width; C0 += 2 * KPairs) {
-    const int N = std::min(B.Width - C0, 2 * KPairs), Pairs = (N + 1) / 2;
+  constexpr int kPairs = 128;
+  std::uint32_t X0[kPairs], X1[kPairs];
+  __m128i Wb[kPairs], Wa[kPairs], RowMixes[2][kPairs];
+  for (int C0 = 0; C0 < B.Width; C0 += 2 * kPairs) {
+    const int N = std::min(B.Width - C0, 2 * kPairs), Pairs = (N + 1) / 2;
     std::uint32_t U = B.U + static_cast<std::uint32_t>(C0) * B.Du;
     for (int G = 0; G < Pairs; ++G, U += 2 * B.Du) {
       const std::uint32_t U1 = 2 * G + 1 < N ? U + B.Du : U;

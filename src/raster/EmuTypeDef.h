@@ -71,25 +71,25 @@ constexpr std::uint32_t SwapRedBlue(std::uint32_t C) {
 // stays below 255 * 255 + 128 < 65536, and the two halves of a byte sum to at
 // most 255, so nothing carries into a neighbour.
 constexpr std::uint32_t LerpColor(std::uint32_t A, std::uint32_t B, int W) {
-  constexpr std::uint32_t KLanesRb = 0x00FF00FFu, KLanesAg = 0xFF00FF00u, KLaneHalf = 0x00800080u;
-  constexpr int KFullWeight = 255;
+  constexpr std::uint32_t kLanesRB = 0x00FF00FFu, kLanesAG = 0xFF00FF00u, kLaneHalf = 0x00800080u;
+  constexpr int kFullWeight = 255;
   if (W <= 0) return B;
-  if (W >= KFullWeight) return A;
-  const auto Wa = static_cast<std::uint32_t>(W), Wb = static_cast<std::uint32_t>(KFullWeight - W);
+  if (W >= kFullWeight) return A;
+  const auto Wa = static_cast<std::uint32_t>(W), Wb = static_cast<std::uint32_t>(kFullWeight - W);
   const std::uint32_t Rb =
-      ((((A & KLanesRb) * Wa + KLaneHalf) >> 8) & KLanesRb) + ((((B & KLanesRb) * Wb + KLaneHalf) >> 8) & KLanesRb);
+      ((((A & kLanesRB) * Wa + kLaneHalf) >> 8) & kLanesRB) + ((((B & kLanesRB) * Wb + kLaneHalf) >> 8) & kLanesRB);
   const std::uint32_t Ag =
-      ((((A & KLanesAg) >> 8) * Wa + KLaneHalf) & KLanesAg) + ((((B & KLanesAg) >> 8) * Wb + KLaneHalf) & KLanesAg);
+      ((((A & kLanesAG) >> 8) * Wa + kLaneHalf) & kLanesAG) + ((((B & kLanesAG) >> 8) * Wb + kLaneHalf) & kLanesAG);
   return Rb + Ag;
 }
 
 // Adds two colours byte by byte, each sum held at 255.
 constexpr std::uint32_t AddSaturatedScalar(std::uint32_t A, std::uint32_t B) {
-  constexpr std::uint32_t KByte = 0xFFu;
+  constexpr std::uint32_t kByte = 0xFFu;
   std::uint32_t Sum = 0;
   for (int Shift = 0; Shift < 32; Shift += 8) {
-    const std::uint32_t S = ((A >> Shift) & KByte) + ((B >> Shift) & KByte);
-    Sum |= (S > KByte ? KByte : S) << Shift;
+    const std::uint32_t S = ((A >> Shift) & kByte) + ((B >> Shift) & kByte);
+    Sum |= (S > kByte ? kByte : S) << Shift;
   }
   return Sum;
 }

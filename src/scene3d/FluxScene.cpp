@@ -115,7 +115,7 @@ __m128 Abs(__m128 V) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), V); }
 // close to call, take FacesAway's double and extended routes.
 template <class TFace>
 int VisibleQuad(const TVector4* View, const TFace* Faces) {
-  constexpr float KShare = 0x1p-21f, KUnderflowShare = 0x1p-120f, KSizeLimit = 0x1p126f;
+  constexpr float kShare = 0x1p-21f, kUnderflowShare = 0x1p-120f, kSizeLimit = 0x1p126f;
   __m128 P[3][4];  // corner, face
   for (int F = 0; F < 4; ++F)
     for (int C = 0; C < 3; ++C) P[C][F] = _mm_load_ps(&View[static_cast<std::size_t>(Faces[F].V[C])].X);
@@ -136,14 +136,14 @@ int VisibleQuad(const TVector4* View, const TFace* Faces) {
     const int J = (I + 1) % 3, K = (I + 2) % 3;
     const __m128 Plus = _mm_mul_ps(A[J], B[K]), Minus = _mm_mul_ps(A[K], B[J]);
     const __m128 N = _mm_sub_ps(Plus, Minus), M = _mm_add_ps(Abs(Plus), Abs(Minus));
-    InRange = _mm_and_ps(InRange, _mm_cmplt_ps(M, _mm_set1_ps(KSizeLimit)));
+    InRange = _mm_and_ps(InRange, _mm_cmplt_ps(M, _mm_set1_ps(kSizeLimit)));
     const __m128 T = _mm_mul_ps(P[2][I], N), S = _mm_mul_ps(Abs(P[2][I]), M);
     Dot = I == 0 ? T : _mm_add_ps(Dot, T);
     Size = I == 0 ? S : _mm_add_ps(Size, S);
     Corner = I == 0 ? Abs(P[2][I]) : _mm_add_ps(Corner, Abs(P[2][I]));
   }
-  const __m128 Bound = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(KShare), Size),
-                                  _mm_mul_ps(_mm_set1_ps(KUnderflowShare), _mm_max_ps(Corner, _mm_set1_ps(1.0f))));
+  const __m128 Bound = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), Size),
+                                  _mm_mul_ps(_mm_set1_ps(kUnderflowShare), _mm_max_ps(Corner, _mm_set1_ps(1.0f))));
   const int Away = _mm_movemask_ps(_mm_and_ps(InRange, _mm_cmpgt_ps(Dot, Bound)));
   const int Toward = _mm_movemask_ps(_mm_and_ps(InRange, _mm_cmplt_ps(Dot, _mm_xor_ps(Bound, _mm_set1_ps(-0.0f)))));
   int Visible = Beyond & Toward;
@@ -197,8 +197,8 @@ std::uint32_t SortableBits(float Key) {
 // The same for keys equal as floats, none of them no number: the same bits,
 // or -0 and +0.
 std::uint32_t EqualityClass(std::uint32_t Bits) {
-  constexpr std::uint32_t KPlusZero = kSignBit, KMinusZero = kSignBit - 1;  // as SortableBits
-  return Bits == KPlusZero ? KMinusZero : Bits;
+  constexpr std::uint32_t kPlusZero = kSignBit, kMinusZero = kSignBit - 1;  // as SortableBits
+  return Bits == kPlusZero ? kMinusZero : Bits;
 }
 
 float KeyValue(std::uint32_t Bits) {
@@ -348,14 +348,14 @@ void TFluxScene::SortFaces() {
 // a few octaves; a digit that all keys share is skipped. False, with the
 // list untouched, when a key is no number.
 bool TFluxScene::RadixSort() {
-  constexpr std::uint32_t KPlusInfinity = 0xFF800000u, KMinusInfinity = 0x007FFFFFu;  // as SortableBits
+  constexpr std::uint32_t kPlusInfinity = 0xFF800000u, kMinusInfinity = 0x007FFFFFu;  // as SortableBits
   const auto N = static_cast<std::size_t>(FSortCount);
   std::uint32_t Least = ~0u, Most = 0;
   for (std::size_t I = 0; I < N; ++I) {
     Least = std::min(Least, FSortList[I].Key);
     Most = std::max(Most, FSortList[I].Key);
   }
-  if (Most > KPlusInfinity || Least < KMinusInfinity) return false;
+  if (Most > kPlusInfinity || Least < kMinusInfinity) return false;
   switch ((std::bit_width(Most - Least) + kRadixBits - 1) / kRadixBits) {
     case 1:
       return RadixPasses<1>(Least);
@@ -372,17 +372,17 @@ bool TFluxScene::RadixSort() {
 
 template <int Passes>
 bool TFluxScene::RadixPasses(std::uint32_t Least) {
-  constexpr std::uint32_t KDigits = 1u << kRadixBits, KMask = KDigits - 1;
+  constexpr std::uint32_t kDigits = 1u << kRadixBits, kMask = kDigits - 1;
   const auto N = static_cast<std::size_t>(FSortCount);
-  std::uint32_t Counts[Passes][KDigits] = {};
+  std::uint32_t Counts[Passes][kDigits] = {};
   for (std::size_t I = 0; I < N; ++I) {
     const std::uint32_t Rank = FSortList[I].Key - Least;
-    for (int Pass = 0; Pass < Passes; ++Pass) ++Counts[Pass][(Rank >> (Pass * kRadixBits)) & KMask];
+    for (int Pass = 0; Pass < Passes; ++Pass) ++Counts[Pass][(Rank >> (Pass * kRadixBits)) & kMask];
   }
   for (int Pass = 0; Pass < Passes; ++Pass) {
     const int Shift = Pass * kRadixBits;
-    const auto Digit = [&](const TSortEntry& Entry) { return ((Entry.Key - Least) >> Shift) & KMask; };
-    std::uint32_t(&Count)[KDigits] = Counts[Pass];
+    const auto Digit = [&](const TSortEntry& Entry) { return ((Entry.Key - Least) >> Shift) & kMask; };
+    std::uint32_t(&Count)[kDigits] = Counts[Pass];
     if (Count[Digit(FSortList[0])] == N) continue;
     std::uint32_t At = 0;
     for (std::uint32_t& C : Count) At += std::exchange(C, At);
@@ -398,7 +398,7 @@ bool TFluxScene::RadixPasses(std::uint32_t Least) {
 // long run of equal keys counts as meeting rather than being compared pair
 // by pair.
 bool TFluxScene::EqualKeysMayOverlap() const {
-  constexpr std::int32_t KLongestRun = 64;
+  constexpr std::int32_t kLongestRun = 64;
   struct TDrawn {
     TFixedVertex V[3];  // as DrawFaces hands them over
     TRect Box;
@@ -415,11 +415,11 @@ bool TFluxScene::EqualKeysMayOverlap() const {
            B.Box.Top < A.Box.Bottom && ShadedTrianglesMeet(A.V, B.V);
   };
   const auto Key = [&](std::int32_t At) { return EqualityClass(FSortList[static_cast<std::size_t>(At)].Key); };
-  TDrawn Run[KLongestRun];
+  TDrawn Run[kLongestRun];
   for (std::int32_t First = 0, Next = 1; Next <= FSortCount; ++Next) {
     if (Next < FSortCount && Key(Next) == Key(First)) continue;
     const std::int32_t Length = Next - First;
-    if (Length > KLongestRun) return true;
+    if (Length > kLongestRun) return true;
     if (Length > 1) {
       for (std::int32_t A = 0; A < Length; ++A) Run[A] = Drawn(First + A);
       for (std::int32_t A = 0; A < Length; ++A)

@@ -157,15 +157,15 @@ void SetUpChannels(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedV
 // i additions, modulo 2^32.
 template <bool kNoWrap>
 void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], std::int32_t Y1, bool StepRows) {
-  constexpr std::uint32_t KBias = kNoWrap ? 1 : 0;
+  constexpr std::uint32_t kBias = kNoWrap ? 1 : 0;
   std::uint8_t* Row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
   const std::uint32_t Dx1 = static_cast<std::uint32_t>(E[0].DX), Dx2 = static_cast<std::uint32_t>(E[1].DX),
                       Dx3 = static_cast<std::uint32_t>(E[2].DX);
   const std::uint32_t Dy1 = static_cast<std::uint32_t>(E[0].DY), Dy2 = static_cast<std::uint32_t>(E[1].DY),
                       Dy3 = static_cast<std::uint32_t>(E[2].DY);
-  std::uint32_t Cy1 = static_cast<std::uint32_t>(E[0].Start) - KBias,
-                Cy2 = static_cast<std::uint32_t>(E[1].Start) - KBias,
-                Cy3 = static_cast<std::uint32_t>(E[2].Start) - KBias;
+  std::uint32_t Cy1 = static_cast<std::uint32_t>(E[0].Start) - kBias,
+                Cy2 = static_cast<std::uint32_t>(E[1].Start) - kBias,
+                Cy3 = static_cast<std::uint32_t>(E[2].Start) - kBias;
   std::uint32_t RowValues[kChannels];
   const std::int32_t Ty0 = FirstRowOffset(Box, Y1);
   for (int K = 0; K < kChannels; ++K) RowValues[K] = RowValue(Ch[K], Ty0);

@@ -74,13 +74,13 @@ void TransformSSE(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, c
 // of it (the extended sum lies far nearer still), and RoundsLikeExact
 // decides. Products that are all zero add to the same signed zero in both.
 float RowTimesColumn(const TMatrix4& A, const TMatrix4& B, int I, int J) {
-  constexpr double KMaxCancellation = 5.0;
+  constexpr double kMaxCancellation = 5.0;
   const float* Row = A.M[I];
   const double P0 = static_cast<double>(Row[0]) * B.M[0][J], P1 = static_cast<double>(Row[1]) * B.M[1][J],
                P2 = static_cast<double>(Row[2]) * B.M[2][J], P3 = static_cast<double>(Row[3]) * B.M[3][J];
   const double Sum = ((P0 + P1) + P2) + P3;
   const double Size = std::fabs(P0) + std::fabs(P1) + std::fabs(P2) + std::fabs(P3);
-  if ((Size <= KMaxCancellation * std::fabs(Sum) && RoundsLikeExact(Sum)) || Size == 0.0)
+  if ((Size <= kMaxCancellation * std::fabs(Sum) && RoundsLikeExact(Sum)) || Size == 0.0)
     return static_cast<float>(Sum);
   return Round32(Extend(Row[0]) * B.M[0][J] + Extend(Row[1]) * B.M[1][J] + Extend(Row[2]) * B.M[2][J] +
                  Extend(Row[3]) * B.M[3][J]);

@@ -28,12 +28,12 @@ constexpr int kAttrSteps = 2;
 // which saves and restores the rounding state, takes the rest.
 template <class T>
 T RoundEven(T V) {
-  constexpr T KUnitSpacing = [] {
+  constexpr T kUnitSpacing = [] {
     T Power = 1;
     for (int Bit = 1; Bit < std::numeric_limits<T>::digits; ++Bit) Power *= 2;
     return Power;
   }();
-  if (V > 0 && V < KUnitSpacing) return (V + KUnitSpacing) - KUnitSpacing;
+  if (V > 0 && V < kUnitSpacing) return (V + kUnitSpacing) - kUnitSpacing;
   return std::nearbyint(V);
 }
 

@@ -61,8 +61,8 @@ TVector3 TIndustryPart::GearPosition(int Gear, std::int32_t Time) {
 }
 
 void TIndustryPart::Render(std::int32_t Time) {
-  constexpr TStarChain KStarTumble = [](TFluxMatrix& M, std::int32_t T, double) { Tumble(M, T); };
-  RenderStars(Stars, World, View, Time, KStarTumble, KStarTumble);
+  constexpr TStarChain kStarTumble = [](TFluxMatrix& M, std::int32_t T, double) { Tumble(M, T); };
+  RenderStars(Stars, World, View, Time, kStarTumble, kStarTumble);
   TDemoPart3D::Render(Time);
 }
 

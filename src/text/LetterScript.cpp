@@ -16,14 +16,14 @@ constexpr int kChannelMax = 255;
 int Round(double V) { return static_cast<int>(std::lrint(V)); }
 
 double Shape(std::uint8_t Mode, double T) {
-  constexpr double KHalfPi = std::numbers::pi / 2.0;
+  constexpr double kHalfPi = std::numbers::pi / 2.0;
   switch (Mode) {
     case imEaseIn:
-      return std::sin(T * KHalfPi - KHalfPi) + 1.0;
+      return std::sin(T * kHalfPi - kHalfPi) + 1.0;
     case imEaseOut:
-      return std::sin(T * KHalfPi);
+      return std::sin(T * kHalfPi);
     case imEaseInOut:
-      return (std::sin(T * std::numbers::pi - KHalfPi) + 1.0) / 2.0;
+      return (std::sin(T * std::numbers::pi - kHalfPi) + 1.0) / 2.0;
     default:
       return T;
   }

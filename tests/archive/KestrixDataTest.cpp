@@ -16,11 +16,11 @@ constexpr std::size_t kBig = 4 * 1024 * 1024;
 // Plain and secure records of sizes around the cipher's block, and a 4 MB one,
 // all in one archive, read back by key.
 TEST_F(ArchiveTest, WriterToReaderRoundTrips) {
-  const std::size_t KSizes[] = {1, 7, 8, 9, kBig};
+  const std::size_t kSizes[] = {1, 7, 8, 9, kBig};
   TKXDataWriter W;
   std::vector<std::pair<std::string, TBytes>> Expected;
   for (bool Secure : {false, true})
-    for (std::size_t N : KSizes) {
+    for (std::size_t N : kSizes) {
       const std::string Key = (Secure ? "secure-" : "plain-") + std::to_string(N);
       Expected.emplace_back(Key, Pattern(N, static_cast<std::uint32_t>(N) + Secure));
       W.Add(Key, static_cast<std::uint16_t>(N & 0xFFFF), static_cast<double>(N) / 4, Expected.back().second,

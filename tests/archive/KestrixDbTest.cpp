@@ -199,7 +199,7 @@ TEST_F(ArchiveTest, DamagedArchivesFailCleanly) {
     void (*Apply)(TBytes&, std::size_t, std::size_t, std::size_t);
     TKXReadResult Expected;
   };
-  const TDamage KDamage[] = {
+  const TDamage kDamage[] = {
       {"short header", [](TBytes& B, std::size_t, std::size_t, std::size_t) { B.resize(11); }, krBadTable},
       {"short key table", [](TBytes& B, std::size_t, std::size_t, std::size_t) { B.pop_back(); }, krBadTable},
       {"negative count", [](TBytes& B, std::size_t, std::size_t, std::size_t) { Poke<std::int32_t>(B, kCountAt, -1); },
@@ -257,7 +257,7 @@ TEST_F(ArchiveTest, DamagedArchivesFailCleanly) {
       {"one checksum byte flipped",
        [](TBytes& B, std::size_t, std::size_t, std::size_t) { B[kFirst + kChecksumAt + 9] ^= 0x10; }, krBadChecksum},
   };
-  for (const TDamage& D : KDamage) {
+  for (const TDamage& D : kDamage) {
     SCOPED_TRACE(D.Name);
     TBytes B = Good;
     D.Apply(B, Packed0, Data0, Table);

@@ -125,7 +125,7 @@ TEST_F(KxdbTool, BadInvocationsAndFilesFailWithAReason) {
     int Exit;
     const char* Reason;
   };
-  const TCase KCases[] = {
+  const TCase kCases[] = {
       {{}, 2, "no command"},
       {{"frob"}, 2, "unknown command"},
       {{"list"}, 2, "one archive"},
@@ -155,7 +155,7 @@ TEST_F(KxdbTool, BadInvocationsAndFilesFailWithAReason) {
       {{"pack", Path("p.kxdb"), "a=" + Path("missing")}, 1, "cannot read"},
       {{"pack", Path("no/dir/p.kxdb"), "a=" + Path("one")}, 1, "cannot write"},
   };
-  for (const TCase& C : KCases) {
+  for (const TCase& C : kCases) {
     SCOPED_TRACE(C.Reason);
     const TRun R = Run(C.Args);
     EXPECT_EQ(R.Exit, C.Exit);
@@ -178,14 +178,14 @@ TEST_F(KxdbTool, AFullDiskLeavesTheOldFilesWhole) {
   const std::string Archive = PackSample();
   const TBytes Before = ReadFile(Archive);
   WriteFile(Path("big"), Pattern(1 << 20, 7));
-  const std::string KNoRoom = "trap '' XFSZ; ulimit -f 64; ";
-  const TRun Pack = Run({"pack", Archive, "big=" + Path("big")}, KNoRoom);
+  const std::string kNoRoom = "trap '' XFSZ; ulimit -f 64; ";
+  const TRun Pack = Run({"pack", Archive, "big=" + Path("big")}, kNoRoom);
   EXPECT_EQ(Pack.Exit, 1);
   EXPECT_NE(Pack.Err.find("cannot write"), std::string::npos) << Pack.Err;
   EXPECT_EQ(ReadFile(Archive), Before);
 
   ASSERT_EQ(Run({"pack", Path("b.kxdb"), "big=" + Path("big")}).Exit, 0);
-  const TRun Extract = Run({"extract", Path("b.kxdb"), "big", Path("out")}, KNoRoom);
+  const TRun Extract = Run({"extract", Path("b.kxdb"), "big", Path("out")}, kNoRoom);
   EXPECT_EQ(Extract.Exit, 1);
   EXPECT_NE(Extract.Err.find("cannot create"), std::string::npos) << Extract.Err;
   EXPECT_FALSE(std::filesystem::exists(Path("out")));

@@ -27,10 +27,10 @@ TBytes Bytes() {
   M.Channels = {{kItPanCentre, kItMaxVolume}};
   TItSample Burst;
   Burst.Name = "burst";
-  constexpr double KTwoPi = 6.283185307179586;
-  constexpr double KHertz = 441.0;
+  constexpr double kTwoPi = 6.283185307179586;
+  constexpr double kHertz = 441.0;
   for (int I = 0; I < kBurstFrames; ++I)
-    Burst.Pcm.push_back(static_cast<std::int16_t>(16000.0 * std::sin(KTwoPi * KHertz * I / kRate)));
+    Burst.Pcm.push_back(static_cast<std::int16_t>(16000.0 * std::sin(kTwoPi * kHertz * I / kRate)));
   Burst.C5Speed = kRate;
   M.Samples = {Burst};
   TItPattern First(kRows[0], 1), Second(kRows[1], 1), Unreached(4, 1);

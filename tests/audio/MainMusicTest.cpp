@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(MusicStartUp, InitAudioReportsEachFailureAndLeavesTheLibraryAsStated) {
-  const std::string KNoLibrary = "Could not load BASS.DLL properly. Make sure it is located in the same directory.";
+  const std::string kNoLibrary = "Could not load BASS.DLL properly. Make sure it is located in the same directory.";
   struct TCase {
     const char* Name;
     std::string Library;  // put beside the program, or none
@@ -65,8 +65,8 @@ TEST_F(MusicStartUp, InitAudioReportsEachFailureAndLeavesTheLibraryAsStated) {
   };
   const std::string Elsewhere = (Dir() / "elsewhere").string();
   const TCase Cases[] = {
-      {"missing", "", {}, Failure(KNoLibrary, "init=0 loaded=0 handle=0")},
-      {"no sync entry", FakeLibrary("nosync"), {}, Failure(KNoLibrary, "init=0 loaded=0 handle=0")},
+      {"missing", "", {}, Failure(kNoLibrary, "init=0 loaded=0 handle=0")},
+      {"no sync entry", FakeLibrary("nosync"), {}, Failure(kNoLibrary, "init=0 loaded=0 handle=0")},
       {"other version",
        FakeLibrary("oldversion"),
        {},
@@ -86,8 +86,8 @@ TEST_F(MusicStartUp, InitAudioReportsEachFailureAndLeavesTheLibraryAsStated) {
 }
 
 TEST_F(MusicStartUp, NoSoundDeviceSaysWhyAndHowToPlaySilently) {
-  const std::string KAdvice = "). To play silently, run it again with SDL_AUDIODRIVER=dummy or QUIL9_AUDIO=silent set.";
-  const std::string KRest =
+  const std::string kAdvice = "). To play silently, run it again with SDL_AUDIODRIVER=dummy or QUIL9_AUDIO=silent set.";
+  const std::string kRest =
       Failure("Failed to initialize audio settings in BASS.DLL. Try running this application again.",
               "init=0 loaded=1 handle=0");
   struct TCase {
@@ -109,14 +109,14 @@ TEST_F(MusicStartUp, NoSoundDeviceSaysWhyAndHowToPlaySilently) {
     const std::string First = Result.Out.substr(0, Line);
     EXPECT_EQ(First.rfind("No sound output (", 0), 0u) << First;
     EXPECT_NE(First.find(Case.Named), std::string::npos) << First;
-    EXPECT_TRUE(First.ends_with(KAdvice)) << First;
-    EXPECT_EQ(Result.Out.substr(Line + 1), KRest) << Case.Name;
+    EXPECT_TRUE(First.ends_with(kAdvice)) << First;
+    EXPECT_EQ(Result.Out.substr(Line + 1), kRest) << Case.Name;
   }
 }
 
 TEST_F(MusicStartUp, LoadMusicReportsEachFailureAndUnloadsTheLibrary) {
-  const std::string KNoRecord = "Failed loading music file.";
-  const std::string KGone = "music=0 loaded=0 handle=0";
+  const std::string kNoRecord = "Failed loading music file.";
+  const std::string kGone = "music=0 loaded=0 handle=0";
   enum TArchive { arNone, arOtherRecord, arDamaged, arGarbage, arModule };
   struct TCase {
     const char* Name;
@@ -125,11 +125,11 @@ TEST_F(MusicStartUp, LoadMusicReportsEachFailureAndUnloadsTheLibrary) {
     std::string Out;
   };
   const TCase Cases[] = {
-      {"no archive", arNone, RealLibrary(), Failure(KNoRecord, KGone)},
-      {"no record", arOtherRecord, RealLibrary(), Failure(KNoRecord, KGone)},
-      {"damaged record", arDamaged, RealLibrary(), Failure(KNoRecord, KGone)},
-      {"not a module", arGarbage, RealLibrary(), Failure("Failed loading BASS music module.", KGone)},
-      {"no playback", arModule, FakeLibrary("noplay"), Failure("Failed playing BASS music module.", KGone)},
+      {"no archive", arNone, RealLibrary(), Failure(kNoRecord, kGone)},
+      {"no record", arOtherRecord, RealLibrary(), Failure(kNoRecord, kGone)},
+      {"damaged record", arDamaged, RealLibrary(), Failure(kNoRecord, kGone)},
+      {"not a module", arGarbage, RealLibrary(), Failure("Failed loading BASS music module.", kGone)},
+      {"no playback", arModule, FakeLibrary("noplay"), Failure("Failed playing BASS music module.", kGone)},
       {"playing", arModule, RealLibrary(), "music=1 loaded=1 handle=1\nrest=" + kEnterThenMore},
   };
   const TBytes Module = TestModule::Bytes();
@@ -193,9 +193,9 @@ std::int32_t PassTick(std::int32_t Packed) {
 
 // A - B in ticks, the shorter way round a pass.
 std::int32_t AroundThePass(std::int32_t A, std::int32_t B) {
-  constexpr std::int32_t KPass = TestModule::kPassRows * kTicksPerRow;
-  const std::int32_t D = ((A - B) % KPass + KPass) % KPass;
-  return D > KPass / 2 ? D - KPass : D;
+  constexpr std::int32_t kPass = TestModule::kPassRows * kTicksPerRow;
+  const std::int32_t D = ((A - B) % kPass + kPass) % kPass;
+  return D > kPass / 2 ? D - kPass : D;
 }
 
 TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall) {
@@ -212,9 +212,9 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
   Stall.Length = std::chrono::seconds(1);
   ASSERT_NE(BASS_ChannelSetSync(MusicHandle, kBassSyncMusicPos, kBassMatchAllPositions, TSyncLog::Proc, &Log), 0u);
   ASSERT_NE(BASS_ChannelSetSync(MusicHandle, kBassSyncMusicPos, kBassMatchAllPositions, TStall::Proc, &Stall), 0u);
-  constexpr double KSeconds = 20.0;
+  constexpr double kSeconds = 20.0;
   TSyncReport Report;
-  ASSERT_TRUE(MeasureSync(KSeconds, Report));
+  ASSERT_TRUE(MeasureSync(kSeconds, Report));
   Main.FreeMusic();
   UnloadBassLibrary();
   ASSERT_TRUE(Stall.Done());
@@ -232,11 +232,11 @@ TEST_F(MusicClock, FollowsTheRowBeingHeardWithinARowThroughTheJumpsBackAndAStall
   // At every frame, the clock in the row being heard, or at most a row off;
   // while the audio thread stands, the clock runs on alone.
   const TSteadyClock::time_point RowZero = Log.RowZeroDue(static_cast<int>(First - Passes.begin()));
-  constexpr auto KSettle = std::chrono::milliseconds(250);
+  constexpr auto kSettle = std::chrono::milliseconds(250);
   int Worst = 0, Judged = 0;
   double WorstAt = 0.0;
   for (const TSyncSample& Sample : Report.Samples) {
-    if (Sample.At >= Stall.BeganAt() && Sample.At < Stall.EndedAt() + KSettle) continue;
+    if (Sample.At >= Stall.BeganAt() && Sample.At < Stall.EndedAt() + kSettle) continue;
     const std::chrono::duration<double> Since = Sample.At - RowZero;
     const auto Due = static_cast<std::int32_t>(std::floor(Since.count() * TDemoMain::kTickRate));
     const std::int32_t Off = AroundThePass(PassTick(Sample.Clock), Due);

@@ -113,13 +113,13 @@ std::vector<std::uint32_t> Expected(std::uint32_t Match, std::size_t Count) {
 
 // Frames where sound starts after at least a quarter row of silence.
 std::vector<std::size_t> Onsets(const std::vector<float>& Stereo) {
-  constexpr float KSounding = 1e-3f;
-  constexpr std::size_t KQuiet = TestModule::kRowFrames / 4;
+  constexpr float kSounding = 1e-3f;
+  constexpr std::size_t kQuiet = TestModule::kRowFrames / 4;
   std::vector<std::size_t> Result;
-  std::size_t Silent = KQuiet;
+  std::size_t Silent = kQuiet;
   for (std::size_t Frame = 0; 2 * Frame + 1 < Stereo.size(); ++Frame) {
-    const bool Sounding = std::max(std::fabs(Stereo[2 * Frame]), std::fabs(Stereo[2 * Frame + 1])) > KSounding;
-    if (Sounding && Silent >= KQuiet) Result.push_back(Frame);
+    const bool Sounding = std::max(std::fabs(Stereo[2 * Frame]), std::fabs(Stereo[2 * Frame + 1])) > kSounding;
+    if (Sounding && Silent >= kQuiet) Result.push_back(Frame);
     Silent = Sounding ? 0 : Silent + 1;
   }
   return Result;
@@ -165,13 +165,13 @@ TEST_F(AudioLibrary, SyncsFollowTheRowsAndTheJumpBackAndTheRecordingIsTheModule)
     Peak = std::max(Peak, std::fabs(Stereo[2 * Heard[0] + I]));
   EXPECT_GT(Peak, 0.05f);
   // Notes at module rows 0 and 20 of every pass; the unreached order never sounds.
-  constexpr std::size_t KTolerance = 64;
+  constexpr std::size_t kTolerance = 64;
   for (std::size_t I = 0; I < 2 * Passes; ++I) {
     const std::size_t Want =
         (I / 2) * PassFrames + static_cast<std::size_t>(TestModule::kNoteRows[I % 2] * TestModule::kRowFrames);
     const std::size_t Got = Heard[I] - Heard[0];
-    EXPECT_LE(Got, Want + KTolerance) << I;
-    EXPECT_GE(Got + KTolerance, Want) << I;
+    EXPECT_LE(Got, Want + kTolerance) << I;
+    EXPECT_GE(Got + kTolerance, Want) << I;
   }
 }
 

@@ -52,8 +52,8 @@ TEST_F(SilentOutput, NotifiesEachRowWhenDueAndCatchesUpAfterAStall) {
     TStall Stall;
     Stall.AtNotification = 10;
     Stall.Length = 1s;
-    constexpr int KRows = 45;
-    const TSteadyClock::time_point Played = Play(Log, Stall, KRows);
+    constexpr int kRows = 45;
+    const TSteadyClock::time_point Played = Play(Log, Stall, kRows);
 
     // Row N falls due N rows after the start, a buffer or two after the
     // play (never a row later): each is told then, except those due while
@@ -62,7 +62,7 @@ TEST_F(SilentOutput, NotifiesEachRowWhenDueAndCatchesUpAfterAStall) {
     EXPECT_LE(std::chrono::abs(Due - Played), TestModule::kRowTime / 2);
     const TSteadyClock::time_point Settled = Stall.EndedAt() + 100ms;
     std::vector<std::chrono::duration<double, std::milli>> Before, After;
-    for (int Row = 0; Row < KRows; ++Row) {
+    for (int Row = 0; Row < kRows; ++Row) {
       const auto Late = Log.When(Row) - (Due + Row * TestModule::kRowTime);
       if (Row < Stall.AtNotification) Before.emplace_back(Late);
       if (Log.When(Row) > Settled) After.emplace_back(Late);
@@ -81,12 +81,12 @@ TEST_F(SilentOutput, SkipsAStopLongerThanItCatchesUp) {
   TStall Stall;
   Stall.AtNotification = 5;
   Stall.Length = 3s;  // past the 2 s it would catch up
-  constexpr int KRows = 20;
-  Play(Log, Stall, KRows);
+  constexpr int kRows = 20;
+  Play(Log, Stall, kRows);
 
   // The music goes on from where it stood, a row at a time.
   int Burst = 0;
-  for (int Row = Stall.AtNotification; Row < KRows; ++Row) Burst += Log.When(Row) < Stall.EndedAt() + 100ms;
+  for (int Row = Stall.AtNotification; Row < kRows; ++Row) Burst += Log.When(Row) < Stall.EndedAt() + 100ms;
   EXPECT_LE(Burst, 3);
   const std::vector<std::uint32_t> Seen = Log.Seen();
   EXPECT_EQ(Seen, TestModule::PlayedPositions(Seen.size()));

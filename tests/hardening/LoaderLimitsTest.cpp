@@ -19,20 +19,20 @@ bool Loads(const TFontFixture& F) {
 }
 
 TEST(FontLimits, AdvancesAndCellSizesBeyondTheLimitAreRefused) {
-  constexpr std::int32_t KMax = FontLayout::kMaxPixels;
+  constexpr std::int32_t kMax = FontLayout::kMaxPixels;
   struct TCase {
     std::vector<std::int32_t> Advances;
     int CellWidth, CellHeight;
     bool Loads;
   };
   const TCase Cases[] = {
-      {{KMax, -KMax, 0}, 5, 4, true},
-      {{3, KMax + 1, 4}, 5, 4, false},
-      {{3, 5, -KMax - 1}, 5, 4, false},
+      {{kMax, -kMax, 0}, 5, 4, true},
+      {{3, kMax + 1, 4}, 5, 4, false},
+      {{3, 5, -kMax - 1}, 5, 4, false},
       {{-1'526'719'707, -1'241'515'772}, 5, 4, false},  // the sum that overflowed
-      {{3}, KMax, 1, true},
-      {{3}, KMax + 1, 1, false},
-      {{3}, 1, KMax + 1, false},
+      {{3}, kMax, 1, true},
+      {{3}, kMax + 1, 1, false},
+      {{3}, 1, kMax + 1, false},
   };
   for (const TCase& C : Cases) {
     TFontFixture F;

@@ -233,14 +233,14 @@ TEST(MeshRecords, StarCloudsAreDenseAndEven) {
 }
 
 TEST(MeshRecords, ManyInstancesFitTheScene) {
-  constexpr std::size_t KSceneCapacity = 65535;  // vertices and faces between two clears, less a spare
+  constexpr std::size_t kSceneCapacity = 65535;  // vertices and faces between two clears, less a spare
   const auto Fits = [&](std::initializer_list<std::pair<const char*, std::size_t>> Instances) {
     std::size_t V = 0, F = 0;
     for (const auto& [Key, N] : Instances) {
       V += N * Mesh(Key).Positions.size();
       F += N * Mesh(Key).Faces.size();
     }
-    return V < KSceneCapacity && F < KSceneCapacity;
+    return V < kSceneCapacity && F < kSceneCapacity;
   };
   EXPECT_TRUE(Fits({{"ring50.mesh", 20}}));
   EXPECT_TRUE(Fits({{"chain40.mesh", 20}}));

@@ -280,14 +280,14 @@ TEST_F(Soundtrack, TheLiftTransposesAndTheEpilogueReturns) {
       }
     }
   EXPECT_GT(Notes, 20);
-  constexpr int KAMinor[] = {0, 2, 3, 5, 7, 8, 10};  // from A: A B C D E F G
+  constexpr int kAMinor[] = {0, 2, 3, 5, 7, 8, 10};  // from A: A B C D E F G
   for (int Order : {31, 32, 34, 35})
     for (int R = 0; R < openmpt_module_get_pattern_num_rows(O.Mod, Order); ++R)
       for (int C : {chPad1, chPad2, chPad3, chBass, chArp}) {
         const int N = O.Note(Order, R, C);
         if (N <= 0 || N > 120) continue;
         const int FromA = ((N - 1) % 12 + 12 - 9) % 12;
-        EXPECT_TRUE(std::find(std::begin(KAMinor), std::end(KAMinor), FromA) != std::end(KAMinor))
+        EXPECT_TRUE(std::find(std::begin(kAMinor), std::end(kAMinor), FromA) != std::end(kAMinor))
             << "order " << Order << " row " << R << " channel " << C << " leaves A minor";
       }
 }
@@ -328,22 +328,22 @@ TEST_F(Soundtrack, NoPatternRepeatsAnother) {
 // change of key an echo would sound the old key against the new chords.
 TEST_F(Soundtrack, NoEchoCarriesAcrossAKeyChange) {
   TOpenMpt O(*Bytes);
-  constexpr int KCut = 254;  // libopenmpt's note cut
+  constexpr int kCut = 254;  // libopenmpt's note cut
   for (int Order : {26, 31})
     for (int C : {chLeadEcho, chArpEcho}) {
-      EXPECT_EQ(O.Note(Order, 0, C), KCut) << "order " << Order << " channel " << C;
+      EXPECT_EQ(O.Note(Order, 0, C), kCut) << "order " << Order << " channel " << C;
       for (int R = 1; R < 3; ++R)
         EXPECT_EQ(O.Note(Order, R, C), 0) << "order " << Order << "." << R << " channel " << C;
     }
   // Inside the lift every echo is in B minor.
-  constexpr int KBMinor[] = {0, 2, 3, 5, 7, 8, 10};  // from B: B C# D E F# G A
+  constexpr int kBMinor[] = {0, 2, 3, 5, 7, 8, 10};  // from B: B C# D E F# G A
   for (int Order = 26; Order <= 30; ++Order)
     for (int R = 0; R < kMusicRows; ++R)
       for (int C : {chLeadEcho, chArpEcho}) {
         const int N = O.Note(Order, R, C);
         if (N <= 0 || N > 120) continue;
         const int FromB = ((N - 1) % 12 + 12 - 11) % 12;
-        EXPECT_TRUE(std::find(std::begin(KBMinor), std::end(KBMinor), FromB) != std::end(KBMinor))
+        EXPECT_TRUE(std::find(std::begin(kBMinor), std::end(kBMinor), FromB) != std::end(kBMinor))
             << "order " << Order << " row " << R << " channel " << C;
       }
 }

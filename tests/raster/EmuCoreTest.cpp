@@ -181,11 +181,11 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
     SCOPED_TRACE(Spans == &ScalarSpans ? "scalar path" : "SSE2 path");
     std::mt19937 Rng(20261220);
     const auto MemberFlags = FlagsByMember(Rng);
-    constexpr int KTexSize = 256;
-    std::vector<std::uint32_t> Tex(KTexSize * KTexSize);
+    constexpr int kTexSize = 256;
+    std::vector<std::uint32_t> Tex(kTexSize * kTexSize);
     for (auto& T : Tex) T = static_cast<std::uint32_t>(Rng());
     // Bytes near 0 and 255 as well as in between.
-    for (int Index = 0; Index < KTexSize * KTexSize; Index += 7) Tex[Index] = (Rng() & 1) ? 0xFFFFFFFFu : 0x00FF00FFu;
+    for (int Index = 0; Index < kTexSize * kTexSize; Index += 7) Tex[Index] = (Rng() & 1) ? 0xFFFFFFFFu : 0x00FF00FFu;
     const int Counts[] = {1, 2, 3, 4, 7, 13, 160, 161, 255};
     for (int K = 0; K < kSpanMembers; ++K)
       for (unsigned F : MemberFlags[K])
@@ -203,15 +203,15 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
             std::vector<std::uint32_t> Dst(Count + 2), RowOut, MapOut, ExpRow(Count + 2), ExpMap(Count + 2);
             for (auto& P : Dst) P = static_cast<std::uint32_t>(Rng());
             RowOut = MapOut = Dst;
-            const std::uint32_t* SrcRow = Tex.data() + (V >> 16) * KTexSize;
+            const std::uint32_t* SrcRow = Tex.data() + (V >> 16) * kTexSize;
             Spans->Row[K](RowOut.data() + 1, SrcRow, Count, U, Du, Cl, Cr);
-            Spans->Map[K](MapOut.data() + 1, Tex.data(), Count, U, V, Du, Dv, KTexSize * 4, Cl, Cr);
+            Spans->Map[K](MapOut.data() + 1, Tex.data(), Count, U, V, Du, Dv, kTexSize * 4, Cl, Cr);
             ExpRow = ExpMap = Dst;
             for (int P = 0; P < Count; ++P) {
               const std::uint32_t Uu = U + static_cast<std::uint32_t>(P) * static_cast<std::uint32_t>(Du);
               const std::uint32_t Vv = V + static_cast<std::uint32_t>(P) * static_cast<std::uint32_t>(Dv);
               ExpRow[P + 1] = Ref.Pixel(SrcRow[Uu >> 16], Dst[P + 1], P, Count, Cl, Cr);
-              ExpMap[P + 1] = Ref.Pixel(Tex[(Vv >> 16) * KTexSize + (Uu >> 16)], Dst[P + 1], P, Count, Cl, Cr);
+              ExpMap[P + 1] = Ref.Pixel(Tex[(Vv >> 16) * kTexSize + (Uu >> 16)], Dst[P + 1], P, Count, Cl, Cr);
             }
             ASSERT_EQ(RowOut, ExpRow) << "row member " << K << " flags " << F << " count " << Count;
             ASSERT_EQ(MapOut, ExpMap) << "map member " << K << " flags " << F << " count " << Count;
@@ -225,26 +225,26 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
 TEST(SpanMembers, BothPathsGiveTheSameBits) {
   std::mt19937 Rng(4711);
   const auto Next = [&Rng] { return static_cast<std::uint32_t>(Rng()); };
-  constexpr int KTexSize = 64, KMaxCount = 300;
-  std::vector<std::uint32_t> Tex(KTexSize * KTexSize);
+  constexpr int kTexSize = 64, kMaxCount = 300;
+  std::vector<std::uint32_t> Tex(kTexSize * kTexSize);
   for (int N = 0; N < 200000; ++N) {
     if (N % 1000 == 0)
       for (auto& T : Tex) T = (Next() & 3) == 0 ? 0xFFFFFFFFu * (Next() & 1) : Next();
-    const int K = static_cast<int>(Next() % kSpanMembers), Count = 1 + static_cast<int>(Next() % KMaxCount);
+    const int K = static_cast<int>(Next() % kSpanMembers), Count = 1 + static_cast<int>(Next() % kMaxCount);
     const std::uint32_t Cl = Next(), Cr = (Next() & 3) == 0 ? Cl : Next();
     // From the texture's middle, steps that stay inside it over the span.
-    const std::int32_t MaxStep = ((KTexSize / 2 - 1) << 16) / Count;
+    const std::int32_t MaxStep = ((kTexSize / 2 - 1) << 16) / Count;
     const auto Step = [&] { return static_cast<std::int32_t>(Next() % std::uint32_t(2 * MaxStep + 1)) - MaxStep; };
-    const std::uint32_t U = (KTexSize / 2 << 16) + (Next() & 0xFFFF), V = (KTexSize / 2 << 16) + (Next() & 0xFFFF);
+    const std::uint32_t U = (kTexSize / 2 << 16) + (Next() & 0xFFFF), V = (kTexSize / 2 << 16) + (Next() & 0xFFFF);
     const std::int32_t Du = Step(), Dv = Step();
     std::vector<std::uint32_t> Dst(static_cast<std::size_t>(Count));
     for (auto& P : Dst) P = Next();
     std::vector<std::uint32_t> RowScalar = Dst, RowSimd = Dst, MapScalar = Dst, MapSimd = Dst;
-    const std::uint32_t* Row = Tex.data() + (V >> 16) * KTexSize;
+    const std::uint32_t* Row = Tex.data() + (V >> 16) * kTexSize;
     ScalarSpans.Row[K](RowScalar.data(), Row, Count, U, Du, Cl, Cr);
     SimdSpans.Row[K](RowSimd.data(), Row, Count, U, Du, Cl, Cr);
-    ScalarSpans.Map[K](MapScalar.data(), Tex.data(), Count, U, V, Du, Dv, KTexSize * 4, Cl, Cr);
-    SimdSpans.Map[K](MapSimd.data(), Tex.data(), Count, U, V, Du, Dv, KTexSize * 4, Cl, Cr);
+    ScalarSpans.Map[K](MapScalar.data(), Tex.data(), Count, U, V, Du, Dv, kTexSize * 4, Cl, Cr);
+    SimdSpans.Map[K](MapSimd.data(), Tex.data(), Count, U, V, Du, Dv, kTexSize * 4, Cl, Cr);
     ASSERT_EQ(RowScalar, RowSimd) << "row member " << K << " count " << Count << " span " << N;
     ASSERT_EQ(MapScalar, MapSimd) << "map member " << K << " count " << Count << " span " << N;
   }

@@ -343,7 +343,7 @@ TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
 // of the cases unscaled, with destinations reaching past every side: each
 // covered pixel is its one sample combined the plain way, the rest unchanged.
 TEST(EmuSurfaceStretch, NearestIsThePlainSampleCombined) {
-  constexpr int KSrcW = 96, KSrcH = 64, KDstW = 80, KDstH = 50;
+  constexpr int kSrcW = 96, kSrcH = 64, kDstW = 80, kDstH = 50;
   const auto Keyed = [](std::uint32_t S, std::uint32_t D) { return (S & 0xFFFFFFu) ? S & 0xFFFFFFu : D; };
   const auto Added = [](std::uint32_t S, std::uint32_t D) {
     const std::uint32_t T = AddSaturatedScalar(S, D) & 0xFFFFFFu;
@@ -365,27 +365,27 @@ TEST(EmuSurfaceStretch, NearestIsThePlainSampleCombined) {
       }
     };
     TEmuSurface Src, Dst;
-    Src.SetSize(KSrcW, KSrcH);
-    Dst.SetSize(KDstW, KDstH);
-    std::vector<std::uint32_t> Before(KDstW * KDstH);
+    Src.SetSize(kSrcW, kSrcH);
+    Dst.SetSize(kDstW, kDstH);
+    std::vector<std::uint32_t> Before(kDstW * kDstH);
     for (int N = 0; N < 2000; ++N) {
-      for (int I = 0; I < KSrcW * KSrcH; ++I) Src.Bits()[I] = Pixel();
-      for (int I = 0; I < KDstW * KDstH; ++I) Before[I] = Dst.Bits()[I] = Pixel();
-      const int Sw = 1 + static_cast<int>(Rng() % KSrcW), Sh = 1 + static_cast<int>(Rng() % KSrcH);
-      const int Sx = static_cast<int>(Rng() % static_cast<unsigned>(KSrcW + 1 - Sw));
-      const int Sy = static_cast<int>(Rng() % static_cast<unsigned>(KSrcH + 1 - Sh));
+      for (int I = 0; I < kSrcW * kSrcH; ++I) Src.Bits()[I] = Pixel();
+      for (int I = 0; I < kDstW * kDstH; ++I) Before[I] = Dst.Bits()[I] = Pixel();
+      const int Sw = 1 + static_cast<int>(Rng() % kSrcW), Sh = 1 + static_cast<int>(Rng() % kSrcH);
+      const int Sx = static_cast<int>(Rng() % static_cast<unsigned>(kSrcW + 1 - Sw));
+      const int Sy = static_cast<int>(Rng() % static_cast<unsigned>(kSrcH + 1 - Sh));
       const bool Unscaled = N % 2 == 0;
       const int Dw = Unscaled ? Sw : 1 + static_cast<int>(Rng() % 120);
       const int Dh = Unscaled ? Sh : 1 + static_cast<int>(Rng() % 80);
-      const int Dx = static_cast<int>(Rng() % (KDstW + 40)) - 30, Dy = static_cast<int>(Rng() % (KDstH + 30)) - 20;
+      const int Dx = static_cast<int>(Rng() % (kDstW + 40)) - 30, Dy = static_cast<int>(Rng() % (kDstH + 30)) - 20;
       const bool Add = Rng() % 2;
       if (Add) Dst.StretchAdd(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
       else Dst.StretchKeyed(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
       const auto Du = static_cast<std::uint32_t>((std::int64_t{Sw} << 16) / Dw);
       const auto Dv = static_cast<std::uint32_t>((std::int64_t{Sh} << 16) / Dh);
-      for (int Y = 0; Y < KDstH; ++Y)
-        for (int X = 0; X < KDstW; ++X) {
-          std::uint32_t Want = Before[Y * KDstW + X];
+      for (int Y = 0; Y < kDstH; ++Y)
+        for (int X = 0; X < kDstW; ++X) {
+          std::uint32_t Want = Before[Y * kDstW + X];
           if (X >= Dx && X < Dx + Dw && Y >= Dy && Y < Dy + Dh) {
             const std::uint32_t U = (static_cast<std::uint32_t>(Sx) << 16) + static_cast<std::uint32_t>(X - Dx) * Du;
             const std::uint32_t V = (static_cast<std::uint32_t>(Sy) << 16) + static_cast<std::uint32_t>(Y - Dy) * Dv;

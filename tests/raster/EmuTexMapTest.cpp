@@ -98,7 +98,7 @@ TEST(GeneralPath, TextureFollowsCornerOrder) {
 TEST(GeneralPath, ClippingOnAllSidesKeepsTheTexture) {
   TEmuSurface Tex;
   MakeSheet(Tex, 64, 48, 0, 0);
-  const float KOff = 30;
+  const float kOff = 30;
   const TQuad Quads[] = {
       {{Point2(-12.f, -7.f), Point2(45.f, -2.f), Point2(50.f, 37.f), Point2(-5.f, 33.f)}},
       {{Point2(20.f, -20.f), Point2(60.f, 15.f), Point2(20.f, 50.f), Point2(-20.f, 15.f)}},
@@ -109,7 +109,7 @@ TEST(GeneralPath, ClippingOnAllSidesKeepsTheTexture) {
     Big.SetSize(100, 100);
     Small.DrawTexQuad(Tex, Q, Color4(0), FullPattern, dfCopy);
     TQuad Shifted = Q;
-    for (TPoint2& P : Shifted.Corners) P = Point2(P.X + KOff, P.Y + KOff);
+    for (TPoint2& P : Shifted.Corners) P = Point2(P.X + kOff, P.Y + kOff);
     Big.DrawTexQuad(Tex, Shifted, Color4(0), FullPattern, dfCopy);
     for (int Y = 0; Y < 30; ++Y)
       for (int X = 0; X < 40; ++X) ASSERT_EQ(Small.GetPixel(X, Y), Big.GetPixel(X + 30, Y + 30)) << X << "," << Y;
@@ -194,14 +194,14 @@ TPatternRect RandomPattern(std::mt19937& Rng) {
 }
 
 TEST(QuadGuard, RandomQuadsStayInsideTheClip) {
-  constexpr int KW = 37, KH = 23, KGuard = 9;
-  constexpr std::uint32_t KMarker = 0xDEADBEEFu;
-  const TRect Clip{KGuard, KGuard, KGuard + KW, KGuard + KH};
+  constexpr int kW = 37, kH = 23, kGuard = 9;
+  constexpr std::uint32_t kMarker = 0xDEADBEEFu;
+  const TRect Clip{kGuard, kGuard, kGuard + kW, kGuard + kH};
   TEmuSurface Sheet;
   MakeSheet(Sheet, 128, 96, 16, 16);
   TEmuSurface Guarded, Exact;
-  Guarded.SetSize(KW + 2 * KGuard, KH + 2 * KGuard);
-  Exact.SetSize(KW, KH);
+  Guarded.SetSize(kW + 2 * kGuard, kH + 2 * kGuard);
+  Exact.SetSize(kW, kH);
   std::mt19937 Rng(7);
   for (int N = 0; N < 40000; ++N) {
     const TQuad Q = RandomQuad(Rng);
@@ -209,7 +209,7 @@ TEST(QuadGuard, RandomQuadsStayInsideTheClip) {
     const TColor4 Colors = Color4(Next(), Next(), Next(), Next());
     const auto Flags = static_cast<std::uint16_t>(Rng());
     const bool Textured = Rng() & 1;
-    Guarded.Clear(KMarker);
+    Guarded.Clear(kMarker);
     TRect Area = Textured ? PatternSourceRect(Sheet, RandomPattern(Rng)) : TRect{};
     // Keep the texture area inside the sheet: the caller's promise.
     if (Textured &&
@@ -221,7 +221,7 @@ TEST(QuadGuard, RandomQuadsStayInsideTheClip) {
       for (int X = 0; X < Guarded.Width(); ++X) {
         const bool Inside = X >= Clip.Left && X < Clip.Right && Y >= Clip.Top && Y < Clip.Bottom;
         if (!Inside) {
-          ASSERT_EQ(Guarded.GetPixel(X, Y), SwapRedBlue(KMarker)) << "quad " << N << " at " << X << "," << Y;
+          ASSERT_EQ(Guarded.GetPixel(X, Y), SwapRedBlue(kMarker)) << "quad " << N << " at " << X << "," << Y;
         }
       }
     // The public operations on a surface of exactly the clip's size.

@@ -154,7 +154,7 @@ TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
   std::mt19937 Rng(3);
   std::uniform_real_distribution<float> Coord(-300, 300), Unit(-1, 1);
   const double Ambients[] = {0.0, 0.0, 0.5, -0.25, 3.0, std::numeric_limits<double>::quiet_NaN()};
-  constexpr int KVertices = 150;  // more than two batches
+  constexpr int kVertices = 150;  // more than two batches
   for (int Scene = 0; Scene < 400; ++Scene) {
     TFluxLights Lights;
     for (int I = 0, Count = static_cast<int>(Rng() % 4); I < Count; ++I)
@@ -167,7 +167,7 @@ TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
       std::vector<TVector4> Positions, Normals;
       std::vector<std::uint32_t> Bases, Colors;
       std::vector<char> Used;
-      for (int N = 0; N < KVertices; ++N) {
+      for (int N = 0; N < kVertices; ++N) {
         TVector4 Position = Vector4(Coord(Rng), Coord(Rng), Coord(Rng));
         TVector4 Normal{Unit(Rng), Unit(Rng), Unit(Rng), Rng() % 10 ? 1.0f : 0.5f + Unit(Rng)};
         if (Lights.Count() > 0 && Rng() % 50 == 0) Position = Lights.Items(0)->Position;
@@ -185,8 +185,8 @@ TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
         TSimdPaths Path(Sse);
         Colors = Bases;
         ShadeVertices(Lights, Positions.data(), Normals.data(), reinterpret_cast<const bool*>(Used.data()),
-                      Colors.data(), KVertices);
-        for (int N = 0; N < KVertices; ++N) {
+                      Colors.data(), kVertices);
+        for (int N = 0; N < kVertices; ++N) {
           const auto K = static_cast<std::size_t>(N);
           const std::uint32_t Want = Used[K] ? straight::Shade(Lights, Positions[K], Normals[K], Bases[K]) : Bases[K];
           ASSERT_EQ(Colors[K], Want) << "scene " << Scene << " vertex " << N << " sse " << Sse;

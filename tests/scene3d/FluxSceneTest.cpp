@@ -554,7 +554,7 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
   // from each other; a key of no number (either sign), which leaves it to
   // the quicksort; and -0 and +0, equal keys, on two faces that meet. The
   // view's zeros are negative so that -0 stays.
-  constexpr std::uint32_t KMinusInfinity = 0x007FFFFFu, KPlusInfinity = 0xFF800000u;  // in float order
+  constexpr std::uint32_t kMinusInfinity = 0x007FFFFFu, kPlusInfinity = 0xFF800000u;  // in float order
   const auto KeyOf = [](std::uint32_t Order) {
     const std::uint32_t Bits = (Order & 0x80000000u) ? Order ^ 0x80000000u : ~Order;
     float Key;
@@ -574,9 +574,9 @@ TEST_F(FluxScene, DepthOrderIsThePlainOneForKeysOfAnySpread) {
       const bool Ties = Spread == 33 || Spread == 34, NoNumber = Spread == 35 || Spread == 36;
       const int Count = Spread == 37 ? 2 : 200;
       const auto Mesh = MakeFrontFaces(Rng, Count, Ties);
-      const std::uint32_t Span = Spread >= 32 ? KPlusInfinity - KMinusInfinity : (1u << Spread) - 1;
+      const std::uint32_t Span = Spread >= 32 ? kPlusInfinity - kMinusInfinity : (1u << Spread) - 1;
       const std::uint32_t First =
-          KMinusInfinity + static_cast<std::uint32_t>(Rng() % (KPlusInfinity - KMinusInfinity - Span + 1));
+          kMinusInfinity + static_cast<std::uint32_t>(Rng() % (kPlusInfinity - kMinusInfinity - Span + 1));
       std::vector<std::uint32_t> Orders;
       while (Orders.size() < static_cast<std::size_t>(Count)) {
         const std::uint32_t Order = First + (Ties ? static_cast<std::uint32_t>(Rng() % 5) * (Span / 4)

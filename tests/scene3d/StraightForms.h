@@ -63,7 +63,7 @@ inline std::int32_t Intensity(double Factor) {
 
 inline std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, const TVector4& Normal,
                            std::uint32_t Base) {
-  constexpr TExtended KHalfPi = std::numbers::pi_v<TExtended> / 2;
+  constexpr TExtended kHalfPi = std::numbers::pi_v<TExtended> / 2;
   std::uint32_t Color = 0;
   const TVector3 Normal3 = ToVec3(Normal);
   const float NormalLength = Length(XYZ(Normal));
@@ -78,12 +78,12 @@ inline std::uint32_t Shade(const TFluxLights& Lights, const TVector4& Position, 
     const auto Faded = [&](double F) {
       return Fades ? static_cast<double>((Extend(Light.Range) - Dist) / (Light.Range * 0.5L) * F) : F;
     };
-    double Diffuse = static_cast<double>(1 - LightAngle / KHalfPi);
+    double Diffuse = static_cast<double>(1 - LightAngle / kHalfPi);
     if (Diffuse < 0) Diffuse = 0;
     Diffuse = Faded(Diffuse) + Light.Ambient;
     if (Diffuse > 1) Diffuse = 1;
     Color = AddScaled(Color, Modulate(Base, Light.Color), Intensity(Diffuse));
-    const TExtended Ratio = LightAngle / KHalfPi;
+    const TExtended Ratio = LightAngle / kHalfPi;
     double Highlight = LightAngle == 0.0f ? 1.0 : static_cast<double>(0.01L / (Ratio * Ratio));
     if (Highlight > 0.0001) {
       if (Highlight > 1) Highlight = 1;

@@ -63,7 +63,7 @@ protected:
 // The cloud drawn the plain way, from view-space vertices: the projection
 // and the depth steps in extended precision, the library's rounding.
 void PlainStars(std::vector<TVector4>& V, double FieldOfView, double AspectRatio, double Density) {
-  constexpr std::uint8_t KGlyphs[] = {0xFA, 0xF9, 0x07, 0x04, 0x0F}, KAttrs[] = {8, 7, 15};
+  constexpr std::uint8_t kGlyphs[] = {0xFA, 0xF9, 0x07, 0x04, 0x0F}, kAttrs[] = {8, 7, 15};
   const TExtended F = 1.0L / std::tan(static_cast<TExtended>(FieldOfView) / 2);
   const TExtended KX = F * AspectRatio * 40.0, KY = -F * 25.0;
   float Nearest = 2147483648.0f, Farthest = -2147483648.0f;
@@ -87,8 +87,8 @@ void PlainStars(std::vector<TVector4>& V, double FieldOfView, double AspectRatio
     const TExtended Depth = Span > 0 ? std::nearbyint((Extend(P.Z) - Nearest) * 100 / Span) : 0.0L;
     const int D = Depth >= 0 && Depth <= 100 ? static_cast<int>(Depth) : 100;
     Console->SetCell(static_cast<int>(X), static_cast<int>(Y),
-                     KGlyphs[4 - static_cast<int>(std::nearbyint(D * 4 / 100.0))],
-                     KAttrs[2 - static_cast<int>(std::nearbyint(D * 2 / 100.0))]);
+                     kGlyphs[4 - static_cast<int>(std::nearbyint(D * 4 / 100.0))],
+                     kAttrs[2 - static_cast<int>(std::nearbyint(D * 2 / 100.0))]);
   }
 }
 

@@ -94,7 +94,7 @@ TEST_F(EpiloguePartTest, EchoOfAStillPictureSettlesAtTwiceTheLayerPlusItsTurn) {
                      Alpha4(0xFF), FullPattern, dfCopy);
   // Every weighting shifts right by 8 and so rounds down, and the fixed
   // point doubles what a frame loses: the echo settles a little below.
-  constexpr int KBelow = 12;
+  constexpr int kBelow = 12;
   int Saturated = 0;
   for (int Y = 0; Y < 100; ++Y)
     for (int X = 0; X < 160; ++X)
@@ -103,7 +103,7 @@ TEST_F(EpiloguePartTest, EchoOfAStillPictureSettlesAtTwiceTheLayerPlusItsTurn) {
         const int Got = Channel(Part.Echo.GetPixel(X, Y), C);
         Saturated += Want == 255;
         ASSERT_LE(Got, Want) << X << ", " << Y << " channel " << C;
-        ASSERT_GE(Got, Want - KBelow) << X << ", " << Y << " channel " << C;
+        ASSERT_GE(Got, Want - kBelow) << X << ", " << Y << " channel " << C;
       }
   EXPECT_GT(Saturated, 0);
 }

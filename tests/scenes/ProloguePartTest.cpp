@@ -140,7 +140,7 @@ reference::TChain RingChain(std::int32_t T, int Ring, double Spacing) {
 }
 
 TEST_F(ProloguePartTest, RingsSitWhereTheWreathAndItsTumblePutThem) {
-  constexpr int KRingMesh = 12;
+  constexpr int kRingMesh = 12;
   constexpr double TwoPi = 2 * std::numbers::pi;
   const struct {
     std::int32_t Time;
@@ -157,7 +157,7 @@ TEST_F(ProloguePartTest, RingsSitWhereTheWreathAndItsTumblePutThem) {
     SCOPED_TRACE(C.Time);
     Part.RenderScene(C.Time);
     std::vector<TInstance> Rings;
-    for (int I = 0; I < C.Rings; ++I) Rings.push_back({KRingMesh, RingChain(C.Time, I, C.Spacing)});
+    for (int I = 0; I < C.Rings; ++I) Rings.push_back({kRingMesh, RingChain(C.Time, I, C.Spacing)});
     ExpectVerticesAt(Part.Scene, {0, 0, -400}, Rings);
   }
 }

@@ -83,7 +83,7 @@ inline void AppendWorld(std::vector<reference::TPoint3>& Points, const TInstance
 // lies close to the camera and far off the canvas.
 inline void ExpectVerticesAt(const TFluxScene& Scene, const reference::TPoint3& Eye,
                              std::span<const TInstance> Instances) {
-  constexpr double KPixels = 0.01, KDepth = 1e-4;
+  constexpr double kPixels = 0.01, kDepth = 1e-4;
   std::vector<reference::TPoint3> World;
   for (const TInstance& I : Instances) AppendWorld(World, I);
   ASSERT_EQ(Scene.VertexCount(), static_cast<std::int32_t>(World.size()));
@@ -95,7 +95,7 @@ inline void ExpectVerticesAt(const TFluxScene& Scene, const reference::TPoint3& 
     const TVector4& Got = Scene.ViewVertex(K);
     const double Reach = Want.Z >= 1.0 ? (std::abs(Want.X - 80) + std::abs(Want.Y - 50)) / Want.Z : 0.0;
     const double D = std::max({std::abs(Got.X - Want.X), std::abs(Got.Y - Want.Y), std::abs(Got.Z - Want.Z)}) /
-                     (KPixels + KDepth * Reach);
+                     (kPixels + kDepth * Reach);
     Off += D > 1.0;
     if (D > Worst) Worst = D, WorstAt = K;
   }

@@ -115,13 +115,13 @@ inline void CoverTriangle(std::vector<bool>& Mask, int Width, const TPoint3& A, 
 // share of them is drawn, a later star over an earlier one.
 constexpr int kGridWidth = 80, kGridHeight = 50;
 inline std::vector<int> StarGrid(std::span<const TPoint3> World, double Density) {
-  constexpr TPoint3 KEye{0, 0, -100};
-  constexpr std::uint8_t KGlyphs[] = {0xFA, 0xF9, 0x07, 0x04, 0x0F};
-  constexpr int KAttrs[] = {8, 7, 15};
+  constexpr TPoint3 kEye{0, 0, -100};
+  constexpr std::uint8_t kGlyphs[] = {0xFA, 0xF9, 0x07, 0x04, 0x0F};
+  constexpr int kAttrs[] = {8, 7, 15};
   std::vector<TPoint3> View;
   double Near = 2147483648.0, Far = -2147483648.0;
   for (const TPoint3& P : World) {
-    View.push_back(Seen(KEye, P));
+    View.push_back(Seen(kEye, P));
     if (View.back().Z > 1.0) Near = std::min(Near, View.back().Z), Far = std::max(Far, View.back().Z);
   }
   std::vector<int> Grid(kGridWidth * kGridHeight, -1);
@@ -132,8 +132,8 @@ inline std::vector<int> StarGrid(std::span<const TPoint3> World, double Density)
     const int X = int(std::nearbyint(S.X)), Y = int(std::nearbyint(S.Y));
     if (X < 0 || X >= kGridWidth || Y < 0 || Y >= kGridHeight) continue;
     const double D = Far > Near ? std::nearbyint((S.Z - Near) * 100 / (Far - Near)) : 0;
-    const int Glyph = KGlyphs[4 - int(std::nearbyint(D * 4 / 100))];
-    const int Attr = KAttrs[2 - int(std::nearbyint(D * 2 / 100))];
+    const int Glyph = kGlyphs[4 - int(std::nearbyint(D * 4 / 100))];
+    const int Attr = kAttrs[2 - int(std::nearbyint(D * 2 / 100))];
     Grid[Y * kGridWidth + X] = Glyph | Attr << 8;
   }
   return Grid;

@@ -109,17 +109,17 @@ TEST_F(GeneratedTables, HalfBlocksOnlyWhereClearlyNearerThanEveryShade) {
   auto Striped = [](const std::uint8_t* Entry) { return Entry[0] == 0xDF && (Entry[1] & 0x0F) != (Entry[1] >> 4); };
   // The half block drawn is the calmest within a tie of the best one; the
   // search runs in single precision.
-  constexpr double KTolerance = kTieMargin + 1e-3;
-  constexpr std::size_t KStride = 61;
+  constexpr double kTolerance = kTieMargin + 1e-3;
+  constexpr std::size_t kStride = 61;
   int BasicStripes = 0, RefinedStripes = 0;
-  for (std::size_t Index = 0; Index < kTableEntries; Index += KStride) {
+  for (std::size_t Index = 0; Index < kTableEntries; Index += kStride) {
     const TOkLab Target = LinearToOkLab(IndexCentre(Index));
     const TLinearRgb BasicLook = Look(BasicEntry(Index));
     if (Striped(BasicEntry(Index))) {
       ++BasicStripes;
       double Best = INFINITY;
       for (const TLinearRgb& S : Shades) Best = std::min(Best, DeltaE(LinearToOkLab(S), Target));
-      EXPECT_LE(DeltaE(LinearToOkLab(BasicLook), Target) + kStripeMargin, Best + KTolerance) << "basic " << Index;
+      EXPECT_LE(DeltaE(LinearToOkLab(BasicLook), Target) + kStripeMargin, Best + kTolerance) << "basic " << Index;
     }
     if (Striped(RefinedEntry(Index))) {
       ++RefinedStripes;
@@ -127,7 +127,7 @@ TEST_F(GeneratedTables, HalfBlocksOnlyWhereClearlyNearerThanEveryShade) {
       for (const TLinearRgb& S : Shades)
         Best = std::min(Best, DeltaE(LinearToOkLab(MixLinear(BasicLook, S, 0.5)), Target));
       const double Paired = DeltaE(LinearToOkLab(MixLinear(BasicLook, Look(RefinedEntry(Index)), 0.5)), Target);
-      EXPECT_LE(Paired + kStripeMargin, Best + KTolerance) << "refined " << Index;
+      EXPECT_LE(Paired + kStripeMargin, Best + kTolerance) << "refined " << Index;
     }
   }
   // Where a half block is that much nearer, it is still used.

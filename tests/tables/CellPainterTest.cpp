@@ -17,10 +17,10 @@ TEST(CellPainter, GlyphInkInForegroundRestInBackground) {
   // The upper byte of the character field is not part of the glyph.
   Cells[kConsoleCells - 1] = TCharInfo{0xAB41, 0x1C};
   Cells[1] = TCharInfo{0x41, 0x70};
-  constexpr int KScale = 2;
-  const int Width = kConsoleWidth * 2 * KScale, Height = kConsoleHeight * 3 * KScale;
+  constexpr int kScale = 2;
+  const int Width = kConsoleWidth * 2 * kScale, Height = kConsoleHeight * 3 * kScale;
   std::vector<std::uint32_t> Pixels(static_cast<std::size_t>(Width) * Height, 0x12345678);
-  PaintCells(Font, Cells.data(), KScale, Pixels.data(), Width);
+  PaintCells(Font, Cells.data(), kScale, Pixels.data(), Width);
 
   auto At = [&](int X, int Y) { return Pixels[static_cast<std::size_t>(Y) * Width + X]; };
   const int Left = 79 * 4, Top = 49 * 6;

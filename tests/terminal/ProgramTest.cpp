@@ -26,9 +26,9 @@ constexpr std::size_t kShowBytes = 20000;
 
 // A window request, CSI 8 ; rows ; columns t.
 bool AsksForAWindow(const std::string& Out) {
-  constexpr std::string_view KStart = "\x1b[8;";
-  for (std::size_t At = Out.find(KStart); At != std::string::npos; At = Out.find(KStart, At + 1)) {
-    std::size_t I = At + KStart.size();
+  constexpr std::string_view kStart = "\x1b[8;";
+  for (std::size_t At = Out.find(kStart); At != std::string::npos; At = Out.find(kStart, At + 1)) {
+    std::size_t I = At + kStart.size();
     const auto Digits = [&] {
       const std::size_t From = I;
       while (I < Out.size() && Out[I] >= '0' && Out[I] <= '9') ++I;
@@ -179,16 +179,16 @@ int Count(const std::string& Text, std::string_view Part) {
 }
 
 TEST(Probe, ResizeRecentresAndASignalWithoutANewSizeRedrawsNothing) {
-  constexpr std::string_view KFullRedraw = "\x1b[2J";
+  constexpr std::string_view kFullRedraw = "\x1b[2J";
   TFakeTerminal T(FakeRun(160, 50, kAnswerAll));
   ExpectShowRunning(T);
-  const int Before = Count(T.Output(), KFullRedraw);
+  const int Before = Count(T.Output(), kFullRedraw);
   kill(T.Pid(), SIGWINCH);
   std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(Count(T.Output(), KFullRedraw), Before);
+  EXPECT_EQ(Count(T.Output(), kFullRedraw), Before);
 
   T.Resize(200, 60);
-  ASSERT_TRUE(shelltest::WaitFor([&] { return Count(T.Output(), KFullRedraw) > Before; }));
+  ASSERT_TRUE(shelltest::WaitFor([&] { return Count(T.Output(), kFullRedraw) > Before; }));
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(Look(T, 200, 60).OddSymbols, 0);  // (200 - 160) / 2 is even
   TVtermScreen S(200, 60);
