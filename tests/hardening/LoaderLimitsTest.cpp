@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../text/FontFixture.h"
+#include "support/FontFixture.h"
 #include "text/ClassesEx.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "FontFixture.h"
 #include "FontRecords.h"
 #include "scripts/CreditsScript.h"
 #include "scripts/EpilogueScript.h"
 #include "scripts/IntroScript.h"
 #include "scripts/NoJokeScript.h"
 #include "scripts/PrizeScript.h"
+#include "support/FontFixture.h"
 
 namespace {
 
