@@ -11,7 +11,7 @@
 
 namespace {
 void PrintFigures(const char* Name, const TErrorFigures& Figures) {
-  std::printf("%-34s mean %5.2f   95th percentile %5.2f\n", Name, Figures.Mean, Figures.P95);
+  std::printf("%-36s mean %5.2f   95th percentile %5.2f\n", Name, Figures.Mean, Figures.P95);
 }
 
 void PrintLooks(const char* Name, const std::vector<TGlyphCoverage>& Glyphs, const std::vector<double>& Shares) {
@@ -60,6 +60,7 @@ int main(int Argc, char** Argv) {
   PrintFigures("basic table", Quality.Basic);
   PrintFigures("basic/refined checkerboard", Quality.Checkerboard);
   PrintFigures("nearest palette colour, full block", Quality.Baseline);
+  PrintFigures("basic to refined look, dark and grey", Quality.DarkPairContrast);
   std::printf("refined cell differs from the basic one for %.1f %% of colours\n", 100.0 * Quality.RefinedShare);
   std::printf("share of colours by look (a solid colour counts as blank):\n");
   PrintLooks("  basic", Glyphs, Quality.BasicLooks);
