@@ -26,8 +26,10 @@ namespace {
 constexpr int kScreenWidth = 80;
 constexpr int kScreenHeight = 50;
 constexpr int kSpare = 1;
-constexpr int kMinLetterGap = 1;
+// Letters inside a word overlap their neighbours' antialiasing and shadow
+// by a pixel; with fewer clear columns than this two words read as one.
 constexpr int kMinWordGap = 3;
+constexpr int kMinLetterGap = 1;
 constexpr int kHalfInk = 128;
 // Letters are drawn this far inside a wider canvas, so ink past the screen's
 // edges is measured rather than clipped.
@@ -199,15 +201,29 @@ TEST_F(ScriptLineFit, EveryRestingLineFitsTheScreenAndKeepsItsLettersApart) {
       ++LineCount;
       const std::string Text = TextOf(Line);
       TInk Ink;
+      int LastWordRight = INT_MIN, WordLeft = INT_MAX, WordRight = INT_MIN;
+      auto CloseWord = [&] {
+        if (WordLeft > WordRight) return;
+        if (LastWordRight != INT_MIN) {
+          EXPECT_GE(WordLeft - LastWordRight - 1, kMinWordGap) << '"' << Text << "\" at column " << WordLeft;
+        }
+        LastWordRight = WordRight;
+        WordLeft = INT_MAX;
+        WordRight = INT_MIN;
+      };
       const TRestingLetter* Previous = nullptr;
       bool SpaceBefore = false;
       for (const TRestingLetter& R : Line) {
         if (R.Text == " ") {
+          CloseWord();
           SpaceBefore = Previous != nullptr;
           continue;
         }
-        if (R.Strong.Empty()) continue;
+        if (R.Ink.Empty()) continue;
+        WordLeft = std::min(WordLeft, R.Ink.Left);
+        WordRight = std::max(WordRight, R.Ink.Right);
         Ink.Add(R.Ink);
+        if (R.Strong.Empty()) continue;
         if (Previous) {
           EXPECT_GE(ClearColumnsBetween(*Previous, R), SpaceBefore ? kMinWordGap : kMinLetterGap)
               << '"' << Text << "\": \"" << Previous->Text << (SpaceBefore ? " " : "") << R.Text << '"';
@@ -215,6 +231,7 @@ TEST_F(ScriptLineFit, EveryRestingLineFitsTheScreenAndKeepsItsLettersApart) {
         Previous = &R;
         SpaceBefore = false;
       }
+      CloseWord();
       ASSERT_FALSE(Ink.Empty()) << Text;
       EXPECT_GE(Ink.Left, kSpare) << '"' << Text << '"';
       EXPECT_LE(Ink.Right, kScreenWidth - 1 - kSpare) << '"' << Text << '"';
