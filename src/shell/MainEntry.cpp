@@ -1,10 +1,12 @@
 #include <iostream>
 
+#include "platform/ProgramOutput.h"
 #include "platform/Terminal.h"
 #include "shell/CommandLine.h"
 #include "shell/Globals.h"
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "quil9inv"));
   // Settled before the banner: a wrong option starts nothing.
   const TCommandLine Line = ParseCommandLine(Argc, Argv);
   switch (Line.Action) {
