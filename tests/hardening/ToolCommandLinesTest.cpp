@@ -5,6 +5,7 @@
 // one) or over a planted link.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -196,6 +197,44 @@ TEST_F(ToolTest, OutputsOnAFullDiskLeaveNothingAndOldFilesKeepTheirBytes) {
   std::ofstream(Path("out.it")) << "the old module";
   EXPECT_EQ(Run("mkmusic --it out.it", kNoRoom).Exit, 1);
   EXPECT_EQ(Read(Path("out.it")), "the old module");
+}
+
+// An archive whose table records are the real tables followed by zeros, with
+// valid checksums, claims far more than a table can be: refused unread, with
+// the bound, in a small memory.
+TEST_F(ToolTest, RecordsClaimingMoreThanTheirReadersNeedAreRefusedInLittleMemory) {
+  constexpr std::uintmax_t kClaimed = 256u << 20;
+  constexpr long kMaxResidentKiB = 128 << 10;
+  for (const char* Table : {"ascii-basic.data", "ascii-refined.data"}) {
+    ASSERT_EQ(Run(std::string("kxdb extract ") + kArchive + " " + Table + " " + Table).Exit, 0);
+    fs::resize_file(Path(Table), kClaimed);
+  }
+  ASSERT_EQ(
+      Run("kxdb pack hostile --type 1 ascii-basic.data=ascii-basic.data ascii-refined.data=ascii-refined.data").Exit,
+      0);
+  fs::remove(Path("ascii-basic.data"));
+  fs::remove(Path("ascii-refined.data"));
+
+  const std::string Err = (FDir / ".err").string();
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    const std::string Capture = kBin + "capture";
+    if (chdir(FDir.c_str()) == 0 && freopen(Err.c_str(), "w", stderr) && freopen("/dev/null", "w", stdout))
+      execl(Capture.c_str(), Capture.c_str(), "--archive", "hostile", "--ticks", "0", "--ansi", "pics", nullptr);
+    _exit(127);
+  }
+  int Status = 0;
+  rusage Usage{};
+  ASSERT_EQ(wait4(Child, &Status, 0, &Usage), Child);
+  const std::string Said = Read(Err);
+  fs::remove(Err);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Said;
+  EXPECT_NE(Said.find("ascii-basic.data claims " + std::to_string(kClaimed) + " bytes; at most 4194304 are read"),
+            std::string::npos)
+      << Said;
+  EXPECT_LT(Usage.ru_maxrss, kMaxResidentKiB) << "KiB resident at most";
+  fs::remove(Path("hostile"));
 }
 
 // An archive that is a FIFO or a directory is refused at once with the

@@ -35,10 +35,8 @@ constexpr std::size_t kChunkFrames = 4096;
 std::string RecordProblem(TKXDb& Archive, const char* Key, std::size_t MaxSize) {
   std::vector<std::uint8_t> Data;
   const TKXReadResult R = Archive.ReadRecordChecked(Key, Data, MaxSize);
-  return std::string("\"") + Key + "\": " +
-         (R == krOk         ? "not in the expected format"
-          : R == krTooLarge ? Archive.Refusal()
-                            : KXReadResultText(R));
+  if (R == krTooLarge) return Archive.Refusal();
+  return std::string("\"") + Key + "\": " + (R == krOk ? "not in the expected format" : KXReadResultText(R));
 }
 
 template <typename T>
