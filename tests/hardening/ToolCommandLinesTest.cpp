@@ -237,6 +237,16 @@ TEST_F(ToolTest, RecordsClaimingMoreThanTheirReadersNeedAreRefusedInLittleMemory
   fs::remove(Path("hostile"));
 }
 
+// A log gets capture's progress a line at a time, never redrawn with \r.
+TEST_F(ToolTest, CaptureProgressIntoALogIsWholeLines) {
+  const TRun R = Run("capture --frames f --from 0 --to 30 --archive " + kArchive);
+  EXPECT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_EQ(R.Err.find('\r'), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("capture: frame 1 of 31 (tick 0)\n"), std::string::npos) << R.Err;
+  EXPECT_TRUE(R.Err.ends_with("capture: frame 31 of 31 (tick 30)\n")) << R.Err;
+  fs::remove_all(Path("f"));
+}
+
 // An archive that is a FIFO or a directory is refused at once with the
 // reason, never waited on.
 TEST_F(ToolTest, ArchivesThatAreNoFilesAreRefusedWithoutBlocking) {
