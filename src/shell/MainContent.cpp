@@ -44,7 +44,9 @@ bool TDemoMain::LoadContent() {
   }
   if (!InitAudio()) return false;
   if (std::string FailedKey; !LoadFontsAndMeshes(*this, FailedKey)) {
+    // A font says nothing when it fails, unless it was refused for its size.
     if (!FailedKey.empty()) FatalMessage(WithRefusal("Failed loading " + FailedKey));
+    else if (!FArchive->Refusal().empty()) FatalMessage(FArchive->Refusal() + ".");
     return false;
   }
   return LoadMusic();

@@ -6,9 +6,11 @@
 #include "shell/Globals.h"
 
 int main(int Argc, char** Argv) {
-  FailExitOnLostOutput(RunName(Argv[0], "quil9inv"));
   // Settled before the banner: a wrong option starts nothing.
   const TCommandLine Line = ParseCommandLine(Argc, Argv);
+  // The texts only: the show's own output may go to a terminal that hung up.
+  if (Line.Action == TCommandLine::TAction::Help || Line.Action == TCommandLine::TAction::Version)
+    FailExitOnLostOutput(RunName(Argv[0], "quil9inv"));
   switch (Line.Action) {
     case TCommandLine::TAction::Help:
       std::cout << HelpText();
