@@ -6,6 +6,7 @@
 
 #include "common/Psf.h"
 #include "display/AsciiDraw.h"
+#include "platform/ProgramOutput.h"
 #include "tables/AsciiTables.h"
 #include "tables/TableQuality.h"
 
@@ -23,6 +24,7 @@ void PrintLooks(const char* Name, const std::vector<TGlyphCoverage>& Glyphs, con
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "tablequality"));
   const char* Usage =
       "usage: tablequality [PSF-FONT]\n"
       "  builds both colour tables and prints their error against the colour cube\n";
