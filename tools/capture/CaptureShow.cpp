@@ -11,16 +11,20 @@
 #include "parts/DemoParts.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
+#include "scene3d/FluxMeshes.h"
+#include "shell/Main.h"
 #include "shell/MainContent.h"
 
 namespace {
 
 constexpr const char* kTableKeys[] = {"ascii-basic.data", "ascii-refined.data"};
 
-// The reader's own words for why a record did not come.
-std::string RecordProblem(TKXDb& Archive, const char* Key) {
+// The reader's own words for why a record did not come, read with the
+// loader's bound.
+std::string RecordProblem(TKXDb& Archive, const char* Key, std::size_t MaxSize) {
   std::vector<std::uint8_t> Data;
-  const TKXReadResult R = Archive.ReadRecordChecked(Key, Data);
+  const TKXReadResult R = Archive.ReadRecordChecked(Key, Data, MaxSize);
+  if (R == krTooLarge) return Archive.Refusal();
   return std::string("\"") + Key + "\": " + (R == krOk ? "not in the expected format" : KXReadResultText(R));
 }
 
@@ -30,12 +34,13 @@ bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
   TKXDb& Archive = DemoMain->Archive();
   Archive.SetFileName(ArchivePath);
   if (!DemoMain->LoadTables()) {
-    Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0]) + "; " + RecordProblem(Archive, kTableKeys[1]);
+    Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0], kTableBytes) + "; " +
+            RecordProblem(Archive, kTableKeys[1], kTableBytes);
     return false;
   }
   if (std::string FailedKey; !LoadFontsAndMeshes(*DemoMain, FailedKey)) {
     Error = FailedKey.empty() ? std::string("the font records do not load")
-                              : "mesh " + RecordProblem(Archive, FailedKey.c_str());
+                              : "mesh " + RecordProblem(Archive, FailedKey.c_str(), kMaxMeshBytes);
     return false;
   }
   DemoMain->CreateParts();

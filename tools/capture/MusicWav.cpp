@@ -10,6 +10,7 @@
 #include "archive/KestrixDb.h"
 #include "parts/DemoTypes.h"
 #include "platform/Files.h"
+#include "shell/Main.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ bool WriteMusicWav(const std::string& ArchivePath, std::int32_t From, double Sec
   Archive.SetFileName(ArchivePath);
   Archive.OpenMode = opReadOnly;
   std::vector<std::uint8_t> Module;
-  if (const TKXReadResult R = Archive.ReadRecordChecked(kMusicKey, Module); R != krOk) {
-    Error = std::string("music \"") + kMusicKey + "\": " + KXReadResultText(R);
+  if (const TKXReadResult R = Archive.ReadRecordChecked(kMusicKey, Module, TDemoMain::kMaxMusicBytes); R != krOk) {
+    Error = std::string("music \"") + kMusicKey + "\": " + (R == krTooLarge ? Archive.Refusal() : KXReadResultText(R));
     return false;
   }
   std::unique_ptr<openmpt_module, decltype(&openmpt_module_destroy)> Mod(
