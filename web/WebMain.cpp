@@ -8,6 +8,7 @@
 #include "parts/DemoTypes.h"
 #include "platform/Terminal.h"
 #include "platform/web/BuiltinLibrary.h"
+#include "platform/web/PageInput.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Globals.h"
 
@@ -16,6 +17,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int q9web_demo_clock() { return DemoClock.load()
 
 int main() {
   RegisterBuiltinLibrary(kBassLibraryFile, WebAudioEntry);
+  ReadStandardInputFromPage();
   TGlobals Globals;
   return ProgramEntry(std::cout, EscapePressed);
 }
