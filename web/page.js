@@ -17,8 +17,6 @@ const kMsPerSecond = 1000;
 // Below this many CSS pixels the picture takes the whole width, whole pixels or not.
 const kNarrowWidth = kWidth;
 const kStartLine = 'click or press a key to start';
-const kServeHint = 'This page must be served over HTTP; opened as a file, the browser will not let it read the show. '
-  + 'In its folder run "python3 -m http.server 8000", then open http://localhost:8000/ .';
 
 const text = document.getElementById('text');
 const prompt = document.getElementById('prompt');
@@ -34,10 +32,7 @@ function fail(message) {
   prompt.hidden = true;
   picture.hidden = true;
   text.hidden = false;
-  const note = document.createElement('strong');
-  note.className = 'error';
-  note.textContent = message;
-  text.append(note, '\n');
+  showError(message);
 }
 
 // A name of this page's folder, whole; the errors say which of three things went wrong.
@@ -137,6 +132,7 @@ let pending = false;
 const page = {
   ready: false,
   begun: false,
+  ended: false,
   // The tick of the picture on the canvas, and of the one painted for the next animation frame.
   shownTick: -1,
   paintedTick: -1,
@@ -245,6 +241,7 @@ function runProgram(archive, wasm) {
     wasmBinary: wasm,
     print: say,
     printErr: (line) => console.warn(line),
+    onExit: () => { page.ended = true; },
     preRun: [() => FS.writeFile('quil9inv', archive)],
   };
   const program = document.createElement('script');
@@ -254,7 +251,6 @@ function runProgram(archive, wasm) {
 }
 
 async function boot() {
-  if (location.protocol === 'file:') { fail(kServeHint); return; }
   try {
     const [archive, glyphBytes, wasm] = await Promise.all([
       fetchBytes('quil9inv', "The show's archive"), fetchBytes('glyphs.bin', "The page's glyphs"),
