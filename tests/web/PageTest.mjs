@@ -68,14 +68,14 @@ const kArchives = {
 };
 
 function serve(dir) {
-  const real = readFileSync(join(dir, 'quil9inv'));
+  const real = existsSync(join(dir, 'quil9inv')) ? readFileSync(join(dir, 'quil9inv')) : null;
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://page').pathname);
     const [, variant, rest] = path.match(/^\/(?:(missing|offline|truncated|mangled|corrupt)\/)?(.*)$/);
     const name = rest || 'index.html';
     const file = join(dir, name);
     if (name === 'quil9inv' && variant === 'offline') { request.socket.destroy(); return; }
-    if (name.includes('..') || !existsSync(file) || (name === 'quil9inv' && variant === 'missing')) {
+    if (name.includes('..') || !existsSync(file) || (name === 'quil9inv' && (variant === 'missing' || !real))) {
       response.writeHead(404);
       response.end();
       return;
