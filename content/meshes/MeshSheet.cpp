@@ -226,10 +226,10 @@ void DrawSheet(const std::vector<std::unique_ptr<TFluxMesh4>>& Meshes, TSheet& S
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int Argc, char** Argv) {
   const char* Out = "meshsheet.png";
-  for (int I = 1; I < argc; ++I) {
-    const std::string Arg = argv[I];
+  for (int I = 1; I < Argc; ++I) {
+    const std::string Arg = Argv[I];
     if (Arg == "--help") {
       std::printf(
           "usage: meshsheet [--detail=N] [OUT.png]\n"
@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     } else if (Arg.rfind("-", 0) == 0) {
       return UsageError("meshsheet", "unknown option " + Arg);
     } else {
-      Out = argv[I];
+      Out = Argv[I];
     }
   }
   TSheet Sheet;

@@ -53,14 +53,14 @@ constexpr const char* kUsage =
     "writes it to OUT, whole or not at all. The same inputs give the same bytes.\n"
     "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
+int main(int Argc, char** Argv) {
+  if (Argc == 2 && std::string(Argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2) return UsageError("mkcontent", "expected one argument, the output file");
-  if (argv[1][0] == '-') return UsageError("mkcontent", std::string("unknown option ") + argv[1]);
-  const std::string Out = argv[1];
+  if (Argc != 2) return UsageError("mkcontent", "expected one argument, the output file");
+  if (Argv[1][0] == '-') return UsageError("mkcontent", std::string("unknown option ") + Argv[1]);
+  const std::string Out = Argv[1];
   try {
     // Before the generators run: the archive must have somewhere to go.
     const auto Dir = std::filesystem::absolute(Out).parent_path();

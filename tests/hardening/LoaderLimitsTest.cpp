@@ -10,12 +10,12 @@
 namespace {
 
 bool Loads(const TFontFixture& F) {
-  const TBytes record = MakeFontRecord(F);
-  TMemoryStreamEx s;
-  s.Write(record.data(), record.size());
-  s.Rewind();
-  TEmuFont font;
-  return font.LoadFromStream(s);
+  const TBytes Record = MakeFontRecord(F);
+  TMemoryStreamEx S;
+  S.Write(Record.data(), Record.size());
+  S.Rewind();
+  TEmuFont Font;
+  return Font.LoadFromStream(S);
 }
 
 TEST(FontLimits, AdvancesAndCellSizesBeyondTheLimitAreRefused) {
@@ -25,7 +25,7 @@ TEST(FontLimits, AdvancesAndCellSizesBeyondTheLimitAreRefused) {
     int CellWidth, CellHeight;
     bool Loads;
   };
-  const TCase cases[] = {
+  const TCase Cases[] = {
       {{kMax, -kMax, 0}, 5, 4, true},
       {{3, kMax + 1, 4}, 5, 4, false},
       {{3, 5, -kMax - 1}, 5, 4, false},
@@ -34,27 +34,27 @@ TEST(FontLimits, AdvancesAndCellSizesBeyondTheLimitAreRefused) {
       {{3}, kMax + 1, 1, false},
       {{3}, 1, kMax + 1, false},
   };
-  for (const TCase& c : cases) {
-    TFontFixture f;
-    f.Advances = c.Advances;
-    f.CellWidth = c.CellWidth;
-    f.CellHeight = c.CellHeight;
-    EXPECT_EQ(Loads(f), c.Loads) << c.Advances[0] << " " << c.CellWidth << " x " << c.CellHeight;
+  for (const TCase& C : Cases) {
+    TFontFixture F;
+    F.Advances = C.Advances;
+    F.CellWidth = C.CellWidth;
+    F.CellHeight = C.CellHeight;
+    EXPECT_EQ(Loads(F), C.Loads) << C.Advances[0] << " " << C.CellWidth << " x " << C.CellHeight;
   }
 }
 
 TEST(FontLimits, TheLargestAcceptedFontMeasuresAWholeTextAtZoom) {
-  TFontFixture f;
-  f.Advances = {FontLayout::kMaxPixels, FontLayout::kMaxPixels};
-  TEmuFont font;
-  LoadFont(font, MakeFontRecord(f));
-  font.SetScale(16.0);
-  font.SetInterleave(-1);
-  const std::string text(256, 'A');
-  EXPECT_EQ(font.TextWidth(text), 256 * (16 * FontLayout::kMaxPixels - 1));
-  TPointList points;
-  font.TextPoints(text, 0, 0, points);
-  EXPECT_EQ(points.GetPoint(255).X, 255 * (16 * FontLayout::kMaxPixels - 1) + 8 * FontLayout::kMaxPixels);
+  TFontFixture F;
+  F.Advances = {FontLayout::kMaxPixels, FontLayout::kMaxPixels};
+  TEmuFont Font;
+  LoadFont(Font, MakeFontRecord(F));
+  Font.SetScale(16.0);
+  Font.SetInterleave(-1);
+  const std::string Text(256, 'A');
+  EXPECT_EQ(Font.TextWidth(Text), 256 * (16 * FontLayout::kMaxPixels - 1));
+  TPointList Points;
+  Font.TextPoints(Text, 0, 0, Points);
+  EXPECT_EQ(Points.GetPoint(255).X, 255 * (16 * FontLayout::kMaxPixels - 1) + 8 * FontLayout::kMaxPixels);
 }
 
 }  // namespace

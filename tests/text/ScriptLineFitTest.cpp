@@ -52,19 +52,19 @@ struct TInk {
 // than two screens. Scrolling lines hold only after a long run off the left
 // edge and have none.
 const TLetterKey* RestKey(const TLetterObject& L) {
-  const std::vector<TLetterKey>& keys = L.Keys();
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const TLetterKey& k = keys[i];
-    const bool visible = ((k.TopColor | k.BottomColor) & TLetterScript::kAlphaMask) != 0;
-    const bool longRun = i > 0 && std::abs(k.Pos.X - keys[i - 1].Pos.X) > 2 * kScreenWidth;
-    if (k.Mode == imHold && visible) return longRun ? nullptr : &k;
+  const std::vector<TLetterKey>& Keys = L.Keys();
+  for (std::size_t I = 0; I < Keys.size(); ++I) {
+    const TLetterKey& K = Keys[I];
+    const bool Visible = ((K.TopColor | K.BottomColor) & TLetterScript::kAlphaMask) != 0;
+    const bool LongRun = I > 0 && std::abs(K.Pos.X - Keys[I - 1].Pos.X) > 2 * kScreenWidth;
+    if (K.Mode == imHold && Visible) return LongRun ? nullptr : &K;
   }
   return nullptr;
 }
 
 bool Differs(std::uint32_t A, std::uint32_t B) {
-  for (int shift = 0; shift < 24; shift += 8)
-    if (std::abs(static_cast<int>((A >> shift) & 0xFF) - static_cast<int>((B >> shift) & 0xFF)) >= kInkLevels)
+  for (int Shift = 0; Shift < 24; Shift += 8)
+    if (std::abs(static_cast<int>((A >> Shift) & 0xFF) - static_cast<int>((B >> Shift) & 0xFF)) >= kInkLevels)
       return true;
   return false;
 }
@@ -72,20 +72,20 @@ bool Differs(std::uint32_t A, std::uint32_t B) {
 // Drawn once on black and once on white, so that light letters and their
 // black shadows both show.
 TInk InkAtRest(const TLetterObject& L, const TLetterKey& Rest) {
-  TLetterKey state = Rest;
-  state.Pos.X += kMargin;
-  state.Pos.Y += kMargin;
-  TInk ink;
-  for (const std::uint32_t background : {0xFF000000u, 0xFFFFFFFFu}) {
-    TEmuSurface canvas;
-    canvas.SetSize(kScreenWidth + 2 * kMargin, kScreenHeight + 2 * kMargin);
-    canvas.Clear(background);
-    TLetterScript::DrawLetter(canvas, L, state);
-    for (int y = 0; y < canvas.Height(); ++y)
-      for (int x = 0; x < canvas.Width(); ++x)
-        if (Differs(canvas.GetPixel(x, y), background)) ink.Add(x - kMargin, y - kMargin);
+  TLetterKey State = Rest;
+  State.Pos.X += kMargin;
+  State.Pos.Y += kMargin;
+  TInk Ink;
+  for (const std::uint32_t Background : {0xFF000000u, 0xFFFFFFFFu}) {
+    TEmuSurface Canvas;
+    Canvas.SetSize(kScreenWidth + 2 * kMargin, kScreenHeight + 2 * kMargin);
+    Canvas.Clear(Background);
+    TLetterScript::DrawLetter(Canvas, L, State);
+    for (int Y = 0; Y < Canvas.Height(); ++Y)
+      for (int X = 0; X < Canvas.Width(); ++X)
+        if (Differs(Canvas.GetPixel(X, Y), Background)) Ink.Add(X - kMargin, Y - kMargin);
   }
-  return ink;
+  return Ink;
 }
 
 struct TRestingLetter {
@@ -98,40 +98,40 @@ struct TRestingLetter {
 // A script's letters in text order, cut into lines where the font or the
 // resting row changes or the pen goes back.
 std::vector<std::vector<TRestingLetter>> RestingLines(const TLetterScript& Script) {
-  std::vector<std::vector<TRestingLetter>> lines;
-  for (int i = 0; i < Script.Count(); ++i) {
-    const TLetterObject& l = Script.Letters(i);
-    const TLetterKey* rest = RestKey(l);
-    if (!rest) continue;
-    TRestingLetter r{l.Text(), l.FontIndex(), rest->Pos, InkAtRest(l, *rest)};
-    if (lines.empty() || lines.back().back().Font != r.Font || lines.back().back().Pos.Y != r.Pos.Y ||
-        lines.back().back().Pos.X >= r.Pos.X)
-      lines.emplace_back();
-    lines.back().push_back(r);
+  std::vector<std::vector<TRestingLetter>> Lines;
+  for (int I = 0; I < Script.Count(); ++I) {
+    const TLetterObject& L = Script.Letters(I);
+    const TLetterKey* Rest = RestKey(L);
+    if (!Rest) continue;
+    TRestingLetter R{L.Text(), L.FontIndex(), Rest->Pos, InkAtRest(L, *Rest)};
+    if (Lines.empty() || Lines.back().back().Font != R.Font || Lines.back().back().Pos.Y != R.Pos.Y ||
+        Lines.back().back().Pos.X >= R.Pos.X)
+      Lines.emplace_back();
+    Lines.back().push_back(R);
   }
-  return lines;
+  return Lines;
 }
 
 std::string TextOf(const std::vector<TRestingLetter>& Line) {
-  std::string s;
-  for (const TRestingLetter& r : Line) s += r.Text;
-  return s;
+  std::string S;
+  for (const TRestingLetter& R : Line) S += R.Text;
+  return S;
 }
 
 class ScriptLineFit : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    for (const auto& record : BuildFontRecords()) FRecords.push_back(record.second);
+    for (const auto& Record : BuildFontRecords()) FRecords.push_back(Record.second);
   }
   void SetUp() override {
-    for (const TBytes& r : FRecords) LoadFont(*FFonts.List().Add(), r);
+    for (const TBytes& R : FRecords) LoadFont(*FFonts.List().Add(), R);
     // Setup in show order: each AddText leaves its interleave on the shared font.
     FScripts.push_back(std::make_unique<TIntroScript>());
     FScripts.push_back(std::make_unique<TPrizeScript>());
     FScripts.push_back(std::make_unique<TNoJokeScript>());
     FScripts.push_back(std::make_unique<TCreditsScript>());
     FScripts.push_back(std::make_unique<TEpilogueScript>());
-    for (auto& s : FScripts) s->Setup();
+    for (auto& S : FScripts) S->Setup();
   }
 
   static inline std::vector<TBytes> FRecords;
@@ -140,42 +140,42 @@ protected:
 };
 
 TEST_F(ScriptLineFit, EveryRestingLineFitsTheScreenAndShowsItsSpaces) {
-  int lineCount = 0;
-  for (const auto& script : FScripts)
-    for (const auto& line : RestingLines(script->Script)) {
-      ++lineCount;
-      const std::string text = TextOf(line);
-      TInk ink;
-      int lastWordRight = INT_MIN, wordLeft = INT_MAX, wordRight = INT_MIN;
-      auto closeWord = [&] {
-        if (wordLeft > wordRight) return;
-        if (lastWordRight != INT_MIN) {
-          EXPECT_GE(wordLeft - lastWordRight - 1, kMinWordGap) << '"' << text << "\" at column " << wordLeft;
+  int LineCount = 0;
+  for (const auto& Script : FScripts)
+    for (const auto& Line : RestingLines(Script->Script)) {
+      ++LineCount;
+      const std::string Text = TextOf(Line);
+      TInk Ink;
+      int LastWordRight = INT_MIN, WordLeft = INT_MAX, WordRight = INT_MIN;
+      auto CloseWord = [&] {
+        if (WordLeft > WordRight) return;
+        if (LastWordRight != INT_MIN) {
+          EXPECT_GE(WordLeft - LastWordRight - 1, kMinWordGap) << '"' << Text << "\" at column " << WordLeft;
         }
-        lastWordRight = wordRight;
-        wordLeft = INT_MAX;
-        wordRight = INT_MIN;
+        LastWordRight = WordRight;
+        WordLeft = INT_MAX;
+        WordRight = INT_MIN;
       };
-      for (const TRestingLetter& r : line) {
-        if (r.Text == " ") {
-          closeWord();
+      for (const TRestingLetter& R : Line) {
+        if (R.Text == " ") {
+          CloseWord();
           continue;
         }
-        if (r.Ink.Empty()) continue;
-        wordLeft = std::min(wordLeft, r.Ink.Left);
-        wordRight = std::max(wordRight, r.Ink.Right);
-        ink.Add(r.Ink);
+        if (R.Ink.Empty()) continue;
+        WordLeft = std::min(WordLeft, R.Ink.Left);
+        WordRight = std::max(WordRight, R.Ink.Right);
+        Ink.Add(R.Ink);
       }
-      closeWord();
-      ASSERT_FALSE(ink.Empty()) << text;
-      EXPECT_GE(ink.Left, kSpare) << '"' << text << '"';
-      EXPECT_LE(ink.Right, kScreenWidth - 1 - kSpare) << '"' << text << '"';
-      EXPECT_GE(ink.Top, 0) << '"' << text << '"';
-      EXPECT_LE(ink.Bottom, kScreenHeight - 1) << '"' << text << '"';
+      CloseWord();
+      ASSERT_FALSE(Ink.Empty()) << Text;
+      EXPECT_GE(Ink.Left, kSpare) << '"' << Text << '"';
+      EXPECT_LE(Ink.Right, kScreenWidth - 1 - kSpare) << '"' << Text << '"';
+      EXPECT_GE(Ink.Top, 0) << '"' << Text << '"';
+      EXPECT_LE(Ink.Bottom, kScreenHeight - 1) << '"' << Text << '"';
     }
   // Three title lines, four dates, two prize words, three no-joke lines,
   // eight credits (two drawn twice), fourteen epilogue words.
-  EXPECT_EQ(lineCount, 34);
+  EXPECT_EQ(LineCount, 34);
 }
 
 }  // namespace

@@ -22,32 +22,32 @@ using namespace ScriptColors;
 class ScriptsTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    TKXDb archive;
-    archive.SetFileName(Q9_BINARY_DIR "/quil9inv");
-    archive.OpenMode = opReadOnly;
-    ASSERT_TRUE(FFonts.List().LoadFromArchive(archive));
+    TKXDb Archive;
+    Archive.SetFileName(Q9_BINARY_DIR "/quil9inv");
+    Archive.OpenMode = opReadOnly;
+    ASSERT_TRUE(FFonts.List().LoadFromArchive(Archive));
   }
   template <class S>
   static std::unique_ptr<S> Make() {
-    auto s = std::make_unique<S>();
-    s->Setup();
-    return s;
+    auto Script = std::make_unique<S>();
+    Script->Setup();
+    return Script;
   }
   // The first letter of the Nth text laid out (texts counted from 0).
   static int FirstLetterOf(const std::vector<int>& Lengths, int N) {
-    int first = 0;
-    for (int i = 0; i < N; ++i) first += Lengths[static_cast<std::size_t>(i)];
-    return first;
+    int First = 0;
+    for (int I = 0; I < N; ++I) First += Lengths[static_cast<std::size_t>(I)];
+    return First;
   }
   static std::vector<int> Times(const TLetterObject& L) {
-    std::vector<int> t;
-    for (const TLetterKey& k : L.Keys()) t.push_back(k.Time);
-    return t;
+    std::vector<int> T;
+    for (const TLetterKey& K : L.Keys()) T.push_back(K.Time);
+    return T;
   }
   static std::vector<int> Modes(const TLetterObject& L) {
-    std::vector<int> m;
-    for (const TLetterKey& k : L.Keys()) m.push_back(k.Mode);
-    return m;
+    std::vector<int> M;
+    for (const TLetterKey& K : L.Keys()) M.push_back(K.Mode);
+    return M;
   }
   static TPoint Offset(const TLetterKey& K, const TLetterKey& Rest) {
     return TPoint{K.Pos.X - Rest.Pos.X, K.Pos.Y - Rest.Pos.Y};
@@ -61,225 +61,225 @@ TEST_F(ScriptsTest, WindowsAndLetterCounts) {
     std::unique_ptr<TDemoScript> Script;
     int Start, End, Letters;
   };
-  Case cases[] = {
+  Case Cases[] = {
       {Make<TIntroScript>(), 0, 2048, 153},      {Make<TPrizeScript>(), 2048, 4352, 490},
       {Make<TNoJokeScript>(), 4352, 5632, 83},   {Make<TCreditsScript>(), 5632, 7936, 212},
       {Make<TEpilogueScript>(), 7936, 8960, 69},
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(c.Script->StartTick, c.Start);
-    EXPECT_EQ(c.Script->EndTick, c.End);
-    EXPECT_EQ(c.Script->Script.Count(), c.Letters) << c.Start;
+  for (const Case& C : Cases) {
+    EXPECT_EQ(C.Script->StartTick, C.Start);
+    EXPECT_EQ(C.Script->EndTick, C.End);
+    EXPECT_EQ(C.Script->Script.Count(), C.Letters) << C.Start;
     // Every letter has its keys and one character of a font the show has.
-    for (int i = 0; i < c.Script->Script.Count(); ++i) {
-      const TLetterObject& l = c.Script->Script.Letters(i);
-      ASSERT_GE(l.Keys().size(), 4u);
-      ASSERT_EQ(l.Text().size(), 1u);
-      ASSERT_TRUE(l.FontIndex() >= 0 && l.FontIndex() <= 2);
+    for (int I = 0; I < C.Script->Script.Count(); ++I) {
+      const TLetterObject& L = C.Script->Script.Letters(I);
+      ASSERT_GE(L.Keys().size(), 4u);
+      ASSERT_EQ(L.Text().size(), 1u);
+      ASSERT_TRUE(L.FontIndex() >= 0 && L.FontIndex() <= 2);
     }
   }
 }
 
 TEST(ScriptTexts, LengthsTheTimingWasMadeFor) {
-  const std::size_t words[] = {4, 4, 4, 7};
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(ScriptTexts::kTitleWords[i].size(), words[i]) << i;
+  const std::size_t Words[] = {4, 4, 4, 7};
+  for (std::size_t I = 0; I < 4; ++I) EXPECT_EQ(ScriptTexts::kTitleWords[I].size(), Words[I]) << I;
   EXPECT_NE(ScriptTexts::kTitleWords[3].find('9'), std::string_view::npos);
   EXPECT_EQ(ScriptTexts::kTitleSentence.size(), 58u);
   EXPECT_EQ(ScriptTexts::kWebLine.size(), 44u);
-  const std::size_t prizes[] = {38, 36, 39, 24, 51, 60, 54, 38, 49, 39};
-  for (std::size_t i = 0; i < 10; ++i) EXPECT_EQ(ScriptTexts::kPrizeLines[i].size(), prizes[i]) << i;
+  const std::size_t Prizes[] = {38, 36, 39, 24, 51, 60, 54, 38, 49, 39};
+  for (std::size_t I = 0; I < 10; ++I) EXPECT_EQ(ScriptTexts::kPrizeLines[I].size(), Prizes[I]) << I;
   EXPECT_EQ(ScriptTexts::kCoderHandle.size(), 9u);
   EXPECT_EQ(ScriptTexts::kMusicianHandle.size(), 6u);
 }
 
 TEST_F(ScriptsTest, IntroKeys) {
-  const auto s = Make<TIntroScript>();
-  const std::vector<int> lengths{4, 4, 4, 7, 58, 44, 8, 8, 8, 8};
+  const auto S = Make<TIntroScript>();
+  const std::vector<int> Lengths{4, 4, 4, 7, 58, 44, 8, 8, 8, 8};
   // Third letter of the first title word: from above, base 480 + 20.
-  const TLetterObject& above = s->Script.Letters(2);
-  EXPECT_EQ(Times(above), (std::vector<int>{500, 540, 800, 840}));
-  EXPECT_EQ(Modes(above), (std::vector<int>{4, 0, 4, 1}));
-  EXPECT_EQ(Offset(above.Keys()[0], above.Keys()[1]), (TPoint{0, -25}));
-  EXPECT_EQ(above.Keys()[3].TopColor, kClear);
+  const TLetterObject& Above = S->Script.Letters(2);
+  EXPECT_EQ(Times(Above), (std::vector<int>{500, 540, 800, 840}));
+  EXPECT_EQ(Modes(Above), (std::vector<int>{4, 0, 4, 1}));
+  EXPECT_EQ(Offset(Above.Keys()[0], Above.Keys()[1]), (TPoint{0, -25}));
+  EXPECT_EQ(Above.Keys()[3].TopColor, kClear);
   // Before its first key it waits, fully white, above its place.
-  TLetterKey state;
-  ASSERT_TRUE(above.Evaluate(0, state));
-  EXPECT_EQ(state.Pos, above.Keys()[0].Pos);
-  EXPECT_EQ(state.TopColor, kWhite);
+  TLetterKey State;
+  ASSERT_TRUE(Above.Evaluate(0, State));
+  EXPECT_EQ(State.Pos, Above.Keys()[0].Pos);
+  EXPECT_EQ(State.TopColor, kWhite);
   // Last letter of the fourth word: from the right, base 608 + 60.
-  const TLetterObject& right = s->Script.Letters(FirstLetterOf(lengths, 4) - 1);
-  EXPECT_EQ(Times(right), (std::vector<int>{668, 708, 968, 1008}));
-  EXPECT_EQ(Offset(right.Keys()[3], right.Keys()[1]), (TPoint{80, 0}));
+  const TLetterObject& Right = S->Script.Letters(FirstLetterOf(Lengths, 4) - 1);
+  EXPECT_EQ(Times(Right), (std::vector<int>{668, 708, 968, 1008}));
+  EXPECT_EQ(Offset(Right.Keys()[3], Right.Keys()[1]), (TPoint{80, 0}));
   // The title sentence scrolls from tick 992.
-  const TLetterObject& scroll = s->Script.Letters(FirstLetterOf(lengths, 4) + 10);
-  EXPECT_EQ(Times(scroll), (std::vector<int>{992, 1642, 1672, 1712}));
-  EXPECT_EQ(scroll.Keys()[1].Pos.X - scroll.Keys()[0].Pos.X, -630);
-  EXPECT_EQ(scroll.FontIndex(), 2);
+  const TLetterObject& Scroll = S->Script.Letters(FirstLetterOf(Lengths, 4) + 10);
+  EXPECT_EQ(Times(Scroll), (std::vector<int>{992, 1642, 1672, 1712}));
+  EXPECT_EQ(Scroll.Keys()[1].Pos.X - Scroll.Keys()[0].Pos.X, -630);
+  EXPECT_EQ(Scroll.FontIndex(), 2);
   // "12.12.06" rises from below: fourth letter, base 1440 + 30.
-  const TLetterObject& below = s->Script.Letters(FirstLetterOf(lengths, 9) + 3);
-  EXPECT_EQ(below.Text(), "1");
-  EXPECT_EQ(Times(below), (std::vector<int>{1470, 1510, 1770, 1810}));
-  EXPECT_EQ(Modes(below), (std::vector<int>{3, 0, 2, 1}));
-  EXPECT_EQ(Offset(below.Keys()[0], below.Keys()[1]), (TPoint{0, 50}));
-  EXPECT_EQ(below.Keys()[0].TopColor, kClear);
+  const TLetterObject& Below = S->Script.Letters(FirstLetterOf(Lengths, 9) + 3);
+  EXPECT_EQ(Below.Text(), "1");
+  EXPECT_EQ(Times(Below), (std::vector<int>{1470, 1510, 1770, 1810}));
+  EXPECT_EQ(Modes(Below), (std::vector<int>{3, 0, 2, 1}));
+  EXPECT_EQ(Offset(Below.Keys()[0], Below.Keys()[1]), (TPoint{0, 50}));
+  EXPECT_EQ(Below.Keys()[0].TopColor, kClear);
 }
 
 TEST_F(ScriptsTest, PrizeKeys) {
-  const auto s = Make<TPrizeScript>();
-  const std::vector<int> lengths{38, 36, 39, 24, 51, 60, 54, 38, 49, 39, 53, 5, 4};
+  const auto S = Make<TPrizeScript>();
+  const std::vector<int> Lengths{38, 36, 39, 24, 51, 60, 54, 38, 49, 39, 53, 5, 4};
   // Sixth letter of the T-shirt line: blue over white, D = 450 from tick 208.
-  const TLetterObject& line = s->Script.Letters(FirstLetterOf(lengths, 1) + 5);
-  EXPECT_EQ(Times(line), (std::vector<int>{208, 708, 738, 778}));
-  EXPECT_EQ(Modes(line), (std::vector<int>{1, 0, 0, 1}));
-  EXPECT_EQ(line.Keys()[0].TopColor, kBlue);
-  EXPECT_EQ(line.Keys()[2].BottomColor, kWhite);
-  EXPECT_EQ(line.Keys()[3].TopColor, kClear);
-  const TLetterKey& k0 = line.Keys()[0];
-  EXPECT_EQ(line.Keys()[1].Pos.X - k0.Pos.X, -655);
-  EXPECT_EQ(line.Keys()[2].Pos.X - k0.Pos.X, -705);
-  EXPECT_EQ(line.Keys()[3].Pos.X - k0.Pos.X, -780);
+  const TLetterObject& Line = S->Script.Letters(FirstLetterOf(Lengths, 1) + 5);
+  EXPECT_EQ(Times(Line), (std::vector<int>{208, 708, 738, 778}));
+  EXPECT_EQ(Modes(Line), (std::vector<int>{1, 0, 0, 1}));
+  EXPECT_EQ(Line.Keys()[0].TopColor, kBlue);
+  EXPECT_EQ(Line.Keys()[2].BottomColor, kWhite);
+  EXPECT_EQ(Line.Keys()[3].TopColor, kClear);
+  const TLetterKey& K0 = Line.Keys()[0];
+  EXPECT_EQ(Line.Keys()[1].Pos.X - K0.Pos.X, -655);
+  EXPECT_EQ(Line.Keys()[2].Pos.X - K0.Pos.X, -705);
+  EXPECT_EQ(Line.Keys()[3].Pos.X - K0.Pos.X, -780);
   // The closing note: red over amber from tick 1664.
-  const TLetterObject& note = s->Script.Letters(FirstLetterOf(lengths, 10));
-  EXPECT_EQ(note.Text(), "C");
-  EXPECT_EQ(note.Keys()[0].Time, 1664);
-  EXPECT_EQ(note.Keys()[0].BottomColor, kAmber);
+  const TLetterObject& Note = S->Script.Letters(FirstLetterOf(Lengths, 10));
+  EXPECT_EQ(Note.Text(), "C");
+  EXPECT_EQ(Note.Keys()[0].Time, 1664);
+  EXPECT_EQ(Note.Keys()[0].BottomColor, kAmber);
   // Second letter of "Info": base 16 + 10, falling away left and down.
-  const TLetterObject& info = s->Script.Letters(FirstLetterOf(lengths, 12) + 1);
-  EXPECT_EQ(info.Text(), "n");
-  EXPECT_EQ(info.FontIndex(), 0);
-  EXPECT_EQ(Times(info), (std::vector<int>{26, 66, 176, 196}));
-  EXPECT_EQ(Modes(info), (std::vector<int>{3, 0, 2, 1}));
-  EXPECT_EQ(Offset(info.Keys()[3], info.Keys()[1]), (TPoint{-70, 50}));
-  EXPECT_EQ(info.Keys()[3].TopColor, 0x000000FFu);
+  const TLetterObject& Info = S->Script.Letters(FirstLetterOf(Lengths, 12) + 1);
+  EXPECT_EQ(Info.Text(), "n");
+  EXPECT_EQ(Info.FontIndex(), 0);
+  EXPECT_EQ(Times(Info), (std::vector<int>{26, 66, 176, 196}));
+  EXPECT_EQ(Modes(Info), (std::vector<int>{3, 0, 2, 1}));
+  EXPECT_EQ(Offset(Info.Keys()[3], Info.Keys()[1]), (TPoint{-70, 50}));
+  EXPECT_EQ(Info.Keys()[3].TopColor, 0x000000FFu);
 }
 
 TEST_F(ScriptsTest, NoJokeWordsVanishTogether) {
-  const auto s = Make<TNoJokeScript>();
+  const auto S = Make<TNoJokeScript>();
   // The last letter of "joke compo!": base 632 + 70; every word leaves at 762 to 792.
-  const TLetterObject& last = s->Script.Letters(s->Script.Count() - 1);
-  EXPECT_EQ(last.Text(), "!");
-  EXPECT_EQ(Times(last), (std::vector<int>{702, 732, 762, 792}));
-  EXPECT_EQ(last.Keys()[3].TopColor, 0x000000FFu);
-  EXPECT_EQ(last.Keys()[3].BottomColor, 0x0000FFFFu);
-  EXPECT_EQ(Times(s->Script.Letters(60)), (std::vector<int>{504, 534, 762, 792}));
+  const TLetterObject& Last = S->Script.Letters(S->Script.Count() - 1);
+  EXPECT_EQ(Last.Text(), "!");
+  EXPECT_EQ(Times(Last), (std::vector<int>{702, 732, 762, 792}));
+  EXPECT_EQ(Last.Keys()[3].TopColor, 0x000000FFu);
+  EXPECT_EQ(Last.Keys()[3].BottomColor, 0x0000FFFFu);
+  EXPECT_EQ(Times(S->Script.Letters(60)), (std::vector<int>{504, 534, 762, 792}));
   // Scroller: 600 ticks.
-  EXPECT_EQ(Times(s->Script.Letters(0)), (std::vector<int>{0, 650, 680, 720}));
+  EXPECT_EQ(Times(S->Script.Letters(0)), (std::vector<int>{0, 650, 680, 720}));
 
-  TEmuSurface dest;
-  dest.SetSize(80, 50);
-  auto lit = [&](int T) {
-    dest.Clear(kOpaqueBlack);
-    s->Script.Render(dest, T);
-    int n = 0;
-    for (int y = 0; y < 50; ++y)
-      for (int x = 0; x < 80; ++x) n += (dest.GetPixel(x, y) & 0x00FFFFFFu) != 0;
-    return n;
+  TEmuSurface Dest;
+  Dest.SetSize(80, 50);
+  auto Lit = [&](int T) {
+    Dest.Clear(kOpaqueBlack);
+    S->Script.Render(Dest, T);
+    int N = 0;
+    for (int Y = 0; Y < 50; ++Y)
+      for (int X = 0; X < 80; ++X) N += (Dest.GetPixel(X, Y) & 0x00FFFFFFu) != 0;
+    return N;
   };
-  EXPECT_GT(lit(750), 200);
+  EXPECT_GT(Lit(750), 200);
   // Fully transparent (though coloured red and yellow): nothing is drawn.
-  EXPECT_EQ(lit(792), 0);
+  EXPECT_EQ(Lit(792), 0);
 }
 
 TEST_F(ScriptsTest, CreditsKeys) {
-  const auto s = Make<TCreditsScript>();
-  const std::vector<int> lengths{112, 50, 4, 7, 8, 9, 5, 6, 5, 6};
+  const auto S = Make<TCreditsScript>();
+  const std::vector<int> Lengths{112, 50, 4, 7, 8, 9, 5, 6, 5, 6};
   // "Demo" assembles from its end; entry keys at 42 - 7 x Index, swapped colours.
-  for (int i = 0; i < 4; ++i) {
-    const TLetterObject& l = s->Script.Letters(FirstLetterOf(lengths, 2) + i);
-    const int entry = 42 - 7 * i;
-    EXPECT_EQ(Times(l), (std::vector<int>{0, entry, entry + 30, entry + 100, entry + 130})) << i;
-    EXPECT_EQ(Modes(l), (std::vector<int>{0, 4, 0, 4, 0}));
-    EXPECT_EQ(l.Keys()[0].TopColor, kClear);
-    EXPECT_EQ(l.Keys()[1].TopColor, kYellow);
-    EXPECT_EQ(l.Keys()[1].BottomColor, kGreen);
-    EXPECT_EQ(l.Keys()[2].TopColor, kGreen);
-    EXPECT_EQ(Offset(l.Keys()[1], l.Keys()[2]), (TPoint{0, -25}));
+  for (int I = 0; I < 4; ++I) {
+    const TLetterObject& L = S->Script.Letters(FirstLetterOf(Lengths, 2) + I);
+    const int Entry = 42 - 7 * I;
+    EXPECT_EQ(Times(L), (std::vector<int>{0, Entry, Entry + 30, Entry + 100, Entry + 130})) << I;
+    EXPECT_EQ(Modes(L), (std::vector<int>{0, 4, 0, 4, 0}));
+    EXPECT_EQ(L.Keys()[0].TopColor, kClear);
+    EXPECT_EQ(L.Keys()[1].TopColor, kYellow);
+    EXPECT_EQ(L.Keys()[1].BottomColor, kGreen);
+    EXPECT_EQ(L.Keys()[2].TopColor, kGreen);
+    EXPECT_EQ(Offset(L.Keys()[1], L.Keys()[2]), (TPoint{0, -25}));
   }
   // "Credits" rises in from its beginning: third letter at 16 + 14.
-  const TLetterObject& rise = s->Script.Letters(FirstLetterOf(lengths, 3) + 2);
-  EXPECT_EQ(Times(rise), (std::vector<int>{0, 30, 60, 130, 160}));
-  EXPECT_EQ(Offset(rise.Keys()[1], rise.Keys()[2]), (TPoint{0, 30}));
-  EXPECT_EQ(Offset(rise.Keys()[4], rise.Keys()[2]), (TPoint{0, 10}));
+  const TLetterObject& Rise = S->Script.Letters(FirstLetterOf(Lengths, 3) + 2);
+  EXPECT_EQ(Times(Rise), (std::vector<int>{0, 30, 60, 130, 160}));
+  EXPECT_EQ(Offset(Rise.Keys()[1], Rise.Keys()[2]), (TPoint{0, 30}));
+  EXPECT_EQ(Offset(Rise.Keys()[4], Rise.Keys()[2]), (TPoint{0, 10}));
   // Third letter of the coder's handle zooms in from the right at four times the size.
-  const TLetterObject& coder = s->Script.Letters(FirstLetterOf(lengths, 5) + 2);
-  EXPECT_EQ(Times(coder), (std::vector<int>{0, 202, 232, 432, 462}));
-  EXPECT_DOUBLE_EQ(coder.Keys()[1].Scale, 4.0);
-  EXPECT_DOUBLE_EQ(coder.Keys()[2].Scale, 1.0);
-  EXPECT_DOUBLE_EQ(coder.Keys()[4].Scale, 3.0);
-  EXPECT_EQ(Offset(coder.Keys()[1], coder.Keys()[2]), (TPoint{100, 0}));
-  EXPECT_EQ(Offset(coder.Keys()[4], coder.Keys()[2]), (TPoint{0, 50}));
-  EXPECT_EQ(coder.Keys()[1].TopColor, kWhite);
-  EXPECT_EQ(coder.Keys()[2].TopColor, kBlue);
+  const TLetterObject& Coder = S->Script.Letters(FirstLetterOf(Lengths, 5) + 2);
+  EXPECT_EQ(Times(Coder), (std::vector<int>{0, 202, 232, 432, 462}));
+  EXPECT_DOUBLE_EQ(Coder.Keys()[1].Scale, 4.0);
+  EXPECT_DOUBLE_EQ(Coder.Keys()[2].Scale, 1.0);
+  EXPECT_DOUBLE_EQ(Coder.Keys()[4].Scale, 3.0);
+  EXPECT_EQ(Offset(Coder.Keys()[1], Coder.Keys()[2]), (TPoint{100, 0}));
+  EXPECT_EQ(Offset(Coder.Keys()[4], Coder.Keys()[2]), (TPoint{0, 50}));
+  EXPECT_EQ(Coder.Keys()[1].TopColor, kWhite);
+  EXPECT_EQ(Coder.Keys()[2].TopColor, kBlue);
   // "Code/gfx" from the left, from its end: letter 7 enters at 128 + 50 - 35.
-  const TLetterObject& code = s->Script.Letters(FirstLetterOf(lengths, 4) + 7);
-  EXPECT_EQ(Times(code), (std::vector<int>{0, 143, 173, 373, 403}));
-  EXPECT_EQ(Offset(code.Keys()[4], code.Keys()[2]), (TPoint{0, -80}));
+  const TLetterObject& Code = S->Script.Letters(FirstLetterOf(Lengths, 4) + 7);
+  EXPECT_EQ(Times(Code), (std::vector<int>{0, 143, 173, 373, 403}));
+  EXPECT_EQ(Offset(Code.Keys()[4], Code.Keys()[2]), (TPoint{0, -80}));
   // The long scroll: held invisible, then 900 ticks from tick 768.
-  const TLetterObject& scroll = s->Script.Letters(0);
-  EXPECT_EQ(Times(scroll), (std::vector<int>{0, 768, 1718, 1748, 1788}));
-  EXPECT_EQ(scroll.Keys()[0].TopColor, kClear);
-  EXPECT_EQ(scroll.Keys()[0].Pos, scroll.Keys()[1].Pos);
-  EXPECT_EQ(scroll.Keys()[2].Pos.X - scroll.Keys()[1].Pos.X, -1080);
+  const TLetterObject& Scroll = S->Script.Letters(0);
+  EXPECT_EQ(Times(Scroll), (std::vector<int>{0, 768, 1718, 1748, 1788}));
+  EXPECT_EQ(Scroll.Keys()[0].TopColor, kClear);
+  EXPECT_EQ(Scroll.Keys()[0].Pos, Scroll.Keys()[1].Pos);
+  EXPECT_EQ(Scroll.Keys()[2].Pos.X - Scroll.Keys()[1].Pos.X, -1080);
   // The music lines are laid out twice, identically.
-  for (int i = 0; i < 11; ++i) {
-    const TLetterObject& a = s->Script.Letters(FirstLetterOf(lengths, 6) + i);
-    const TLetterObject& b = s->Script.Letters(FirstLetterOf(lengths, 8) + i);
-    EXPECT_EQ(a.Text(), b.Text());
-    EXPECT_EQ(Times(a), Times(b));
-    EXPECT_EQ(a.Keys()[2].Pos, b.Keys()[2].Pos);
-    EXPECT_EQ(a.Keys()[2].BottomColor, b.Keys()[2].BottomColor);
+  for (int I = 0; I < 11; ++I) {
+    const TLetterObject& A = S->Script.Letters(FirstLetterOf(Lengths, 6) + I);
+    const TLetterObject& B = S->Script.Letters(FirstLetterOf(Lengths, 8) + I);
+    EXPECT_EQ(A.Text(), B.Text());
+    EXPECT_EQ(Times(A), Times(B));
+    EXPECT_EQ(A.Keys()[2].Pos, B.Keys()[2].Pos);
+    EXPECT_EQ(A.Keys()[2].BottomColor, B.Keys()[2].BottomColor);
   }
 }
 
 TEST_F(ScriptsTest, EpilogueFadesAndZoom) {
-  const auto s = Make<TEpilogueScript>();
-  const std::vector<int> lengths{8, 4, 6, 3, 8, 5, 8, 3, 3, 4, 4, 4, 4, 5};
+  const auto S = Make<TEpilogueScript>();
+  const std::vector<int> Lengths{8, 4, 6, 3, 8, 5, 8, 3, 3, 4, 4, 4, 4, 5};
   // However late a letter faded in, each sentence leaves at one moment.
-  for (int i = 0; i < FirstLetterOf(lengths, 7); ++i) {
-    const TLetterObject& l = s->Script.Letters(i);
-    const int out = i < FirstLetterOf(lengths, 3) ? 200 : 456;
-    EXPECT_EQ(l.Keys()[2].Time, out) << i;
-    EXPECT_EQ(l.Keys()[3].Time, out + 20) << i;
-    EXPECT_EQ(l.Keys()[3].TopColor, kClear);
+  for (int I = 0; I < FirstLetterOf(Lengths, 7); ++I) {
+    const TLetterObject& L = S->Script.Letters(I);
+    const int Out = I < FirstLetterOf(Lengths, 3) ? 200 : 456;
+    EXPECT_EQ(L.Keys()[2].Time, Out) << I;
+    EXPECT_EQ(L.Keys()[3].Time, Out + 20) << I;
+    EXPECT_EQ(L.Keys()[3].TopColor, kClear);
   }
-  EXPECT_EQ(Times(s->Script.Letters(FirstLetterOf(lengths, 2) + 5)), (std::vector<int>{37, 57, 200, 220}));
+  EXPECT_EQ(Times(S->Script.Letters(FirstLetterOf(Lengths, 2) + 5)), (std::vector<int>{37, 57, 200, 220}));
   // "Make" flashes from tick 576.
-  EXPECT_EQ(Times(s->Script.Letters(FirstLetterOf(lengths, 9) + 2)), (std::vector<int>{578, 598, 618, 638}));
+  EXPECT_EQ(Times(S->Script.Letters(FirstLetterOf(Lengths, 9) + 2)), (std::vector<int>{578, 598, 618, 638}));
   // Last letter of "Good?": in from 708, grows from 820 to 835.
-  const TLetterObject& good = s->Script.Letters(s->Script.Count() - 1);
-  EXPECT_EQ(good.Text(), "?");
-  EXPECT_EQ(Times(good), (std::vector<int>{708, 728, 820, 835}));
-  EXPECT_DOUBLE_EQ(good.Keys()[3].Scale, 8.0);
-  EXPECT_EQ(good.Keys()[3].TopColor, 0x00FFFFFFu);
-  EXPECT_EQ(Offset(good.Keys()[3], good.Keys()[2]), (TPoint{0, -20}));
+  const TLetterObject& Good = S->Script.Letters(S->Script.Count() - 1);
+  EXPECT_EQ(Good.Text(), "?");
+  EXPECT_EQ(Times(Good), (std::vector<int>{708, 728, 820, 835}));
+  EXPECT_DOUBLE_EQ(Good.Keys()[3].Scale, 8.0);
+  EXPECT_EQ(Good.Keys()[3].TopColor, 0x00FFFFFFu);
+  EXPECT_EQ(Offset(Good.Keys()[3], Good.Keys()[2]), (TPoint{0, -20}));
 }
 
 // Where AddText centres character Index of a line whose first cell's corner
 // is (X, Y), at scale 1: the pen walks the font's own advances, a character
 // without a glyph taking 0.3 of the cell, each followed by the interleave.
 TPoint CentreOf(const TEmuFont& Font, std::string_view Text, int X, int Y, int Interleave, std::size_t Index) {
-  const int cell = Font.Image().PatternWidth();
-  const int middle = Y + Font.Image().PatternHeight() / 2;
-  int pen = X;
-  for (std::size_t i = 0;; ++i) {
-    const int g = static_cast<unsigned char>(Text[i]) - Font.FirstLetter();
-    const bool glyph = g >= 0 && g < static_cast<int>(Font.Glyphs().size());
-    if (glyph && i == Index)
-      return {pen + static_cast<int>(std::nearbyint(Font.Glyphs()[std::size_t(g)].Advance * 0.5)), middle};
-    pen += glyph ? Font.Glyphs()[std::size_t(g)].Advance : static_cast<int>(std::nearbyint(cell * 0.3));
-    if (i == Index) return {pen + Interleave, middle};
-    pen += Interleave;
+  const int Cell = Font.Image().PatternWidth();
+  const int Middle = Y + Font.Image().PatternHeight() / 2;
+  int Pen = X;
+  for (std::size_t I = 0;; ++I) {
+    const int G = static_cast<unsigned char>(Text[I]) - Font.FirstLetter();
+    const bool Glyph = G >= 0 && G < static_cast<int>(Font.Glyphs().size());
+    if (Glyph && I == Index)
+      return {Pen + static_cast<int>(std::nearbyint(Font.Glyphs()[std::size_t(G)].Advance * 0.5)), Middle};
+    Pen += Glyph ? Font.Glyphs()[std::size_t(G)].Advance : static_cast<int>(std::nearbyint(Cell * 0.3));
+    if (I == Index) return {Pen + Interleave, Middle};
+    Pen += Interleave;
   }
 }
 
 TEST_F(ScriptsTest, LettersStandWhereTheirLinesLayThemOut) {
-  const auto intro = Make<TIntroScript>();
-  const auto prize = Make<TPrizeScript>();
-  const auto nojoke = Make<TNoJokeScript>();
-  const auto credits = Make<TCreditsScript>();
-  const auto epilogue = Make<TEpilogueScript>();
-  const std::vector<int> introLengths{4, 4, 4, 7, 58, 44, 8, 8, 8, 8};
-  const std::vector<int> prizeLengths{38, 36, 39, 24, 51, 60, 54, 38, 49, 39, 53, 5, 4};
+  const auto Intro = Make<TIntroScript>();
+  const auto Prize = Make<TPrizeScript>();
+  const auto Nojoke = Make<TNoJokeScript>();
+  const auto Credits = Make<TCreditsScript>();
+  const auto Epilogue = Make<TEpilogueScript>();
+  const std::vector<int> IntroLengths{4, 4, 4, 7, 58, 44, 8, 8, 8, 8};
+  const std::vector<int> PrizeLengths{38, 36, 39, 24, 51, 60, 54, 38, 49, 39, 53, 5, 4};
   // A line, a letter of it, and a moment it sits at its place moved by (DX, DY).
   struct Case {
     const TDemoScript* Script;
@@ -289,39 +289,39 @@ TEST_F(ScriptsTest, LettersStandWhereTheirLinesLayThemOut) {
     std::size_t Index;
     int Time, DX, DY;
   };
-  std::vector<Case> cases{
-      {intro.get(), 0, ScriptTexts::kTitleWords[0], 0, -1, 0, -1, 2, 480 + 20 + 40, 0, 0},
-      {intro.get(), FirstLetterOf(introLengths, 3), ScriptTexts::kTitleWords[3], 0, 9, 31, -1, 5, 608 + 50 + 40, 0, 0},
-      {intro.get(), FirstLetterOf(introLengths, 4), ScriptTexts::kTitleSentence, 2, 0, -1, 0, 30, 992, 80, 0},
-      {intro.get(), FirstLetterOf(introLengths, 7), "11.11.06", 1, 30, 32, -1, 6, 1056 + 60 + 40, 0, 0},
-      {prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 0, 192, 80, 0},
-      {prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 37, 192 + 550, -575, 0},
-      {prize.get(), FirstLetterOf(prizeLengths, 4), ScriptTexts::kPrizeLines[4], 2, 0, 24, -1, 20, 560, 80, 0},
-      {prize.get(), FirstLetterOf(prizeLengths, 10), "Check the competition website for updated prize info!", 2, 0, 12,
+  std::vector<Case> Cases{
+      {Intro.get(), 0, ScriptTexts::kTitleWords[0], 0, -1, 0, -1, 2, 480 + 20 + 40, 0, 0},
+      {Intro.get(), FirstLetterOf(IntroLengths, 3), ScriptTexts::kTitleWords[3], 0, 9, 31, -1, 5, 608 + 50 + 40, 0, 0},
+      {Intro.get(), FirstLetterOf(IntroLengths, 4), ScriptTexts::kTitleSentence, 2, 0, -1, 0, 30, 992, 80, 0},
+      {Intro.get(), FirstLetterOf(IntroLengths, 7), "11.11.06", 1, 30, 32, -1, 6, 1056 + 60 + 40, 0, 0},
+      {Prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 0, 192, 80, 0},
+      {Prize.get(), 0, ScriptTexts::kPrizeLines[0], 2, 0, 2, -1, 37, 192 + 550, -575, 0},
+      {Prize.get(), FirstLetterOf(PrizeLengths, 4), ScriptTexts::kPrizeLines[4], 2, 0, 24, -1, 20, 560, 80, 0},
+      {Prize.get(), FirstLetterOf(PrizeLengths, 10), "Check the competition website for updated prize info!", 2, 0, 12,
        -1, 9, 1664 + 580, -625, 0},
-      {prize.get(), FirstLetterOf(prizeLengths, 11), "Prize", 0, 10, 5, -1, 4, 40 + 40, 0, 0},
-      {prize.get(), FirstLetterOf(prizeLengths, 12), "Info", 0, 28, 20, -1, 0, 16 + 40, 0, 0},
-      {prize.get(), FirstLetterOf(prizeLengths, 12), "Info", 0, 28, 20, -1, 3, 16 + 30 + 170, -70, 50},
-      {nojoke.get(), 83 - 11 - 8, "is not a", 0, 14, 13, -1, 3, 568 + 21 + 30, 0, 0},
-      {credits.get(), 162, "Demo", 0, 15, 7, -1, 1, -8 + 50 - 7 + 30, 0, 0},
-      {epilogue.get(), 69 - 5, "Good?", 0, 14, 12, -1, 4, 704 + 4 + 20, 0, 0},
+      {Prize.get(), FirstLetterOf(PrizeLengths, 11), "Prize", 0, 10, 5, -1, 4, 40 + 40, 0, 0},
+      {Prize.get(), FirstLetterOf(PrizeLengths, 12), "Info", 0, 28, 20, -1, 0, 16 + 40, 0, 0},
+      {Prize.get(), FirstLetterOf(PrizeLengths, 12), "Info", 0, 28, 20, -1, 3, 16 + 30 + 170, -70, 50},
+      {Nojoke.get(), 83 - 11 - 8, "is not a", 0, 14, 13, -1, 3, 568 + 21 + 30, 0, 0},
+      {Credits.get(), 162, "Demo", 0, 15, 7, -1, 1, -8 + 50 - 7 + 30, 0, 0},
+      {Epilogue.get(), 69 - 5, "Good?", 0, 14, 12, -1, 4, 704 + 4 + 20, 0, 0},
   };
   // The middle letter of every prize line as it enters from the right.
-  const int prizeY[] = {2, 17, 32, 10, 24, 2, 17, 32, 10, 24};
-  const int prizeStart[] = {192, 208, 224, 544, 560, 800, 832, 864, 1312, 1328};
-  for (int i = 0; i < 10; ++i) {
-    const std::string_view line = ScriptTexts::kPrizeLines[std::size_t(i)];
-    cases.push_back({prize.get(), FirstLetterOf(prizeLengths, i), line, 2, 0, prizeY[i], -1, line.size() / 2,
-                     prizeStart[i], 80, 0});
+  const int PrizeY[] = {2, 17, 32, 10, 24, 2, 17, 32, 10, 24};
+  const int PrizeStart[] = {192, 208, 224, 544, 560, 800, 832, 864, 1312, 1328};
+  for (int I = 0; I < 10; ++I) {
+    const std::string_view Line = ScriptTexts::kPrizeLines[std::size_t(I)];
+    Cases.push_back({Prize.get(), FirstLetterOf(PrizeLengths, I), Line, 2, 0, PrizeY[I], -1, Line.size() / 2,
+                     PrizeStart[I], 80, 0});
   }
-  for (const Case& c : cases) {
-    const TLetterObject& letter = c.Script->Script.Letters(c.FirstLetter + static_cast<int>(c.Index));
-    ASSERT_EQ(letter.Text(), std::string(1, c.Text[c.Index])) << c.Text;
-    ASSERT_EQ(letter.FontIndex(), c.Font) << c.Text;
-    const TPoint rest = CentreOf(*Fonts->Items(c.Font), c.Text, c.X, c.Y, c.Interleave, c.Index);
-    TLetterKey state;
-    ASSERT_TRUE(letter.Evaluate(c.Time, state));
-    EXPECT_EQ(state.Pos, (TPoint{rest.X + c.DX, rest.Y + c.DY})) << c.Text << " letter " << c.Index << " at " << c.Time;
+  for (const Case& C : Cases) {
+    const TLetterObject& Letter = C.Script->Script.Letters(C.FirstLetter + static_cast<int>(C.Index));
+    ASSERT_EQ(Letter.Text(), std::string(1, C.Text[C.Index])) << C.Text;
+    ASSERT_EQ(Letter.FontIndex(), C.Font) << C.Text;
+    const TPoint Rest = CentreOf(*Fonts->Items(C.Font), C.Text, C.X, C.Y, C.Interleave, C.Index);
+    TLetterKey State;
+    ASSERT_TRUE(Letter.Evaluate(C.Time, State));
+    EXPECT_EQ(State.Pos, (TPoint{Rest.X + C.DX, Rest.Y + C.DY})) << C.Text << " letter " << C.Index << " at " << C.Time;
   }
 }
 
@@ -330,7 +330,7 @@ TEST_F(ScriptsTest, TextsAtRestFitTheScreenAndScrollsLeaveIt) {
     int Font, X;
     std::string_view Text;
   };
-  const Fit rest[] = {
+  const Fit Rest[] = {
       {0, -1, ScriptTexts::kTitleWords[0]},
       {0, 36, ScriptTexts::kTitleWords[1]},
       {0, 16, ScriptTexts::kTitleWords[2]},
@@ -349,11 +349,11 @@ TEST_F(ScriptsTest, TextsAtRestFitTheScreenAndScrollsLeaveIt) {
       {0, 20, "remains!"},
       {0, 24, "passed"},
   };
-  for (const Fit& f : rest) {
-    TEmuFont& font = *Fonts->Items(f.Font);
-    font.SetScale(1.0);
-    font.SetInterleave(-1);
-    EXPECT_LE(f.X + font.TextWidth(f.Text), 80) << f.Text;
+  for (const Fit& F : Rest) {
+    TEmuFont& Font = *Fonts->Items(F.Font);
+    Font.SetScale(1.0);
+    Font.SetInterleave(-1);
+    EXPECT_LE(F.X + Font.TextWidth(F.Text), 80) << F.Text;
   }
   // Scroller lines 15 pixels apart do not overlap.
   EXPECT_LE(Fonts->Items(2)->TextHeight(""), 15);
@@ -362,7 +362,7 @@ TEST_F(ScriptsTest, TextsAtRestFitTheScreenAndScrollsLeaveIt) {
     int Font, Interleave, Stop;
     std::string_view Text;
   };
-  std::vector<Scroll> scrolls{
+  std::vector<Scroll> Scrolls{
       {2, 0, 550, ScriptTexts::kTitleSentence},
       {2, 0, 550, ScriptTexts::kWebLine},
       {0, -1, 575, "You cannot imagine how many things can be done in text mode!"},
@@ -371,11 +371,11 @@ TEST_F(ScriptsTest, TextsAtRestFitTheScreenAndScrollsLeaveIt) {
        "Do not forget to read the accompanying NFO file and check QUIL web site for updated rules and prize "
        "information!"},
   };
-  for (std::string_view p : ScriptTexts::kPrizeLines) scrolls.push_back({2, -1, 575, p});
-  for (const Scroll& sc : scrolls) {
-    TEmuFont& font = *Fonts->Items(sc.Font);
-    font.SetInterleave(sc.Interleave);
-    EXPECT_LE(font.TextWidth(sc.Text), sc.Stop) << sc.Text;
+  for (std::string_view P : ScriptTexts::kPrizeLines) Scrolls.push_back({2, -1, 575, P});
+  for (const Scroll& Sc : Scrolls) {
+    TEmuFont& Font = *Fonts->Items(Sc.Font);
+    Font.SetInterleave(Sc.Interleave);
+    EXPECT_LE(Font.TextWidth(Sc.Text), Sc.Stop) << Sc.Text;
   }
 }
 

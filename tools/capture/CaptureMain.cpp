@@ -80,14 +80,14 @@ int Run(const TCaptureOptions& O) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int Argc, char** Argv) {
   TCaptureOptions Options;
-  if (argc == 2 && std::string(argv[1]) == "--help") {
+  if (Argc == 2 && std::string(Argv[1]) == "--help") {
     std::fputs(kCaptureUsage, stdout);
     return 0;
   }
   try {
-    Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
+    Options = ParseCaptureOptions(std::vector<std::string>(Argv + 1, Argv + Argc));
   } catch (const TUsageError& E) {
     return UsageError("capture", E.what());
   }

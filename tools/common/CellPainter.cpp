@@ -5,8 +5,8 @@
 namespace {
 // 0x00RRGGBB of a console palette entry.
 std::uint32_t PaletteWord(int Index) {
-  const TRgb& c = kConsolePalette[static_cast<std::size_t>(Index)];
-  return (std::uint32_t{c.R} << 16) | (std::uint32_t{c.G} << 8) | c.B;
+  const TRgb& C = kConsolePalette[static_cast<std::size_t>(Index)];
+  return (std::uint32_t{C.R} << 16) | (std::uint32_t{C.G} << 8) | C.B;
 }
 
 constexpr const char* kSquareFontPath = "/usr/share/consolefonts/cp865-8x8.psf.gz";
@@ -22,10 +22,10 @@ struct TPatch {
 constexpr TPatch kCp437Patches[] = {{0x9B, U'\u00A2'}, {0x9D, U'\u00A5'}, {0xAF, U'\u00BB'}};
 
 void CopyGlyph(const TPsfFont& Font, int Glyph, TCellFont& Cells, int Code) {
-  for (int y = 0; y < Font.Height; ++y)
-    for (int x = 0; x < Font.Width; ++x)
-      Cells.Ink[(static_cast<std::size_t>(Code) * Cells.Height + y) * Cells.Width + x] =
-          Font.Pixel(Glyph, x, y) ? 1 : 0;
+  for (int Y = 0; Y < Font.Height; ++Y)
+    for (int X = 0; X < Font.Width; ++X)
+      Cells.Ink[(static_cast<std::size_t>(Code) * Cells.Height + Y) * Cells.Width + X] =
+          Font.Pixel(Glyph, X, Y) ? 1 : 0;
 }
 
 }  // namespace
@@ -38,42 +38,42 @@ bool MakeCellFont(const TPsfFont& Font, TCellFont& Cells, std::string& Error) {
   Cells.Width = Font.Width;
   Cells.Height = Font.Height;
   Cells.Ink.assign(static_cast<std::size_t>(kCellGlyphs) * Font.Width * Font.Height, 0);
-  for (int code = 0; code < kCellGlyphs; ++code) CopyGlyph(Font, code, Cells, code);
+  for (int Code = 0; Code < kCellGlyphs; ++Code) CopyGlyph(Font, Code, Cells, Code);
   return true;
 }
 
 bool LoadSquareCellFont(TCellFont& Cells, std::string& Error) {
-  TPsfFont square, latin;
-  if (!LoadPsf(kSquareFontPath, square, Error) || !LoadPsf(kLatinFontPath, latin, Error)) return false;
-  if (!MakeCellFont(square, Cells, Error)) return false;
-  if (latin.Width != square.Width || latin.Height != square.Height) {
+  TPsfFont Square, Latin;
+  if (!LoadPsf(kSquareFontPath, Square, Error) || !LoadPsf(kLatinFontPath, Latin, Error)) return false;
+  if (!MakeCellFont(Square, Cells, Error)) return false;
+  if (Latin.Width != Square.Width || Latin.Height != Square.Height) {
     Error = "the Latin-1 font's glyph size differs";
     return false;
   }
-  for (const TPatch& patch : kCp437Patches) {
-    const int glyph = latin.FindGlyph(patch.CodePoint);
-    if (glyph < 0) {
+  for (const TPatch& Patch : kCp437Patches) {
+    const int Glyph = Latin.FindGlyph(Patch.CodePoint);
+    if (Glyph < 0) {
       Error = "the Latin-1 font lacks a code-page-437 glyph";
       return false;
     }
-    CopyGlyph(latin, glyph, Cells, patch.Code);
+    CopyGlyph(Latin, Glyph, Cells, Patch.Code);
   }
   return true;
 }
 
 void PaintCells(const TCellFont& Font, const TCharInfo* Cells, int Scale, std::uint32_t* Pixels, int Pitch) {
-  const int cellWidth = Font.Width * Scale;
-  const int cellHeight = Font.Height * Scale;
-  for (int row = 0; row < kConsoleHeight; ++row) {
-    for (int column = 0; column < kConsoleWidth; ++column) {
-      const TCharInfo& cell = Cells[row * kConsoleWidth + column];
-      const int glyph = cell.Char & 0xFF;
-      const std::uint32_t fore = kOpaque | PaletteWord(cell.Attributes & kForeMask);
-      const std::uint32_t back = kOpaque | PaletteWord((cell.Attributes >> kBackShift) & kForeMask);
-      std::uint32_t* origin = Pixels + static_cast<std::ptrdiff_t>(row) * cellHeight * Pitch + column * cellWidth;
-      for (int y = 0; y < cellHeight; ++y)
-        for (int x = 0; x < cellWidth; ++x)
-          origin[static_cast<std::ptrdiff_t>(y) * Pitch + x] = Font.IsInk(glyph, x / Scale, y / Scale) ? fore : back;
+  const int CellWidth = Font.Width * Scale;
+  const int CellHeight = Font.Height * Scale;
+  for (int Row = 0; Row < kConsoleHeight; ++Row) {
+    for (int Column = 0; Column < kConsoleWidth; ++Column) {
+      const TCharInfo& Cell = Cells[Row * kConsoleWidth + Column];
+      const int Glyph = Cell.Char & 0xFF;
+      const std::uint32_t Fore = kOpaque | PaletteWord(Cell.Attributes & kForeMask);
+      const std::uint32_t Back = kOpaque | PaletteWord((Cell.Attributes >> kBackShift) & kForeMask);
+      std::uint32_t* Origin = Pixels + static_cast<std::ptrdiff_t>(Row) * CellHeight * Pitch + Column * CellWidth;
+      for (int Y = 0; Y < CellHeight; ++Y)
+        for (int X = 0; X < CellWidth; ++X)
+          Origin[static_cast<std::ptrdiff_t>(Y) * Pitch + X] = Font.IsInk(Glyph, X / Scale, Y / Scale) ? Fore : Back;
     }
   }
 }

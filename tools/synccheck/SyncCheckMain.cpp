@@ -30,16 +30,16 @@ constexpr const char* kUsage =
     "or when the music cannot be played, 2 a usage error.\n";
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == "--help") {
+int main(int Argc, char** Argv) {
+  if (Argc > 1 && std::string(Argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc > 2) return UsageError("synccheck", "at most one argument, the seconds");
+  if (Argc > 2) return UsageError("synccheck", "at most one argument, the seconds");
   double Seconds = kDefaultSeconds;
-  if (argc > 1) {
-    const auto Parsed = ParseDecimal(argv[1], kMinSeconds, kMaxSeconds);
-    if (!Parsed) return UsageError("synccheck", DecimalReason("SECONDS", kMinSeconds, kMaxSeconds, argv[1]));
+  if (Argc > 1) {
+    const auto Parsed = ParseDecimal(Argv[1], kMinSeconds, kMaxSeconds);
+    if (!Parsed) return UsageError("synccheck", DecimalReason("SECONDS", kMinSeconds, kMaxSeconds, Argv[1]));
     Seconds = *Parsed;
   }
   // A failure has said why (and with no sound device, how to play silently).
