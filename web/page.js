@@ -242,6 +242,7 @@ function runProgram(archive, wasm) {
     print: say,
     printErr: (line) => console.warn(line),
     onExit: () => { page.ended = true; },
+    onAbort: () => fail('The program stopped on an internal error; reloading the page starts it again.'),
     preRun: [() => FS.writeFile('quil9inv', archive)],
   };
   const program = document.createElement('script');
