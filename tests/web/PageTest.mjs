@@ -247,8 +247,11 @@ async function openPage(browser, url, viewport, problems, fetchesFail = false) {
 
 // Waits for the page to reach a state; a page that never does fails the check.
 async function reaches(page, what, fn, ...args) {
+  return reachesWithin(kWaitMs, page, what, fn, ...args);
+}
+async function reachesWithin(timeout, page, what, fn, ...args) {
   try {
-    await page.waitForFunction(fn, { timeout: kWaitMs, polling: 20 }, ...args);
+    await page.waitForFunction(fn, { timeout, polling: 20 }, ...args);
     return true;
   } catch {
     check(false, `never ${what}`);
@@ -300,7 +303,10 @@ async function show(browser, base) {
 
   const seen = [];
   const photograph = async (name, tick) => {
-    if (!(await reaches(page, `tick ${tick}`, (t) => window.quil9.page.shownTick >= t, tick))) return;
+    // The show's own time to that tick, and then the usual wait.
+    const ahead = tick - (await page.evaluate(() => window.quil9.page.shownTick));
+    if (!(await reachesWithin(kWaitMs + Math.max(0, ahead) * 1000 / kTickRate, page, `tick ${tick}`,
+      (t) => window.quil9.page.shownTick >= t, tick))) return;
     const box = await page.$eval('#picture', (e) => { const r = e.getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
     const before = await page.evaluate(() => window.quil9.page.shownTick);
     const shot = await page.screenshot({ clip: { x: box[0], y: box[1], width: box[2], height: box[3] } });
