@@ -27,78 +27,78 @@ std::vector<std::uint8_t> NearestMixTable() {
     int R, G, B;
     std::uint8_t Glyph, Attribute;
   };
-  std::vector<TMix> mixes;
-  for (int fg = 0; fg < 16; ++fg) {
-    mixes.push_back({kPalette[fg][0], kPalette[fg][1], kPalette[fg][2], kFull, static_cast<std::uint8_t>(fg)});
-    for (int bg = 0; bg < 8 && fg >= 8; ++bg)
-      for (int s = 0; s < 3; ++s) {
-        auto mix = [&](int ch) { return (kPalette[bg][ch] * (3 - s) + kPalette[fg][ch] * (s + 1)) / 4; };
-        mixes.push_back({mix(0), mix(1), mix(2), kShades[s], static_cast<std::uint8_t>(bg << 4 | fg)});
+  std::vector<TMix> Mixes;
+  for (int Fg = 0; Fg < 16; ++Fg) {
+    Mixes.push_back({kPalette[Fg][0], kPalette[Fg][1], kPalette[Fg][2], kFull, static_cast<std::uint8_t>(Fg)});
+    for (int Bg = 0; Bg < 8 && Fg >= 8; ++Bg)
+      for (int S = 0; S < 3; ++S) {
+        auto Mix = [&](int Ch) { return (kPalette[Bg][Ch] * (3 - S) + kPalette[Fg][Ch] * (S + 1)) / 4; };
+        Mixes.push_back({Mix(0), Mix(1), Mix(2), kShades[S], static_cast<std::uint8_t>(Bg << 4 | Fg)});
       }
   }
-  std::vector<std::uint8_t> v(kRecordSize);
-  for (std::size_t i = 0; i < kRecordSize / 2; ++i) {
-    const int r = static_cast<int>(i >> 14) * 2 + 1, g = static_cast<int>((i >> 7) & 127) * 2 + 1,
-              b = static_cast<int>(i & 127) * 2 + 1;
-    int best = 1 << 30;
-    const TMix* choice = &mixes[0];
-    for (const TMix& m : mixes) {
-      const int d = (m.R - r) * (m.R - r) + (m.G - g) * (m.G - g) + (m.B - b) * (m.B - b);
-      if (d < best) best = d, choice = &m;
+  std::vector<std::uint8_t> V(kRecordSize);
+  for (std::size_t I = 0; I < kRecordSize / 2; ++I) {
+    const int R = static_cast<int>(I >> 14) * 2 + 1, G = static_cast<int>((I >> 7) & 127) * 2 + 1,
+              B = static_cast<int>(I & 127) * 2 + 1;
+    int Best = 1 << 30;
+    const TMix* Choice = &Mixes[0];
+    for (const TMix& M : Mixes) {
+      const int D = (M.R - R) * (M.R - R) + (M.G - G) * (M.G - G) + (M.B - B) * (M.B - B);
+      if (D < Best) Best = D, Choice = &M;
     }
-    v[2 * i] = choice->Glyph;
-    v[2 * i + 1] = choice->Attribute;
+    V[2 * I] = Choice->Glyph;
+    V[2 * I + 1] = Choice->Attribute;
   }
-  return v;
+  return V;
 }
 
 // A harder case: the same kind of pairs with much noise, packing only about 5:1.
 std::vector<std::uint8_t> NoisyTable() {
-  std::vector<std::uint8_t> v(kRecordSize);
-  std::uint32_t x = 12345;
-  for (std::size_t i = 0; i < v.size(); i += 2) {
-    x = x * 1664525u + 1013904223u;
-    v[i] = static_cast<std::uint8_t>((x >> 28) < 3 ? 0xB0 + (x >> 30) : 0xDB);
-    v[i + 1] = static_cast<std::uint8_t>((i >> 9) ^ ((x >> 20) & 1));
+  std::vector<std::uint8_t> V(kRecordSize);
+  std::uint32_t X = 12345;
+  for (std::size_t I = 0; I < V.size(); I += 2) {
+    X = X * 1664525u + 1013904223u;
+    V[I] = static_cast<std::uint8_t>((X >> 28) < 3 ? 0xB0 + (X >> 30) : 0xDB);
+    V[I + 1] = static_cast<std::uint8_t>((I >> 9) ^ ((X >> 20) & 1));
   }
-  return v;
+  return V;
 }
 
 const std::string& ArchivePath() {
-  static const std::string path = [] {
-    const std::string p = std::string(Q9_BINARY_DIR) + "/bench-archive.kxdb";
-    TKXDataWriter w;
-    const std::vector<std::uint8_t> table = NearestMixTable(), noisy = NoisyTable();
-    w.Add("table.data", 0, 0, table);
-    w.Add("secure-table.data", 0, 0, table, &kSecure);
-    w.Add("noisy.data", 0, 0, noisy);
-    if (!w.SaveToFile(p)) std::fprintf(stderr, "cannot write %s\n", p.c_str());
-    return p;
+  static const std::string Path = [] {
+    const std::string P = std::string(Q9_BINARY_DIR) + "/bench-archive.kxdb";
+    TKXDataWriter W;
+    const std::vector<std::uint8_t> Table = NearestMixTable(), Noisy = NoisyTable();
+    W.Add("table.data", 0, 0, Table);
+    W.Add("secure-table.data", 0, 0, Table, &kSecure);
+    W.Add("noisy.data", 0, 0, Noisy);
+    if (!W.SaveToFile(P)) std::fprintf(stderr, "cannot write %s\n", P.c_str());
+    return P;
   }();
-  return path;
+  return Path;
 }
 
-void ReadRecord(benchmark::State& state, const char* key) {
-  TKXDb db;
-  db.SetFileName(ArchivePath());
-  db.OpenMode = opReadOnly;
-  db.SetKey(kSecure.Key);
-  std::vector<std::uint8_t> data;
-  for (auto _ : state) {
-    if (!db.ReadRecordData(key, data)) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(data.data());
+void ReadRecord(benchmark::State& State, const char* Key) {
+  TKXDb Db;
+  Db.SetFileName(ArchivePath());
+  Db.OpenMode = opReadOnly;
+  Db.SetKey(kSecure.Key);
+  std::vector<std::uint8_t> Data;
+  for (auto _ : State) {
+    if (!Db.ReadRecordData(Key, Data)) State.SkipWithError("read failed");
+    benchmark::DoNotOptimize(Data.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordSize));
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * kRecordSize));
 }
 
-void BM_ReadTable4MB(benchmark::State& state) { ReadRecord(state, "table.data"); }
-void BM_ReadSecureTable4MB(benchmark::State& state) { ReadRecord(state, "secure-table.data"); }
-void BM_ReadNoisyTable4MB(benchmark::State& state) { ReadRecord(state, "noisy.data"); }
+void BM_ReadTable4MB(benchmark::State& State) { ReadRecord(State, "table.data"); }
+void BM_ReadSecureTable4MB(benchmark::State& State) { ReadRecord(State, "secure-table.data"); }
+void BM_ReadNoisyTable4MB(benchmark::State& State) { ReadRecord(State, "noisy.data"); }
 
-void BM_MD5Of4MB(benchmark::State& state) {
-  const std::vector<std::uint8_t> data = NoisyTable();
-  for (auto _ : state) benchmark::DoNotOptimize(MD5Digest(data.data(), data.size()));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kRecordSize));
+void BM_MD5Of4MB(benchmark::State& State) {
+  const std::vector<std::uint8_t> Data = NoisyTable();
+  for (auto _ : State) benchmark::DoNotOptimize(MD5Digest(Data.data(), Data.size()));
+  State.SetBytesProcessed(static_cast<std::int64_t>(State.iterations() * kRecordSize));
 }
 }  // namespace
 

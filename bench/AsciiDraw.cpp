@@ -11,37 +11,37 @@ namespace {
 void FillTables() {
   // Neighbouring colours share cells, as in generated tables, so that flat
   // and slowly varying areas refine.
-  for (std::size_t i = 0; i < kTableEntries; ++i) {
-    const std::size_t cell = (i >> 3) ^ (i >> 10) ^ (i >> 17);
-    BasicTable[2 * i] = static_cast<std::uint8_t>(cell);
-    BasicTable[2 * i + 1] = static_cast<std::uint8_t>(cell >> 8);
-    RefinedTable[2 * i] = static_cast<std::uint8_t>(cell + 1);
-    RefinedTable[2 * i + 1] = static_cast<std::uint8_t>(cell >> 8);
+  for (std::size_t I = 0; I < kTableEntries; ++I) {
+    const std::size_t Cell = (I >> 3) ^ (I >> 10) ^ (I >> 17);
+    BasicTable[2 * I] = static_cast<std::uint8_t>(Cell);
+    BasicTable[2 * I + 1] = static_cast<std::uint8_t>(Cell >> 8);
+    RefinedTable[2 * I] = static_cast<std::uint8_t>(Cell + 1);
+    RefinedTable[2 * I + 1] = static_cast<std::uint8_t>(Cell >> 8);
   }
 }
 
 void PaintPicture(TEmuSurface& Surface) {
-  for (int y = 0; y < kConsoleHeight; ++y) {
-    std::uint32_t* row = Surface.ScanLine(y);
-    for (int x = 0; x < kConsoleWidth; ++x) {
-      const auto r = static_cast<std::uint32_t>(x * 255 / 79), g = static_cast<std::uint32_t>(y * 255 / 49);
-      const auto b = static_cast<std::uint32_t>((x + y) * 2);
-      std::uint32_t pixel = 0xFF000000u | (r << 16) | (g << 8) | b;
-      if ((x / 10 + y / 10) % 3 == 0) pixel = 0xFFE03020u;  // flat patches
-      if ((x * 7 + y * 3) % 23 == 0) pixel = 0xFF000000u;   // black specks
-      row[x] = pixel;
+  for (int Y = 0; Y < kConsoleHeight; ++Y) {
+    std::uint32_t* Row = Surface.ScanLine(Y);
+    for (int X = 0; X < kConsoleWidth; ++X) {
+      const auto R = static_cast<std::uint32_t>(X * 255 / 79), G = static_cast<std::uint32_t>(Y * 255 / 49);
+      const auto B = static_cast<std::uint32_t>((X + Y) * 2);
+      std::uint32_t Pixel = 0xFF000000u | (R << 16) | (G << 8) | B;
+      if ((X / 10 + Y / 10) % 3 == 0) Pixel = 0xFFE03020u;  // flat patches
+      if ((X * 7 + Y * 3) % 23 == 0) Pixel = 0xFF000000u;   // black specks
+      Row[X] = Pixel;
     }
   }
 }
 
 void BM_Convert(benchmark::State& State) {
   FillTables();
-  std::vector<TCharInfo> cells(kConsoleCells, TCharInfo{0x20, 0x07});
-  TAsciiDevice device(cells.data());
-  PaintPicture(device.Surface());
+  std::vector<TCharInfo> Cells(kConsoleCells, TCharInfo{0x20, 0x07});
+  TAsciiDevice Device(Cells.data());
+  PaintPicture(Device.Surface());
   for (auto _ : State) {
-    device.Convert();
-    benchmark::DoNotOptimize(cells.data());
+    Device.Convert();
+    benchmark::DoNotOptimize(Cells.data());
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * kConsoleCells);

@@ -15,21 +15,21 @@ namespace {
 constexpr int kSpan = 160;
 
 std::vector<std::uint32_t> RandomPixels(int Count, unsigned Seed) {
-  std::mt19937 rng(Seed);
-  std::vector<std::uint32_t> v(static_cast<std::size_t>(Count));
-  for (auto& p : v) p = static_cast<std::uint32_t>(rng());
-  return v;
+  std::mt19937 Rng(Seed);
+  std::vector<std::uint32_t> V(static_cast<std::size_t>(Count));
+  for (auto& P : V) P = static_cast<std::uint32_t>(Rng());
+  return V;
 }
 
 void RowSpan(benchmark::State& State) {
-  const auto flags = static_cast<std::uint16_t>(State.range(0));
+  const auto Flags = static_cast<std::uint16_t>(State.range(0));
   // One tint along the row (the common case) or a ramp.
-  const std::uint32_t right = State.range(1) ? 0x40FF2010u : 0xFF80C0E0u;
-  const TRowSpanProc span = SelectRowSpan(flags);
-  const std::vector<std::uint32_t> tex = RandomPixels(256, 1);
-  std::vector<std::uint32_t> dest = RandomPixels(kSpan, 2);
+  const std::uint32_t Right = State.range(1) ? 0x40FF2010u : 0xFF80C0E0u;
+  const TRowSpanProc Span = SelectRowSpan(Flags);
+  const std::vector<std::uint32_t> Tex = RandomPixels(256, 1);
+  std::vector<std::uint32_t> Dest = RandomPixels(kSpan, 2);
   for (auto _ : State) {
-    span(dest.data(), tex.data(), kSpan, 0x8000, 0x13333, 0xFF80C0E0u, right);
+    Span(Dest.data(), Tex.data(), kSpan, 0x8000, 0x13333, 0xFF80C0E0u, Right);
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * kSpan);
@@ -40,11 +40,11 @@ BENCHMARK(RowSpan)
                    {0, 1}});
 
 void MapSpan(benchmark::State& State) {
-  const TMapSpanProc span = SelectMapSpan(kFlagsTintedBlend);
-  const std::vector<std::uint32_t> tex = RandomPixels(256 * 256, 1);
-  std::vector<std::uint32_t> dest = RandomPixels(kSpan, 2);
+  const TMapSpanProc Span = SelectMapSpan(kFlagsTintedBlend);
+  const std::vector<std::uint32_t> Tex = RandomPixels(256 * 256, 1);
+  std::vector<std::uint32_t> Dest = RandomPixels(kSpan, 2);
   for (auto _ : State) {
-    span(dest.data(), tex.data(), kSpan, 0x8000, 0x40000, 0x13333, 0x9999, 256 * 4, 0xFF80C0E0u, 0x40FF2010u);
+    Span(Dest.data(), Tex.data(), kSpan, 0x8000, 0x40000, 0x13333, 0x9999, 256 * 4, 0xFF80C0E0u, 0x40FF2010u);
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * kSpan);
@@ -52,34 +52,34 @@ void MapSpan(benchmark::State& State) {
 BENCHMARK(MapSpan);
 
 void LoadSheet(TEmuSurface& Sheet, int Width, int Height, int Pattern) {
-  TMemoryStreamEx s;
-  const std::uint8_t format = pfA8R8G8B8;
-  s.Write(&format, 1);
-  WriteInt32(s, Pattern);
-  WriteInt32(s, Pattern);
-  const std::uint8_t skipped[12] = {};
-  s.Write(skipped, sizeof skipped);
-  WriteInt32(s, Width);
-  WriteInt32(s, Height);
-  WriteInt32(s, 1);
-  const std::vector<std::uint32_t> px = RandomPixels(Width * Height, 3);
-  s.Write(px.data(), px.size() * 4);
-  s.Rewind();
-  if (!Sheet.LoadFromStream(s)) std::abort();
+  TMemoryStreamEx S;
+  const std::uint8_t Format = pfA8R8G8B8;
+  S.Write(&Format, 1);
+  WriteInt32(S, Pattern);
+  WriteInt32(S, Pattern);
+  const std::uint8_t Skipped[12] = {};
+  S.Write(Skipped, sizeof Skipped);
+  WriteInt32(S, Width);
+  WriteInt32(S, Height);
+  WriteInt32(S, 1);
+  const std::vector<std::uint32_t> Px = RandomPixels(Width * Height, 3);
+  S.Write(Px.data(), Px.size() * 4);
+  S.Rewind();
+  if (!Sheet.LoadFromStream(S)) std::abort();
 }
 
 void FullSurfaceQuad(benchmark::State& State) {
-  const bool rotated = State.range(0) != 0;
+  const bool Rotated = State.range(0) != 0;
   // Four corner colours, or one (pictures and fades).
-  const TColor4 colors =
+  const TColor4 Colors =
       State.range(1) ? Color4(0xFFFFFFFFu, 0xFF8080FFu, 0xFF80FF80u, 0xFFFF8080u) : Color4(0xFFFFFFFFu);
-  TEmuSurface canvas, tex;
-  canvas.SetSize(160, 100);
-  LoadSheet(tex, 160, 100, 0);
-  const TQuad rect = RectQuad(0, 0, 160, 100);
-  const TQuad quad = rotated ? TQuad{{rect.Corners[1], rect.Corners[2], rect.Corners[3], rect.Corners[0]}} : rect;
+  TEmuSurface Canvas, Tex;
+  Canvas.SetSize(160, 100);
+  LoadSheet(Tex, 160, 100, 0);
+  const TQuad Rect = RectQuad(0, 0, 160, 100);
+  const TQuad Quad = Rotated ? TQuad{{Rect.Corners[1], Rect.Corners[2], Rect.Corners[3], Rect.Corners[0]}} : Rect;
   for (auto _ : State) {
-    canvas.DrawTexQuad(tex, quad, colors, FullPattern, kFlagsTintedBlend);
+    Canvas.DrawTexQuad(Tex, Quad, Colors, FullPattern, kFlagsTintedBlend);
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * 160 * 100);
@@ -87,16 +87,16 @@ void FullSurfaceQuad(benchmark::State& State) {
 BENCHMARK(FullSurfaceQuad)->ArgNames({"general", "ramp"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void GlyphQuads(benchmark::State& State) {
-  TEmuSurface display, sheet;
-  display.SetSize(80, 50);
-  LoadSheet(sheet, 256, 256, 16);
-  std::mt19937 rng(4);
-  std::vector<TQuad> quads;
-  for (int i = 0; i < 100; ++i)
-    quads.push_back(RectQuad(static_cast<int>(rng() % 90) - 8, static_cast<int>(rng() % 60) - 8, 16, 16));
+  TEmuSurface Display, Sheet;
+  Display.SetSize(80, 50);
+  LoadSheet(Sheet, 256, 256, 16);
+  std::mt19937 Rng(4);
+  std::vector<TQuad> Quads;
+  for (int I = 0; I < 100; ++I)
+    Quads.push_back(RectQuad(static_cast<int>(Rng() % 90) - 8, static_cast<int>(Rng() % 60) - 8, 16, 16));
   for (auto _ : State) {
-    for (int i = 0; i < 100; ++i)
-      display.DrawTexQuad(sheet, quads[i], Color4(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF4080C0u, 0xFF4080C0u), PatternRect(i),
+    for (int I = 0; I < 100; ++I)
+      Display.DrawTexQuad(Sheet, Quads[I], Color4(0xFFFFFFFFu, 0xFFFFFFFFu, 0xFF4080C0u, 0xFF4080C0u), PatternRect(I),
                           kFlagsTintedBlend);
     benchmark::ClobberMemory();
   }
@@ -106,13 +106,13 @@ BENCHMARK(GlyphQuads)->Unit(benchmark::kMicrosecond);
 
 // Every 3D part shrinks its canvas and keys the result onto the display.
 void ShrinkAndKey(benchmark::State& State) {
-  TEmuSurface canvas, small, display;
-  LoadSheet(canvas, 160, 100, 0);
-  small.SetSize(80, 50);
-  display.SetSize(80, 50);
+  TEmuSurface Canvas, Small, Display;
+  LoadSheet(Canvas, 160, 100, 0);
+  Small.SetSize(80, 50);
+  Display.SetSize(80, 50);
   for (auto _ : State) {
-    small.StretchSmooth(canvas, 0, 0, 80, 50, 0, 0, 160, 100);
-    display.StretchKeyed(small, 0, 0, 80, 50, 0, 0, 80, 50);
+    Small.StretchSmooth(Canvas, 0, 0, 80, 50, 0, 0, 160, 100);
+    Display.StretchKeyed(Small, 0, 0, 80, 50, 0, 0, 80, 50);
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * 80 * 50);

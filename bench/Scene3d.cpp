@@ -16,15 +16,15 @@ constexpr int kVectors = 8192;
 void TransformBatch(benchmark::State& State, bool UseSSE) {
   DetectCPUFeatures();
   CPUFeatures.HasSSE2 = CPUFeatures.HasSSE2 && UseSSE;
-  std::vector<TVector4> src(kVectors), dest(kVectors);
-  for (int i = 0; i < kVectors; ++i) src[static_cast<std::size_t>(i)] = Vector4(static_cast<float>(i), 1, -2);
-  TFluxMatrix m;
-  m.RotateX(0.4);
-  m.RotateY(1.3);
-  m.Translate(5, 6, 7);
+  std::vector<TVector4> Src(kVectors), Dest(kVectors);
+  for (int I = 0; I < kVectors; ++I) Src[static_cast<std::size_t>(I)] = Vector4(static_cast<float>(I), 1, -2);
+  TFluxMatrix M;
+  M.RotateX(0.4);
+  M.RotateY(1.3);
+  M.Translate(5, 6, 7);
   for (auto _ : State) {
-    TransformVectors(src.data(), dest.data(), kVectors / 2, m.Matrix());
-    benchmark::DoNotOptimize(dest.data());
+    TransformVectors(Src.data(), Dest.data(), kVectors / 2, M.Matrix());
+    benchmark::DoNotOptimize(Dest.data());
     benchmark::ClobberMemory();
   }
   State.SetItemsProcessed(State.iterations() * kVectors);
@@ -33,28 +33,28 @@ BENCHMARK_CAPTURE(TransformBatch, FourWide, true);
 BENCHMARK_CAPTURE(TransformBatch, Scalar, false);
 
 void SceneFrame(benchmark::State& State) {
-  auto sphere = MakeSphere(20, 11, 12);
-  TFluxScene scene;
-  scene.Lights.Add(TFluxLight{Vector4(-80, 90, -120), 0.1, 600, 0x00FFE0C0, 0x00FFFFFF});
-  TEmuSurface canvas;
-  canvas.SetSize(160, 100);
-  TFluxMatrix world, view;
-  view.LookAt(Vector4(0, 40, -160), OriginVector4, AxisYVector4);
-  double spin = 0;
+  auto Sphere = MakeSphere(20, 11, 12);
+  TFluxScene Scene;
+  Scene.Lights.Add(TFluxLight{Vector4(-80, 90, -120), 0.1, 600, 0x00FFE0C0, 0x00FFFFFF});
+  TEmuSurface Canvas;
+  Canvas.SetSize(160, 100);
+  TFluxMatrix World, View;
+  View.LookAt(Vector4(0, 40, -160), OriginVector4, AxisYVector4);
+  double Spin = 0;
   for (auto _ : State) {
-    canvas.Clear(0xFF000000);
-    scene.Clear();
-    for (int i = 0; i < 20; ++i) {
-      world.LoadIdentity();
-      world.Translate(60, 0, 0);
-      world.RotateY(spin + i * 0.314159);
-      world.RotateX(0.2 * (i % 3));
-      scene.AddMesh(*sphere, world.Matrix(), 0x00C0C0FF);
+    Canvas.Clear(0xFF000000);
+    Scene.Clear();
+    for (int I = 0; I < 20; ++I) {
+      World.LoadIdentity();
+      World.Translate(60, 0, 0);
+      World.RotateY(Spin + I * 0.314159);
+      World.RotateX(0.2 * (I % 3));
+      Scene.AddMesh(*Sphere, World.Matrix(), 0x00C0C0FF);
     }
-    scene.Transform(view.Matrix());
-    scene.Render(canvas);
-    benchmark::DoNotOptimize(canvas.Bits());
-    spin += 0.01;
+    Scene.Transform(View.Matrix());
+    Scene.Render(Canvas);
+    benchmark::DoNotOptimize(Canvas.Bits());
+    Spin += 0.01;
   }
 }
 BENCHMARK(SceneFrame)->Unit(benchmark::kMicrosecond);

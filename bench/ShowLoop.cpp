@@ -107,27 +107,27 @@ int Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int Argc, char** Argv) {
   int Loops = 3, Stride = 1;
   std::int32_t From = 0, To = kLoopTicks - 1;
   std::string Archive = Q9_BINARY_DIR "/quil9inv";
-  for (int I = 1; I < argc; ++I) {
-    const std::string Arg = argv[I];
+  for (int I = 1; I < Argc; ++I) {
+    const std::string Arg = Argv[I];
     if (Arg == "--help") {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (I + 1 >= argc) return Usage();
+    if (I + 1 >= Argc) return Usage();
     if (Arg == "--loops") {
-      Loops = std::atoi(argv[++I]);
+      Loops = std::atoi(Argv[++I]);
     } else if (Arg == "--stride") {
-      Stride = std::atoi(argv[++I]);
+      Stride = std::atoi(Argv[++I]);
     } else if (Arg == "--from") {
-      From = std::atoi(argv[++I]);
+      From = std::atoi(Argv[++I]);
     } else if (Arg == "--to") {
-      To = std::atoi(argv[++I]);
+      To = std::atoi(Argv[++I]);
     } else if (Arg == "--archive") {
-      Archive = argv[++I];
+      Archive = Argv[++I];
     } else {
       return Usage();
     }

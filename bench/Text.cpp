@@ -23,49 +23,49 @@ struct TCreditsFrame {
 
   TCreditsFrame() {
     Fonts = &FontList;
-    for (const auto& record : BuildFontRecords()) {
-      TMemoryStreamEx s;
-      s.Write(record.second.data(), record.second.size());
-      s.Rewind();
-      if (!FontList.Add()->LoadFromStream(s)) throw std::runtime_error("font did not load");
+    for (const auto& Record : BuildFontRecords()) {
+      TMemoryStreamEx S;
+      S.Write(Record.second.data(), Record.second.size());
+      S.Rewind();
+      if (!FontList.Add()->LoadFromStream(S)) throw std::runtime_error("font did not load");
     }
     Script->Setup();
     Dest.SetSize(80, 50);
-    for (int i = 0; i < Script->Script.Count(); ++i) {
-      const TLetterObject& l = Script->Script.Letters(i);
-      TLetterKey best = l.Keys().front();
-      for (const TLetterKey& k : l.Keys())
-        if ((k.TopColor >> 24) > (best.TopColor >> 24)) best = k;
-      Shown.push_back(best);
+    for (int I = 0; I < Script->Script.Count(); ++I) {
+      const TLetterObject& L = Script->Script.Letters(I);
+      TLetterKey Best = L.Keys().front();
+      for (const TLetterKey& K : L.Keys())
+        if ((K.TopColor >> 24) > (Best.TopColor >> 24)) Best = K;
+      Shown.push_back(Best);
     }
   }
   ~TCreditsFrame() { Fonts = nullptr; }
 };
 
 void BM_CreditsEveryLetter(benchmark::State& State) {
-  TCreditsFrame f;
-  TLetterKey state;
-  std::int32_t t = 0;
+  TCreditsFrame F;
+  TLetterKey LetterState;
+  std::int32_t T = 0;
   for (auto _ : State) {
-    f.Dest.Clear(0xFF000000);
-    for (int i = 0; i < f.Script->Script.Count(); ++i) {
-      const TLetterObject& l = f.Script->Script.Letters(i);
-      benchmark::DoNotOptimize(l.Evaluate(t, state));
-      TLetterScript::DrawLetter(f.Dest, l, f.Shown[static_cast<std::size_t>(i)]);
+    F.Dest.Clear(0xFF000000);
+    for (int I = 0; I < F.Script->Script.Count(); ++I) {
+      const TLetterObject& L = F.Script->Script.Letters(I);
+      benchmark::DoNotOptimize(L.Evaluate(T, LetterState));
+      TLetterScript::DrawLetter(F.Dest, L, F.Shown[static_cast<std::size_t>(I)]);
     }
-    t = (t + 7) % 2304;
+    T = (T + 7) % 2304;
     benchmark::ClobberMemory();
   }
-  State.counters["letters"] = f.Script->Script.Count();
+  State.counters["letters"] = F.Script->Script.Count();
 }
 BENCHMARK(BM_CreditsEveryLetter);
 
 // The script as the show draws it, at a moment with zooming names.
 void BM_CreditsRenderZoom(benchmark::State& State) {
-  TCreditsFrame f;
+  TCreditsFrame F;
   for (auto _ : State) {
-    f.Dest.Clear(0xFF000000);
-    f.Script->Script.Render(f.Dest, 205);
+    F.Dest.Clear(0xFF000000);
+    F.Script->Script.Render(F.Dest, 205);
     benchmark::ClobberMemory();
   }
 }

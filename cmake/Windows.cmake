@@ -14,7 +14,8 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/quil9inv
 add_custom_target(content ALL DEPENDS ${CMAKE_BINARY_DIR}/quil9inv)
 
 add_subdirectory(audio)
-foreach(tool common capture kxdb synccheck)
+add_subdirectory(content/common)
+foreach(tool capture kxdb synccheck)
   add_subdirectory(tools/${tool})
 endforeach()
 if(Q9_TESTS)

@@ -32,42 +32,42 @@ private:
 };
 
 void CheckLoad(bool Loaded, std::uint64_t Before, const TStreamEx& Stream) {
-  const std::uint64_t expected = std::min<std::uint64_t>(Stream.Size(), Before + kTableBytes);
-  if (Loaded != (Stream.Size() - Before >= kTableBytes) || Stream.Position() != expected) std::abort();
+  const std::uint64_t Expected = std::min<std::uint64_t>(Stream.Size(), Before + kTableBytes);
+  if (Loaded != (Stream.Size() - Before >= kTableBytes) || Stream.Position() != Expected) std::abort();
 }
 
 bool IsEntry(const TCharInfo& Cell, const std::uint8_t* Table, std::uint32_t Pixel) {
-  const std::uint8_t* entry = Table + PixelTableIndex(Pixel) * kTableEntryBytes;
-  return (Cell.Char & kGlyphBits) == entry[0] && Cell.Attributes == entry[1];
+  const std::uint8_t* Entry = Table + PixelTableIndex(Pixel) * kTableEntryBytes;
+  return (Cell.Char & kGlyphBits) == Entry[0] && Cell.Attributes == Entry[1];
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size == 0) return 0;
   // The first byte picks the piece size, 1 to 256 bytes, or whole reads.
-  const std::size_t piece = Data[0] == 0 ? kTableBytes : std::size_t{Data[0]};
-  TPiecewiseStream stream(piece);
-  stream.Write(Data + 1, Size - 1);
-  stream.Rewind();
-  CheckLoad(LoadBasicTable(stream), 0, stream);
-  const std::uint64_t refinedStart = stream.Position();
-  CheckLoad(LoadRefinedTable(stream), refinedStart, stream);
+  const std::size_t Piece = Data[0] == 0 ? kTableBytes : std::size_t{Data[0]};
+  TPiecewiseStream Stream(Piece);
+  Stream.Write(Data + 1, Size - 1);
+  Stream.Rewind();
+  CheckLoad(LoadBasicTable(Stream), 0, Stream);
+  const std::uint64_t RefinedStart = Stream.Position();
+  CheckLoad(LoadRefinedTable(Stream), RefinedStart, Stream);
 
-  static TCharInfo cells[kWidth * kHeight];
-  static TAsciiDevice device(cells);
+  static TCharInfo Cells[kWidth * kHeight];
+  static TAsciiDevice Device(Cells);
   constexpr TCharInfo kBlank{' ', 7};
-  std::fill(std::begin(cells), std::end(cells), kBlank);
-  TEmuSurface& surface = device.Surface();
-  const std::size_t pixelBytes = std::min<std::size_t>(Size, kWidth * kHeight * sizeof(std::uint32_t));
-  surface.Clear(0);
-  std::memcpy(surface.Bits(), Data, pixelBytes);
-  device.Convert();
-  for (int i = 0; i < kWidth * kHeight; ++i) {
-    const std::uint32_t p = surface.Bits()[i];
-    const TCharInfo& c = cells[i];
-    const bool black = (p & kColourBits) == 0;
-    if (black ? (c.Char != kBlank.Char || c.Attributes != kBlank.Attributes)
-              : !IsEntry(c, BasicTable, p) && !IsEntry(c, RefinedTable, p))
+  std::fill(std::begin(Cells), std::end(Cells), kBlank);
+  TEmuSurface& Surface = Device.Surface();
+  const std::size_t PixelBytes = std::min<std::size_t>(Size, kWidth * kHeight * sizeof(std::uint32_t));
+  Surface.Clear(0);
+  std::memcpy(Surface.Bits(), Data, PixelBytes);
+  Device.Convert();
+  for (int I = 0; I < kWidth * kHeight; ++I) {
+    const std::uint32_t P = Surface.Bits()[I];
+    const TCharInfo& C = Cells[I];
+    const bool Black = (P & kColourBits) == 0;
+    if (Black ? (C.Char != kBlank.Char || C.Attributes != kBlank.Attributes)
+              : !IsEntry(C, BasicTable, P) && !IsEntry(C, RefinedTable, P))
       std::abort();
   }
   return 0;

@@ -14,31 +14,31 @@ namespace {
 constexpr std::int32_t kCanvasWidth = 80, kCanvasHeight = 50;
 
 std::string EveryByte() {
-  std::string text(256, '\0');
-  for (int c = 0; c < 256; ++c) text[static_cast<std::size_t>(c)] = static_cast<char>(c);
-  return text;
+  std::string Text(256, '\0');
+  for (int C = 0; C < 256; ++C) Text[static_cast<std::size_t>(C)] = static_cast<char>(C);
+  return Text;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  TMemoryStreamEx stream;
-  stream.Write(Data, Size);
-  stream.Rewind();
-  TEmuFont font;
-  if (!font.LoadFromStream(stream)) return 0;
+  TMemoryStreamEx Stream;
+  Stream.Write(Data, Size);
+  Stream.Rewind();
+  TEmuFont Font;
+  if (!Font.LoadFromStream(Stream)) return 0;
 
-  static const std::string text = EveryByte();
-  static TEmuSurface canvas;
-  if (canvas.Width() == 0) canvas.SetSize(kCanvasWidth, kCanvasHeight);
+  static const std::string Text = EveryByte();
+  static TEmuSurface Canvas;
+  if (Canvas.Width() == 0) Canvas.SetSize(kCanvasWidth, kCanvasHeight);
   // Shrunk, as set, tied and zoomed; the interleave most texts use.
-  const double scales[] = {0.05, 1.0, 2.5, 16.0};
-  font.SetInterleave(-1);
-  TPointList points;
-  for (const double scale : scales) {
-    font.SetScale(scale);
-    (void)font.TextExtent(text);
-    font.TextPoints(text, -7, 3, points);
-    font.TextOut(canvas, text, -7, 3, 0xFF20C0FFu, 0x80FF2010u);
+  const double Scales[] = {0.05, 1.0, 2.5, 16.0};
+  Font.SetInterleave(-1);
+  TPointList Points;
+  for (const double Scale : Scales) {
+    Font.SetScale(Scale);
+    (void)Font.TextExtent(Text);
+    Font.TextPoints(Text, -7, 3, Points);
+    Font.TextOut(Canvas, Text, -7, 3, 0xFF20C0FFu, 0x80FF2010u);
   }
   return 0;
 }

@@ -11,27 +11,27 @@
 #include "scene3d/FluxScene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
-  TMemoryStreamEx stream;
-  stream.Write(Data, Size);
-  stream.Rewind();
-  TFluxMesh mesh;
-  if (!mesh.LoadFromStream(stream)) return 0;
-  TFluxMesh4 mesh4("");
-  mesh4.ConvertFrom(mesh);
+  TMemoryStreamEx Stream;
+  Stream.Write(Data, Size);
+  Stream.Rewind();
+  TFluxMesh Mesh;
+  if (!Mesh.LoadFromStream(Stream)) return 0;
+  TFluxMesh4 Mesh4("");
+  Mesh4.ConvertFrom(Mesh);
 
-  static TFluxScene scene;
-  static TEmuSurface canvas;
-  if (canvas.Width() == 0) {
-    canvas.SetSize(160, 100);
-    scene.Lights.Add(TFluxLight{Vector4(0, 0, -50), 0.2, 500, 0x00FFFFFF, 0x00FFFFFF});
+  static TFluxScene Scene;
+  static TEmuSurface Canvas;
+  if (Canvas.Width() == 0) {
+    Canvas.SetSize(160, 100);
+    Scene.Lights.Add(TFluxLight{Vector4(0, 0, -50), 0.2, 500, 0x00FFFFFF, 0x00FFFFFF});
   }
-  TFluxMatrix world, view;
-  world.Scale(20, 20, 20);
-  view.LookAt(Vector4(0, 0, -100), OriginVector4, AxisYVector4);
-  scene.Clear();
-  scene.AddMesh(mesh4, world.Matrix(), 0x00C0C0C0);
-  scene.AddMesh(mesh4, view.Matrix(), 0x00408040);
-  scene.Transform(view.Matrix());
-  scene.Render(canvas);
+  TFluxMatrix World, View;
+  World.Scale(20, 20, 20);
+  View.LookAt(Vector4(0, 0, -100), OriginVector4, AxisYVector4);
+  Scene.Clear();
+  Scene.AddMesh(Mesh4, World.Matrix(), 0x00C0C0C0);
+  Scene.AddMesh(Mesh4, View.Matrix(), 0x00408040);
+  Scene.Transform(View.Matrix());
+  Scene.Render(Canvas);
   return 0;
 }

@@ -26,26 +26,26 @@ void RemoveScratch() { ::unlink(ScratchPath.c_str()); }
 
 const std::string& Scratch() {
   if (ScratchPath.empty()) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/q9-fuzz-kxdb-XXXXXX";
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) std::abort();
-    ::close(fd);
-    ScratchPath = pattern;
+    const char* Dir = std::getenv("TMPDIR");
+    std::string Pattern = std::string(Dir && *Dir ? Dir : "/tmp") + "/q9-fuzz-kxdb-XXXXXX";
+    const int Fd = ::mkstemp(Pattern.data());
+    if (Fd < 0) std::abort();
+    ::close(Fd);
+    ScratchPath = Pattern;
     std::atexit(RemoveScratch);
   }
   return ScratchPath;
 }
 
-void ReadAll(TKXDb& db) {
-  std::vector<std::uint8_t> data;
-  std::set<std::int32_t> seen;
-  for (int i = 0; i < db.RecordCount() && seen.size() < kMaxRecordsRead; ++i) {
-    const TRecordInfo info = db.Records()[static_cast<std::size_t>(i)];
-    if (!seen.insert(info.Offset).second) continue;
-    if (db.ReadRecordAt(i, data) == krOk && static_cast<std::int32_t>(data.size()) != info.InflatedSize) std::abort();
-    TMemoryStreamEx stream;
-    if (db.ReadRecord(info.Key, stream) && stream.Size() == 0) std::abort();
+void ReadAll(TKXDb& Db) {
+  std::vector<std::uint8_t> Data;
+  std::set<std::int32_t> Seen;
+  for (int I = 0; I < Db.RecordCount() && Seen.size() < kMaxRecordsRead; ++I) {
+    const TRecordInfo Info = Db.Records()[static_cast<std::size_t>(I)];
+    if (!Seen.insert(Info.Offset).second) continue;
+    if (Db.ReadRecordAt(I, Data) == krOk && static_cast<std::int32_t>(Data.size()) != Info.InflatedSize) std::abort();
+    TMemoryStreamEx Stream;
+    if (Db.ReadRecord(Info.Key, Stream) && Stream.Size() == 0) std::abort();
   }
 }
 }  // namespace
@@ -54,15 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   {
     // A scratch file rewritten in place: no need for the whole-or-nothing
     // writer's flush to disk on every run.
-    std::ofstream file(Scratch(), std::ios::binary | std::ios::trunc);
-    if (!file.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size))) std::abort();
+    std::ofstream File(Scratch(), std::ios::binary | std::ios::trunc);
+    if (!File.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size))) std::abort();
   }
-  TKXDb db;
-  db.SetFileName(Scratch());
-  db.OpenMode = opReadOnly;
-  if (!db.Open()) return 0;
-  ReadAll(db);
-  db.SetKey(kSeedKey);
-  ReadAll(db);
+  TKXDb Db;
+  Db.SetFileName(Scratch());
+  Db.OpenMode = opReadOnly;
+  if (!Db.Open()) return 0;
+  ReadAll(Db);
+  Db.SetKey(kSeedKey);
+  ReadAll(Db);
   return 0;
 }

@@ -30,20 +30,20 @@ std::string ScratchPath;
 std::stringbuf Messages;
 
 std::size_t Count(const std::string& Text, std::string_view Part) {
-  std::size_t n = 0;
-  for (std::size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
-  return n;
+  std::size_t N = 0;
+  for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+  return N;
 }
 
 void RemoveScratch() { ::unlink(ScratchPath.c_str()); }
 
 void MakeScratch() {
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/q9-fuzz-content-XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
-  if (fd < 0) std::abort();
-  ::close(fd);
-  ScratchPath = pattern;
+  const char* Dir = std::getenv("TMPDIR");
+  std::string Pattern = std::string(Dir && *Dir ? Dir : "/tmp") + "/q9-fuzz-content-XXXXXX";
+  const int Fd = ::mkstemp(Pattern.data());
+  if (Fd < 0) std::abort();
+  ::close(Fd);
+  ScratchPath = Pattern;
   std::atexit(RemoveScratch);
 }
 
@@ -52,9 +52,9 @@ void MakeScratch() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   // FatalMessage reads a line: give it the end of input, and keep its text.
-  const int null = ::open("/dev/null", O_RDONLY);
-  if (null < 0 || ::dup2(null, STDIN_FILENO) < 0) std::abort();
-  ::close(null);
+  const int Null = ::open("/dev/null", O_RDONLY);
+  if (Null < 0 || ::dup2(Null, STDIN_FILENO) < 0) std::abort();
+  ::close(Null);
   std::cout.rdbuf(&Messages);
   MakeScratch();
   return 0;
@@ -64,17 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   {
     // A scratch file rewritten in place: no need for the whole-or-nothing
     // writer's flush to disk on every run.
-    std::ofstream file(ScratchPath, std::ios::binary | std::ios::trunc);
-    if (!file.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size))) std::abort();
+    std::ofstream File(ScratchPath, std::ios::binary | std::ios::trunc);
+    if (!File.write(reinterpret_cast<const char*>(Data), static_cast<std::streamsize>(Size))) std::abort();
   }
-  TGlobals globals;
+  TGlobals Globals;
   DemoMain->Archive().SetFileName(ScratchPath);
   Messages.str("");
-  const bool loaded = DemoMain->LoadContent();
-  const std::string said = Messages.str();
+  const bool Loaded = DemoMain->LoadContent();
+  const std::string Said = Messages.str();
   // Success means every mesh is in its place.
-  if (loaded && (FluxMeshes->Count() != kMeshCount || !said.empty())) std::abort();
-  if (!loaded && Count(said, kPrompt) > 1) std::abort();
+  if (Loaded && (FluxMeshes->Count() != kMeshCount || !Said.empty())) std::abort();
+  if (!Loaded && Count(Said, kPrompt) > 1) std::abort();
   DemoMain->FreeMusic();
   // The library stays loaded, as in the program, but gives its device back
   // for the next input.

@@ -7,6 +7,7 @@
 #include "MeshRecords.h"
 #include "common/PngWriter.h"
 #include "common/ToolArgs.h"
+#include "platform/ProgramOutput.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxMeshes4.h"
@@ -226,10 +227,11 @@ void DrawSheet(const std::vector<std::unique_ptr<TFluxMesh4>>& Meshes, TSheet& S
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "meshsheet"));
   const char* Out = "meshsheet.png";
-  for (int I = 1; I < argc; ++I) {
-    const std::string Arg = argv[I];
+  for (int I = 1; I < Argc; ++I) {
+    const std::string Arg = Argv[I];
     if (Arg == "--help") {
       std::printf(
           "usage: meshsheet [--detail=N] [OUT.png]\n"
@@ -246,7 +248,7 @@ int main(int argc, char** argv) {
     } else if (Arg.rfind("-", 0) == 0) {
       return UsageError("meshsheet", "unknown option " + Arg);
     } else {
-      Out = argv[I];
+      Out = Argv[I];
     }
   }
   TSheet Sheet;

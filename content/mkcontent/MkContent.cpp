@@ -5,7 +5,6 @@
 //   mkcontent OUT
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,8 @@
 #include "fonts/FontRecords.h"
 #include "meshes/MeshRecords.h"
 #include "music/Soundtrack.h"
+#include "platform/Files.h"
+#include "platform/ProgramOutput.h"
 #include "tables/AsciiTables.h"
 
 namespace {
@@ -53,18 +54,19 @@ constexpr const char* kUsage =
     "writes it to OUT, whole or not at all. The same inputs give the same bytes.\n"
     "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
 
-int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--help") {
+int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "mkcontent"));
+  if (Argc == 2 && std::string(Argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (argc != 2) return UsageError("mkcontent", "expected one argument, the output file");
-  if (argv[1][0] == '-') return UsageError("mkcontent", std::string("unknown option ") + argv[1]);
-  const std::string Out = argv[1];
+  if (Argc != 2) return UsageError("mkcontent", "expected one argument, the output file");
+  if (Argv[1][0] == '-') return UsageError("mkcontent", std::string("unknown option ") + Argv[1]);
+  const std::string Out = Argv[1];
   try {
     // Before the generators run: the archive must have somewhere to go.
-    const auto Dir = std::filesystem::absolute(Out).parent_path();
-    if (!std::filesystem::is_directory(Dir)) throw std::runtime_error("no directory " + Dir.string());
+    if (const std::string Dir = ParentPath(Out); !IsDirectory(Dir.empty() ? "." : Dir))
+      throw std::runtime_error("no directory " + Dir);
     TKXDataWriter Writer;
     for (TRecordGroup Group : kGroups) Group(Writer);
     if (std::string Error; !Writer.SaveToFile(Out, Error)) throw std::runtime_error(Out + ": " + Error);

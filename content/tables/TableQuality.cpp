@@ -17,70 +17,77 @@ constexpr int kBackShift = 4;
 constexpr double kPercentile = 0.95;
 
 TErrorFigures Summarise(std::vector<float>& Errors) {
-  const double sum = std::accumulate(Errors.begin(), Errors.end(), 0.0);
+  const double Sum = std::accumulate(Errors.begin(), Errors.end(), 0.0);
   // Nearest rank: the smallest error that at least 95 % of colours reach.
-  const auto rank = static_cast<std::size_t>(std::ceil(kPercentile * static_cast<double>(Errors.size()))) - 1;
-  std::nth_element(Errors.begin(), Errors.begin() + static_cast<std::ptrdiff_t>(rank), Errors.end());
-  return {sum / static_cast<double>(Errors.size()), Errors[rank]};
+  const auto Rank = static_cast<std::size_t>(std::ceil(kPercentile * static_cast<double>(Errors.size()))) - 1;
+  std::nth_element(Errors.begin(), Errors.begin() + static_cast<std::ptrdiff_t>(Rank), Errors.end());
+  return {Sum / static_cast<double>(Errors.size()), Errors[Rank]};
 }
 
 }  // namespace
 
 bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::uint8_t* Basic,
                          const std::uint8_t* Refined, TTableQuality& Quality, std::string& Error) {
-  std::array<std::optional<double>, kGlyphCodes> coverage;
-  std::array<std::size_t, kGlyphCodes> slot{};
-  for (std::size_t g = 0; g < Glyphs.size(); ++g) {
-    coverage[Glyphs[g].Code] = Glyphs[g].Coverage;
-    slot[Glyphs[g].Code] = g;
+  std::array<std::optional<double>, kGlyphCodes> Coverage;
+  std::array<std::size_t, kGlyphCodes> Slot{};
+  for (std::size_t G = 0; G < Glyphs.size(); ++G) {
+    Coverage[Glyphs[G].Code] = Glyphs[G].Coverage;
+    Slot[Glyphs[G].Code] = G;
   }
-  const auto blank =
+  const auto Blank =
       std::find_if(Glyphs.begin(), Glyphs.end(), [](const TGlyphCoverage& G) { return G.Coverage == 0.0; });
   // Colours at full coverage look like the full block, which is what the
   // yardstick draws.
-  const auto& palette = LinearPalette();
-  std::array<TOkLab, kPaletteColours> paletteLab;
-  for (int c = 0; c < kPaletteColours; ++c) paletteLab[c] = LinearToOkLab(palette[c]);
+  const auto& Palette = LinearPalette();
+  std::array<TOkLab, kPaletteColours> PaletteLab;
+  for (int C = 0; C < kPaletteColours; ++C) PaletteLab[C] = LinearToOkLab(Palette[C]);
 
-  auto look = [&](const std::uint8_t* Entry, TLinearRgb& Look) {
-    const auto& share = coverage[Entry[0]];
-    if (!share) return false;
-    Look = MixLinear(palette[Entry[1] & kColourMask], palette[(Entry[1] >> kBackShift) & kColourMask], *share);
+  auto LookOf = [&](const std::uint8_t* Entry, TLinearRgb& Look) {
+    const auto& Share = Coverage[Entry[0]];
+    if (!Share) return false;
+    Look = MixLinear(Palette[Entry[1] & kColourMask], Palette[(Entry[1] >> kBackShift) & kColourMask], *Share);
     return true;
   };
 
-  std::vector<std::size_t> basicLooks(Glyphs.size()), refinedLooks(Glyphs.size());
-  auto countLook = [&](const std::uint8_t* Entry, std::vector<std::size_t>& Counts) {
-    const bool solid = (Entry[1] & kColourMask) == (Entry[1] >> kBackShift) && blank != Glyphs.end();
-    ++Counts[solid ? static_cast<std::size_t>(blank - Glyphs.begin()) : slot[Entry[0]]];
+  std::vector<std::size_t> BasicLooks(Glyphs.size()), RefinedLooks(Glyphs.size());
+  auto CountLook = [&](const std::uint8_t* Entry, std::vector<std::size_t>& Counts) {
+    const bool Solid = (Entry[1] & kColourMask) == (Entry[1] >> kBackShift) && Blank != Glyphs.end();
+    ++Counts[Solid ? static_cast<std::size_t>(Blank - Glyphs.begin()) : Slot[Entry[0]]];
   };
-  std::size_t refinedCount = 0;
-  std::vector<float> basicErrors(kTableEntries), pairErrors(kTableEntries), baselineErrors(kTableEntries);
-  for (std::size_t index = 0; index < kTableEntries; ++index) {
-    const TOkLab target = LinearToOkLab(IndexCentre(index));
-    const std::uint8_t* basicEntry = Basic + index * kTableEntryBytes;
-    const std::uint8_t* refinedEntry = Refined + index * kTableEntryBytes;
-    refinedCount += basicEntry[0] != refinedEntry[0] || basicEntry[1] != refinedEntry[1];
-    TLinearRgb basic, refined;
-    if (!look(basicEntry, basic) || !look(refinedEntry, refined)) {
+  std::size_t RefinedCount = 0;
+  std::vector<float> BasicErrors(kTableEntries), PairErrors(kTableEntries), BaselineErrors(kTableEntries), Contrasts;
+  for (std::size_t Index = 0; Index < kTableEntries; ++Index) {
+    const TOkLab Target = LinearToOkLab(IndexCentre(Index));
+    const std::uint8_t* BasicEntry = Basic + Index * kTableEntryBytes;
+    const std::uint8_t* RefinedEntry = Refined + Index * kTableEntryBytes;
+    RefinedCount += BasicEntry[0] != RefinedEntry[0] || BasicEntry[1] != RefinedEntry[1];
+    TLinearRgb BasicColour, RefinedColour;
+    if (!LookOf(BasicEntry, BasicColour) || !LookOf(RefinedEntry, RefinedColour)) {
       Error = "a table entry uses a glyph of unknown coverage";
       return false;
     }
-    countLook(basicEntry, basicLooks);
-    countLook(refinedEntry, refinedLooks);
-    basicErrors[index] = static_cast<float>(DeltaE(LinearToOkLab(basic), target));
-    pairErrors[index] = static_cast<float>(DeltaE(LinearToOkLab(MixLinear(basic, refined, 0.5)), target));
-    double nearest = INFINITY;
-    for (const TOkLab& colour : paletteLab) nearest = std::min(nearest, DeltaE(colour, target));
-    baselineErrors[index] = static_cast<float>(nearest);
+    CountLook(BasicEntry, BasicLooks);
+    CountLook(RefinedEntry, RefinedLooks);
+    const TOkLab BasicLab = LinearToOkLab(BasicColour);
+    BasicErrors[Index] = static_cast<float>(DeltaE(BasicLab, Target));
+    if (IsDark(Target) || IsNearlyGrey(Target))
+      Contrasts.push_back(static_cast<float>(DeltaE(BasicLab, LinearToOkLab(RefinedColour))));
+    PairErrors[Index] = static_cast<float>(DeltaE(LinearToOkLab(MixLinear(BasicColour, RefinedColour, 0.5)), Target));
+    double Nearest = INFINITY;
+    for (const TOkLab& Colour : PaletteLab) Nearest = std::min(Nearest, DeltaE(Colour, Target));
+    BaselineErrors[Index] = static_cast<float>(Nearest);
   }
-  auto shares = [](const std::vector<std::size_t>& Counts) {
-    std::vector<double> s;
-    for (std::size_t c : Counts) s.push_back(static_cast<double>(c) / static_cast<double>(kTableEntries));
-    return s;
+  auto Shares = [](const std::vector<std::size_t>& Counts) {
+    std::vector<double> S;
+    for (std::size_t C : Counts) S.push_back(static_cast<double>(C) / static_cast<double>(kTableEntries));
+    return S;
   };
-  Quality = {Summarise(basicErrors),    Summarise(pairErrors),
-             Summarise(baselineErrors), static_cast<double>(refinedCount) / static_cast<double>(kTableEntries),
-             shares(basicLooks),        shares(refinedLooks)};
+  Quality = {Summarise(BasicErrors),
+             Summarise(PairErrors),
+             Summarise(BaselineErrors),
+             Summarise(Contrasts),
+             static_cast<double>(RefinedCount) / static_cast<double>(kTableEntries),
+             Shares(BasicLooks),
+             Shares(RefinedLooks)};
   return true;
 }

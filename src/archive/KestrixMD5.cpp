@@ -20,83 +20,83 @@ constexpr std::uint32_t kSine[64] = {
 constexpr std::array<std::uint32_t, 4> kInitialState = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
 constexpr std::size_t kLengthOffset = 56;  // the bit length fills the last 8 bytes of the final block
 
-std::uint32_t LoadLE32(const std::uint8_t* p) {
-  std::uint32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;  // streams already assume a little-endian host
+std::uint32_t LoadLE32(const std::uint8_t* P) {
+  std::uint32_t V;
+  std::memcpy(&V, P, sizeof V);
+  return V;  // streams already assume a little-endian host
 }
 
 // Step I of Round (0..3, 16 steps each): the registers rotate by one each
 // step, and the message word is I, 5I+1, 3I+5 or 7I (mod 16) by round. All
 // indices are compile-time constants, so the state stays in registers.
 template <int Round, int I>
-inline void Step(std::uint32_t (&s)[4], const std::uint32_t* x) {
+inline void Step(std::uint32_t (&S)[4], const std::uint32_t* X) {
   constexpr int kMul[4] = {1, 5, 3, 7}, kAdd[4] = {0, 1, 5, 0};
-  std::uint32_t& a = s[(4 - I % 4) % 4];
-  const std::uint32_t b = s[(5 - I % 4) % 4], c = s[(6 - I % 4) % 4], d = s[(7 - I % 4) % 4];
+  std::uint32_t& A = S[(4 - I % 4) % 4];
+  const std::uint32_t B = S[(5 - I % 4) % 4], C = S[(6 - I % 4) % 4], D = S[(7 - I % 4) % 4];
   // The sum of everything but the mixing function does not wait for b, c, d.
-  const std::uint32_t early = a + x[(kMul[Round] * I + kAdd[Round]) % 16] + kSine[Round * 16 + I];
-  std::uint32_t sum;
-  if constexpr (Round == 0) sum = early + (d ^ (b & (c ^ d)));
-  else if constexpr (Round == 1) sum = early + (~d & c) + (d & b);  // the two terms never overlap
-  else if constexpr (Round == 2) sum = early + (b ^ c ^ d);
-  else sum = early + (c ^ (b | ~d));
-  a = b + std::rotl(sum, static_cast<int>(kShift[Round][I % 4]));
+  const std::uint32_t Early = A + X[(kMul[Round] * I + kAdd[Round]) % 16] + kSine[Round * 16 + I];
+  std::uint32_t Sum;
+  if constexpr (Round == 0) Sum = Early + (D ^ (B & (C ^ D)));
+  else if constexpr (Round == 1) Sum = Early + (~D & C) + (D & B);  // the two terms never overlap
+  else if constexpr (Round == 2) Sum = Early + (B ^ C ^ D);
+  else Sum = Early + (C ^ (B | ~D));
+  A = B + std::rotl(Sum, static_cast<int>(kShift[Round][I % 4]));
 }
 
 template <int Round, int... I>
-inline void RunRound(std::uint32_t (&s)[4], const std::uint32_t* x, std::integer_sequence<int, I...>) {
-  (Step<Round, I>(s, x), ...);
+inline void RunRound(std::uint32_t (&S)[4], const std::uint32_t* X, std::integer_sequence<int, I...>) {
+  (Step<Round, I>(S, X), ...);
 }
 }  // namespace
 
 TMD5::TMD5() : FState(kInitialState) {}
 
 void TMD5::Transform(const std::uint8_t* Block) {
-  std::uint32_t x[16];
-  for (int i = 0; i < 16; ++i) x[i] = LoadLE32(Block + 4 * i);
-  std::uint32_t s[4] = {FState[0], FState[1], FState[2], FState[3]};
+  std::uint32_t X[16];
+  for (int I = 0; I < 16; ++I) X[I] = LoadLE32(Block + 4 * I);
+  std::uint32_t S[4] = {FState[0], FState[1], FState[2], FState[3]};
   constexpr auto kSteps = std::make_integer_sequence<int, 16>();
-  RunRound<0>(s, x, kSteps);
-  RunRound<1>(s, x, kSteps);
-  RunRound<2>(s, x, kSteps);
-  RunRound<3>(s, x, kSteps);
-  for (int i = 0; i < 4; ++i) FState[i] += s[i];
+  RunRound<0>(S, X, kSteps);
+  RunRound<1>(S, X, kSteps);
+  RunRound<2>(S, X, kSteps);
+  RunRound<3>(S, X, kSteps);
+  for (int I = 0; I < 4; ++I) FState[I] += S[I];
 }
 
 void TMD5::Update(const void* Data, std::size_t Size) {
-  const auto* p = static_cast<const std::uint8_t*>(Data);
+  const auto* P = static_cast<const std::uint8_t*>(Data);
   FLength += Size;
   if (FBuffered > 0) {
-    const std::size_t n = std::min(Size, kBlockSize - FBuffered);
-    std::memcpy(FBuffer.data() + FBuffered, p, n);
-    FBuffered += n;
-    p += n;
-    Size -= n;
+    const std::size_t N = std::min(Size, kBlockSize - FBuffered);
+    std::memcpy(FBuffer.data() + FBuffered, P, N);
+    FBuffered += N;
+    P += N;
+    Size -= N;
     if (FBuffered < kBlockSize) return;
     Transform(FBuffer.data());
     FBuffered = 0;
   }
-  for (; Size >= kBlockSize; p += kBlockSize, Size -= kBlockSize) Transform(p);
-  if (Size > 0) std::memcpy(FBuffer.data(), p, Size);
+  for (; Size >= kBlockSize; P += kBlockSize, Size -= kBlockSize) Transform(P);
+  if (Size > 0) std::memcpy(FBuffer.data(), P, Size);
   FBuffered = Size;
 }
 
 TMD5Digest TMD5::Final() {
-  const std::uint64_t bits = FLength * 8;
+  const std::uint64_t Bits = FLength * 8;
   constexpr std::uint8_t kPadMarker = 0x80;
-  std::uint8_t pad[kBlockSize * 2] = {kPadMarker};
-  const std::size_t padLength =
+  std::uint8_t Pad[kBlockSize * 2] = {kPadMarker};
+  const std::size_t PadLength =
       FBuffered < kLengthOffset ? kLengthOffset - FBuffered : kBlockSize + kLengthOffset - FBuffered;
-  std::memcpy(pad + padLength, &bits, sizeof bits);
-  Update(pad, padLength + sizeof bits);
-  TMD5Digest digest;
-  std::memcpy(digest.data(), FState.data(), digest.size());
-  return digest;
+  std::memcpy(Pad + PadLength, &Bits, sizeof Bits);
+  Update(Pad, PadLength + sizeof Bits);
+  TMD5Digest Digest;
+  std::memcpy(Digest.data(), FState.data(), Digest.size());
+  return Digest;
 }
 
 TMD5Digest MD5Digest(const void* Data, std::size_t Size) {
-  TMD5 md5;
-  md5.Update(Data, Size);
-  return md5.Final();
+  TMD5 Md5;
+  Md5.Update(Data, Size);
+  return Md5.Final();
 }

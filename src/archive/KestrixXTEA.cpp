@@ -13,77 +13,77 @@ struct TWordKey {
 };
 
 TWordKey LoadKey(const TXteaKey& Key) {
-  TWordKey k;
-  std::memcpy(k.K, Key.data(), sizeof k.K);  // little-endian host
-  return k;
+  TWordKey K;
+  std::memcpy(K.K, Key.data(), sizeof K.K);  // little-endian host
+  return K;
 }
 
-TXteaWords LoadBlock(const std::uint8_t* p) {
-  TXteaWords w;
-  std::memcpy(&w.V0, p, 4);
-  std::memcpy(&w.V1, p + 4, 4);
-  return w;
+TXteaWords LoadBlock(const std::uint8_t* P) {
+  TXteaWords W;
+  std::memcpy(&W.V0, P, 4);
+  std::memcpy(&W.V1, P + 4, 4);
+  return W;
 }
 
-void StoreBlock(std::uint8_t* p, TXteaWords w) {
-  std::memcpy(p, &w.V0, 4);
-  std::memcpy(p + 4, &w.V1, 4);
+void StoreBlock(std::uint8_t* P, TXteaWords W) {
+  std::memcpy(P, &W.V0, 4);
+  std::memcpy(P + 4, &W.V1, 4);
 }
 
-TXteaWords Xor(TXteaWords a, TXteaWords b) { return {a.V0 ^ b.V0, a.V1 ^ b.V1}; }
+TXteaWords Xor(TXteaWords A, TXteaWords B) { return {A.V0 ^ B.V0, A.V1 ^ B.V1}; }
 
 // The tail's key stream: the last whole stored block encrypted, or the IV
 // encrypted twice when there is no whole block.
-void XorTail(std::uint8_t* Data, std::size_t Size, const TWordKey& k, TXteaWords Previous, bool HadBlock) {
-  const std::size_t whole = Size - Size % kBlockBytes;
-  if (whole == Size) return;
-  TXteaWords stream = XteaEncryptBlock(Previous, k.K);
-  if (!HadBlock) stream = XteaEncryptBlock(stream, k.K);
-  std::uint8_t bytes[kBlockBytes];
-  StoreBlock(bytes, stream);
-  for (std::size_t i = whole; i < Size; ++i) Data[i] ^= bytes[i - whole];
+void XorTail(std::uint8_t* Data, std::size_t Size, const TWordKey& K, TXteaWords Previous, bool HadBlock) {
+  const std::size_t Whole = Size - Size % kBlockBytes;
+  if (Whole == Size) return;
+  TXteaWords Stream = XteaEncryptBlock(Previous, K.K);
+  if (!HadBlock) Stream = XteaEncryptBlock(Stream, K.K);
+  std::uint8_t Bytes[kBlockBytes];
+  StoreBlock(Bytes, Stream);
+  for (std::size_t I = Whole; I < Size; ++I) Data[I] ^= Bytes[I - Whole];
 }
 }  // namespace
 
 TXteaWords XteaEncryptBlock(TXteaWords Block, const std::uint32_t (&Key)[4]) {
-  std::uint32_t v0 = Block.V0, v1 = Block.V1, sum = 0;
-  for (int i = 0; i < kCycles; ++i) {
-    v0 += (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + Key[sum & 3]);
-    sum += kDelta;
-    v1 += (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + Key[(sum >> kKeyIndexShift) & 3]);
+  std::uint32_t V0 = Block.V0, V1 = Block.V1, Sum = 0;
+  for (int I = 0; I < kCycles; ++I) {
+    V0 += (((V1 << 4) ^ (V1 >> 5)) + V1) ^ (Sum + Key[Sum & 3]);
+    Sum += kDelta;
+    V1 += (((V0 << 4) ^ (V0 >> 5)) + V0) ^ (Sum + Key[(Sum >> kKeyIndexShift) & 3]);
   }
-  return {v0, v1};
+  return {V0, V1};
 }
 
 TXteaWords XteaDecryptBlock(TXteaWords Block, const std::uint32_t (&Key)[4]) {
-  std::uint32_t v0 = Block.V0, v1 = Block.V1, sum = kDelta * static_cast<std::uint32_t>(kCycles);
-  for (int i = 0; i < kCycles; ++i) {
-    v1 -= (((v0 << 4) ^ (v0 >> 5)) + v0) ^ (sum + Key[(sum >> kKeyIndexShift) & 3]);
-    sum -= kDelta;
-    v0 -= (((v1 << 4) ^ (v1 >> 5)) + v1) ^ (sum + Key[sum & 3]);
+  std::uint32_t V0 = Block.V0, V1 = Block.V1, Sum = kDelta * static_cast<std::uint32_t>(kCycles);
+  for (int I = 0; I < kCycles; ++I) {
+    V1 -= (((V0 << 4) ^ (V0 >> 5)) + V0) ^ (Sum + Key[(Sum >> kKeyIndexShift) & 3]);
+    Sum -= kDelta;
+    V0 -= (((V1 << 4) ^ (V1 >> 5)) + V1) ^ (Sum + Key[Sum & 3]);
   }
-  return {v0, v1};
+  return {V0, V1};
 }
 
 void XteaEncryptRecord(std::uint8_t* Data, std::size_t Size, const TXteaKey& Key, const TXteaBlock& InitVector) {
-  const TWordKey k = LoadKey(Key);
-  TXteaWords previous = LoadBlock(InitVector.data());
-  std::size_t pos = 0;
-  for (; pos + kBlockBytes <= Size; pos += kBlockBytes) {
-    previous = XteaEncryptBlock(Xor(LoadBlock(Data + pos), previous), k.K);
-    StoreBlock(Data + pos, previous);
+  const TWordKey K = LoadKey(Key);
+  TXteaWords Previous = LoadBlock(InitVector.data());
+  std::size_t Pos = 0;
+  for (; Pos + kBlockBytes <= Size; Pos += kBlockBytes) {
+    Previous = XteaEncryptBlock(Xor(LoadBlock(Data + Pos), Previous), K.K);
+    StoreBlock(Data + Pos, Previous);
   }
-  XorTail(Data, Size, k, previous, pos > 0);
+  XorTail(Data, Size, K, Previous, Pos > 0);
 }
 
 void XteaDecryptRecord(std::uint8_t* Data, std::size_t Size, const TXteaKey& Key, const TXteaBlock& InitVector) {
-  const TWordKey k = LoadKey(Key);
-  TXteaWords previous = LoadBlock(InitVector.data());
-  std::size_t pos = 0;
-  for (; pos + kBlockBytes <= Size; pos += kBlockBytes) {
-    const TXteaWords stored = LoadBlock(Data + pos);
-    StoreBlock(Data + pos, Xor(XteaDecryptBlock(stored, k.K), previous));
-    previous = stored;
+  const TWordKey K = LoadKey(Key);
+  TXteaWords Previous = LoadBlock(InitVector.data());
+  std::size_t Pos = 0;
+  for (; Pos + kBlockBytes <= Size; Pos += kBlockBytes) {
+    const TXteaWords Stored = LoadBlock(Data + Pos);
+    StoreBlock(Data + Pos, Xor(XteaDecryptBlock(Stored, K.K), Previous));
+    Previous = Stored;
   }
-  XorTail(Data, Size, k, previous, pos > 0);
+  XorTail(Data, Size, K, Previous, Pos > 0);
 }

@@ -11,24 +11,24 @@ void TStreamEx::ReadBuffer(void* Buffer, std::size_t Count) {
 }
 
 std::uint64_t TStreamEx::Remaining() const {
-  const std::uint64_t size = Size(), pos = Position();
-  return pos < size ? size - pos : 0;
+  const std::uint64_t Total = Size(), At = Position();
+  return At < Total ? Total - At : 0;
 }
 
 std::size_t TMemoryStreamEx::Read(void* Buffer, std::size_t Count) {
   if (FPosition >= FData.size()) return 0;
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(Count, FData.size() - FPosition));
-  if (n > 0) std::memcpy(Buffer, FData.data() + FPosition, n);
-  FPosition += n;
-  return n;
+  const std::size_t N = static_cast<std::size_t>(std::min<std::uint64_t>(Count, FData.size() - FPosition));
+  if (N > 0) std::memcpy(Buffer, FData.data() + FPosition, N);
+  FPosition += N;
+  return N;
 }
 
 std::size_t TMemoryStreamEx::Write(const void* Buffer, std::size_t Count) {
   if (Count == 0) return 0;
-  const std::uint64_t end = FPosition + Count;
-  if (end > FData.size()) FData.resize(static_cast<std::size_t>(end));
+  const std::uint64_t End = FPosition + Count;
+  if (End > FData.size()) FData.resize(static_cast<std::size_t>(End));
   std::memcpy(FData.data() + FPosition, Buffer, Count);
-  FPosition = end;
+  FPosition = End;
   return Count;
 }
 
@@ -67,9 +67,9 @@ std::size_t TFileStreamEx::Write(const void* Buffer, std::size_t Count) {
 namespace {
 template <typename T>
 T ReadValue(TStreamEx& Stream) {
-  T value;
-  Stream.ReadBuffer(&value, sizeof value);
-  return value;
+  T Value;
+  Stream.ReadBuffer(&Value, sizeof Value);
+  return Value;
 }
 template <typename T>
 void WriteValue(TStreamEx& Stream, T Value) {
@@ -82,11 +82,11 @@ std::uint16_t ReadUInt16(TStreamEx& Stream) { return ReadValue<std::uint16_t>(St
 double ReadDouble(TStreamEx& Stream) { return ReadValue<double>(Stream); }
 
 std::string ReadString(TStreamEx& Stream) {
-  const std::int32_t length = ReadInt32(Stream);
-  if (length < 0 || static_cast<std::uint64_t>(length) > Stream.Remaining()) throw EStreamReadError();
-  std::string value(static_cast<std::size_t>(length), '\0');
-  Stream.ReadBuffer(value.data(), value.size());
-  return value;
+  const std::int32_t Length = ReadInt32(Stream);
+  if (Length < 0 || static_cast<std::uint64_t>(Length) > Stream.Remaining()) throw EStreamReadError();
+  std::string Value(static_cast<std::size_t>(Length), '\0');
+  Stream.ReadBuffer(Value.data(), Value.size());
+  return Value;
 }
 
 void WriteInt32(TStreamEx& Stream, std::int32_t Value) { WriteValue(Stream, Value); }

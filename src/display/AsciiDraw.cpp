@@ -22,11 +22,11 @@ constexpr std::uint16_t kCharHighMask = 0xFF00;
 constexpr int kAttrShift = 8;
 
 bool LoadTable(TStreamEx& Stream, std::uint8_t* Table) {
-  std::size_t done = 0;
-  while (done < kTableBytes) {
-    const std::size_t got = Stream.Read(Table + done, kTableBytes - done);
-    if (got == 0) return false;
-    done += got;
+  std::size_t Done = 0;
+  while (Done < kTableBytes) {
+    const std::size_t Got = Stream.Read(Table + Done, kTableBytes - Done);
+    if (Got == 0) return false;
+    Done += Got;
   }
   return true;
 }
@@ -55,14 +55,14 @@ constexpr int kLookAhead = 64;
 // black and its four neighbours, as they are now, equal it. Clamped
 // neighbours: an edge cell stands in for the one beyond it.
 void RefineCell(TCharInfo* Cells, const std::uint32_t* Pixels, int X, int Y) {
-  const int i = Y * kConsoleWidth + X;
-  if (!(Pixels[i] & kColourMask)) return;
-  const int left = X > 0 ? i - 1 : i, right = X < kConsoleWidth - 1 ? i + 1 : i;
-  const int up = Y > 0 ? i - kConsoleWidth : i, down = Y < kConsoleHeight - 1 ? i + kConsoleWidth : i;
-  const std::uint16_t cell = CellKey(Cells[i]);
-  if (CellKey(Cells[left]) == cell && CellKey(Cells[right]) == cell && CellKey(Cells[up]) == cell &&
-      CellKey(Cells[down]) == cell)
-    StoreEntry(Cells[i], RefinedTable, Pixels[i]);
+  const int I = Y * kConsoleWidth + X;
+  if (!(Pixels[I] & kColourMask)) return;
+  const int Left = X > 0 ? I - 1 : I, Right = X < kConsoleWidth - 1 ? I + 1 : I;
+  const int Up = Y > 0 ? I - kConsoleWidth : I, Down = Y < kConsoleHeight - 1 ? I + kConsoleWidth : I;
+  const std::uint16_t Cell = CellKey(Cells[I]);
+  if (CellKey(Cells[Left]) == Cell && CellKey(Cells[Right]) == Cell && CellKey(Cells[Up]) == Cell &&
+      CellKey(Cells[Down]) == Cell)
+    StoreEntry(Cells[I], RefinedTable, Pixels[I]);
 }
 
 #if Q9_SIMD_SSE2
@@ -71,18 +71,18 @@ void RefineCell(TCharInfo* Cells, const std::uint32_t* Pixels, int X, int Y) {
 // ((P & 0xFE00) >> 1) | ((P & 0xFE0000) >> 16), blue the highest.
 void BasicQuads(const std::uint32_t* Pixels, TCharInfo* Cells) {
   static_assert(kConsoleCells % 4 == 0);
-  alignas(16) std::uint32_t offsets[kConsoleCells];
-  const __m128i blue = _mm_set1_epi32(0xFE), green = _mm_set1_epi32(0xFE00), red = _mm_set1_epi32(0xFE0000);
-  for (int i = 0; i < kConsoleCells; i += 4) {
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pixels + i));
-    const __m128i o = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(p, blue), 14), _mm_srli_epi32(_mm_and_si128(p, green), 1)),
-        _mm_srli_epi32(_mm_and_si128(p, red), 16));
-    _mm_store_si128(reinterpret_cast<__m128i*>(offsets + i), o);
+  alignas(16) std::uint32_t Offsets[kConsoleCells];
+  const __m128i Blue = _mm_set1_epi32(0xFE), Green = _mm_set1_epi32(0xFE00), Red = _mm_set1_epi32(0xFE0000);
+  for (int I = 0; I < kConsoleCells; I += 4) {
+    const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pixels + I));
+    const __m128i O = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi32(_mm_and_si128(P, Blue), 14), _mm_srli_epi32(_mm_and_si128(P, Green), 1)),
+        _mm_srli_epi32(_mm_and_si128(P, Red), 16));
+    _mm_store_si128(reinterpret_cast<__m128i*>(Offsets + I), O);
   }
-  for (int i = 0; i < kConsoleCells; ++i) {
-    if (i + kLookAhead < kConsoleCells) __builtin_prefetch(BasicTable + offsets[i + kLookAhead]);
-    if (Pixels[i] & kColourMask) StoreEntryAt(Cells[i], BasicTable + offsets[i]);
+  for (int I = 0; I < kConsoleCells; ++I) {
+    if (I + kLookAhead < kConsoleCells) __builtin_prefetch(BasicTable + Offsets[I + kLookAhead]);
+    if (Pixels[I] & kColourMask) StoreEntryAt(Cells[I], BasicTable + Offsets[I]);
   }
 }
 
@@ -94,26 +94,26 @@ void BasicQuads(const std::uint32_t* Pixels, TCharInfo* Cells) {
 // in the scalar order.
 void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
   constexpr int kGroup = 4;
-  const __m128i keyBytes = _mm_set1_epi32(0x00FF00FF), colour = _mm_set1_epi32(kColourMask);
-  const __m128i zero = _mm_setzero_si128();
-  const auto load = [](const void* P) { return _mm_loadu_si128(static_cast<const __m128i*>(P)); };
-  for (int y = 0; y < kConsoleHeight; ++y) {
-    const int row = y * kConsoleWidth;
-    const int up = y > 0 ? row - kConsoleWidth : row, down = y < kConsoleHeight - 1 ? row + kConsoleWidth : row;
-    RefineCell(Cells, Pixels, 0, y);
-    int x = 1;
-    for (; x + kGroup < kConsoleWidth; x += kGroup) {
-      const __m128i self = load(Cells + row + x);
-      const __m128i sides =
-          _mm_or_si128(_mm_xor_si128(self, load(Cells + row + x - 1)), _mm_xor_si128(self, load(Cells + row + x + 1)));
-      const __m128i across =
-          _mm_or_si128(_mm_xor_si128(self, load(Cells + up + x)), _mm_xor_si128(self, load(Cells + down + x)));
-      const __m128i equal = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(sides, across), keyBytes), zero);
-      const __m128i black = _mm_cmpeq_epi32(_mm_and_si128(load(Pixels + row + x), colour), zero);
-      if (_mm_movemask_epi8(_mm_andnot_si128(black, equal)) == 0) continue;
-      for (int k = 0; k < kGroup; ++k) RefineCell(Cells, Pixels, x + k, y);
+  const __m128i KeyBytes = _mm_set1_epi32(0x00FF00FF), Colour = _mm_set1_epi32(kColourMask);
+  const __m128i Zero = _mm_setzero_si128();
+  const auto Load = [](const void* P) { return _mm_loadu_si128(static_cast<const __m128i*>(P)); };
+  for (int Y = 0; Y < kConsoleHeight; ++Y) {
+    const int Row = Y * kConsoleWidth;
+    const int Up = Y > 0 ? Row - kConsoleWidth : Row, Down = Y < kConsoleHeight - 1 ? Row + kConsoleWidth : Row;
+    RefineCell(Cells, Pixels, 0, Y);
+    int X = 1;
+    for (; X + kGroup < kConsoleWidth; X += kGroup) {
+      const __m128i Self = Load(Cells + Row + X);
+      const __m128i Sides =
+          _mm_or_si128(_mm_xor_si128(Self, Load(Cells + Row + X - 1)), _mm_xor_si128(Self, Load(Cells + Row + X + 1)));
+      const __m128i Across =
+          _mm_or_si128(_mm_xor_si128(Self, Load(Cells + Up + X)), _mm_xor_si128(Self, Load(Cells + Down + X)));
+      const __m128i Equal = _mm_cmpeq_epi32(_mm_and_si128(_mm_or_si128(Sides, Across), KeyBytes), Zero);
+      const __m128i Black = _mm_cmpeq_epi32(_mm_and_si128(Load(Pixels + Row + X), Colour), Zero);
+      if (_mm_movemask_epi8(_mm_andnot_si128(Black, Equal)) == 0) continue;
+      for (int K = 0; K < kGroup; ++K) RefineCell(Cells, Pixels, X + K, Y);
     }
-    for (; x < kConsoleWidth; ++x) RefineCell(Cells, Pixels, x, y);
+    for (; X < kConsoleWidth; ++X) RefineCell(Cells, Pixels, X, Y);
   }
 }
 #endif
@@ -129,29 +129,29 @@ TAsciiDevice::TAsciiDevice(TCharInfo* Cells) : FCells(Cells) {
 }
 
 void TAsciiDevice::Convert() {
-  const std::uint32_t* pixels = FSurface.Bits();
-  TCharInfo* cells = FCells;
+  const std::uint32_t* Pixels = FSurface.Bits();
+  TCharInfo* Cells = FCells;
 #if Q9_SIMD_SSE2
   if (CPUFeatures.HasSSE2) {
-    BasicQuads(pixels, cells);
+    BasicQuads(Pixels, Cells);
     return Refine();
   }
 #endif
-  for (int i = 0; i < kConsoleCells; ++i) {
-    if (i + kLookAhead < kConsoleCells)
-      __builtin_prefetch(BasicTable + PixelTableIndex(pixels[i + kLookAhead]) * kTableEntryBytes);
-    if (pixels[i] & kColourMask) StoreEntry(cells[i], BasicTable, pixels[i]);
+  for (int I = 0; I < kConsoleCells; ++I) {
+    if (I + kLookAhead < kConsoleCells)
+      __builtin_prefetch(BasicTable + PixelTableIndex(Pixels[I + kLookAhead]) * kTableEntryBytes);
+    if (Pixels[I] & kColourMask) StoreEntry(Cells[I], BasicTable, Pixels[I]);
   }
   Refine();
 }
 
 void TAsciiDevice::Refine() {
-  const std::uint32_t* pixels = FSurface.Bits();
+  const std::uint32_t* Pixels = FSurface.Bits();
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) return RefineQuads(FCells, pixels);
+  if (CPUFeatures.HasSSE2) return RefineQuads(FCells, Pixels);
 #endif
-  for (int y = 0; y < kConsoleHeight; ++y)
-    for (int x = 0; x < kConsoleWidth; ++x) RefineCell(FCells, pixels, x, y);
+  for (int Y = 0; Y < kConsoleHeight; ++Y)
+    for (int X = 0; X < kConsoleWidth; ++X) RefineCell(FCells, Pixels, X, Y);
 }
 
 std::uint16_t TAsciiDevice::GetCell(int X, int Y) const {

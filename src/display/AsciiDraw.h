@@ -31,9 +31,9 @@ constexpr std::size_t TableIndex(int Red, int Green, int Blue) {
 // Index of a stored pixel (0xAARRGGBB): alpha and each channel's lowest bit
 // do not count.
 constexpr std::size_t PixelTableIndex(std::uint32_t Pixel) {
-  const std::uint32_t c = SwapRedBlue(Pixel);
-  return (static_cast<std::size_t>((c >> 17) & 0x7F) << kTableBlueShift) |
-         (static_cast<std::size_t>((c >> 9) & 0x7F) << kTableGreenShift) | static_cast<std::size_t>((c >> 1) & 0x7F);
+  const std::uint32_t C = SwapRedBlue(Pixel);
+  return (static_cast<std::size_t>((C >> 17) & 0x7F) << kTableBlueShift) |
+         (static_cast<std::size_t>((C >> 9) & 0x7F) << kTableGreenShift) | static_cast<std::size_t>((C >> 1) & 0x7F);
 }
 
 // Zero until loaded: glyph 0 on black.

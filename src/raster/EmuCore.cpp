@@ -94,19 +94,19 @@ constexpr TRule InvertRule(int I) {
 }
 
 constexpr std::array<TMember, kSpanMembers> kMembers = [] {
-  std::array<TMember, kSpanMembers> m{};
-  for (int i = 0; i < kPlainCount; ++i) {
-    m[i] = {true, false, false, kPlainRules[i].Write, kPlainRules[i].Alpha};
-    m[kGroupDiffuse + i] = {true, false, true, kPlainRules[i].Write, kPlainRules[i].Alpha};
+  std::array<TMember, kSpanMembers> M{};
+  for (int I = 0; I < kPlainCount; ++I) {
+    M[I] = {true, false, false, kPlainRules[I].Write, kPlainRules[I].Alpha};
+    M[kGroupDiffuse + I] = {true, false, true, kPlainRules[I].Write, kPlainRules[I].Alpha};
   }
-  for (int i = 0; i < kInvertCount; ++i) {
-    const TRule r = InvertRule(i);
-    m[kGroupInvert + i] = {true, true, false, r.Write, r.Alpha};
-    m[kGroupDiffuseInvert + i] = {true, true, true, r.Write, r.Alpha};
+  for (int I = 0; I < kInvertCount; ++I) {
+    const TRule R = InvertRule(I);
+    M[kGroupInvert + I] = {true, true, false, R.Write, R.Alpha};
+    M[kGroupDiffuseInvert + I] = {true, true, true, R.Write, R.Alpha};
   }
-  for (int i = 0; i < kUntexturedCount; ++i)
-    m[kGroupUntextured + i] = {false, false, false, kUntexturedRules[i].Write, kUntexturedRules[i].Alpha};
-  return m;
+  for (int I = 0; I < kUntexturedCount; ++I)
+    M[kGroupUntextured + I] = {false, false, false, kUntexturedRules[I].Write, kUntexturedRules[I].Alpha};
+  return M;
 }();
 
 // ---- Selection: flags to member index -----------------------------------
@@ -115,28 +115,28 @@ constexpr bool Has(unsigned F, unsigned Bit) { return (F & Bit) != 0; }
 
 // Index into kPlainRules for a textured span without dfInvert.
 constexpr int PlainRule(unsigned F) {
-  const int alphaKind = (Has(F, dfInvertAlpha) ? 1 : 0) + (Has(F, dfLumAlpha) ? 2 : 0);
+  const int AlphaKind = (Has(F, dfInvertAlpha) ? 1 : 0) + (Has(F, dfLumAlpha) ? 2 : 0);
   if (Has(F, dfCopy)) return 0;
   if (!Has(F, dfAdd)) {
-    if (alphaKind == 0 && !Has(F, dfInvSrcAlpha)) return Has(F, dfSrcColor) ? 4 : 2;
+    if (AlphaKind == 0 && !Has(F, dfInvSrcAlpha)) return Has(F, dfSrcColor) ? 4 : 2;
     constexpr int kWeighted[] = {3, 5, 6, 7};
-    return kWeighted[alphaKind];
+    return kWeighted[AlphaKind];
   }
   if (Has(F, dfSrcAlpha)) {
     constexpr int kSrcAlpha[] = {8, 12, 15, 18};
     constexpr int kBlend[] = {11, 14, 17, 20};
-    return Has(F, dfInvSrcAlpha) ? kBlend[alphaKind] : kSrcAlpha[alphaKind];
+    return Has(F, dfInvSrcAlpha) ? kBlend[AlphaKind] : kSrcAlpha[AlphaKind];
   }
-  if (alphaKind == 0 && !Has(F, dfInvSrcAlpha)) return Has(F, dfSrcColor) ? 10 : 1;
+  if (AlphaKind == 0 && !Has(F, dfInvSrcAlpha)) return Has(F, dfSrcColor) ? 10 : 1;
   constexpr int kInvAlpha[] = {9, 13, 16, 19};
-  return kInvAlpha[alphaKind];
+  return kInvAlpha[AlphaKind];
 }
 
 // Index into the 18 members of an inverted group.
 constexpr int InvertRuleOf(unsigned F) {
   if (!Has(F, dfCopy) && !Has(F, dfAdd) && !Has(F, dfLumAlpha)) return kInvertMulSrc;
-  const int plain = PlainRule(F);
-  return plain < kInvertMulSrc ? plain : plain - kInvertShift;
+  const int Plain = PlainRule(F);
+  return Plain < kInvertMulSrc ? Plain : Plain - kInvertShift;
 }
 
 constexpr int UntexturedRule(unsigned F) {
@@ -159,12 +159,12 @@ constexpr int kSelectorEntries = 1 << 10;
 constexpr unsigned SelectorIndex(unsigned F) { return (F & kLowFlagBits) | ((F & kHighFlagBits) >> 1); }
 
 constexpr std::array<std::uint8_t, kSelectorEntries> kSelector = [] {
-  std::array<std::uint8_t, kSelectorEntries> t{};
-  for (unsigned i = 0; i < kSelectorEntries; ++i) {
-    const unsigned flags = (i & kLowFlagBits) | ((i << 1) & kHighFlagBits);
-    t[SelectorIndex(flags)] = static_cast<std::uint8_t>(MemberOf(flags));
+  std::array<std::uint8_t, kSelectorEntries> T{};
+  for (unsigned I = 0; I < kSelectorEntries; ++I) {
+    const unsigned Flags = (I & kLowFlagBits) | ((I << 1) & kHighFlagBits);
+    T[SelectorIndex(Flags)] = static_cast<std::uint8_t>(MemberOf(Flags));
   }
-  return t;
+  return T;
 }();
 
 // ---- What both paths share ---------------------------------------------
@@ -180,9 +180,9 @@ struct TRowTexels {
   std::uint32_t U;
   std::uint32_t DU;
   std::uint32_t Next() {
-    const std::uint32_t t = Row[U >> kFixShift];
+    const std::uint32_t T = Row[U >> kFixShift];
     U += DU;
-    return t;
+    return T;
   }
 };
 
@@ -192,11 +192,11 @@ struct TMapTexels {
   std::uint32_t DU, DV;
   std::ptrdiff_t Pitch;
   std::uint32_t Next() {
-    const auto* p =
+    const auto* P =
         Bits + static_cast<std::ptrdiff_t>(V >> kFixShift) * Pitch + static_cast<std::ptrdiff_t>(U >> kFixShift) * 4;
     U += DU;
     V += DV;
-    return *reinterpret_cast<const std::uint32_t*>(p);
+    return *reinterpret_cast<const std::uint32_t*>(P);
   }
 };
 
@@ -225,9 +225,9 @@ inline __m128i BroadcastAlpha(__m128i X) {
 
 // L = (3 blue >> 4) + (8 green >> 4) + (5 red >> 4) in every lane of its pixel.
 inline __m128i Luminance(__m128i S) {
-  const __m128i p = _mm_srli_epi16(_mm_mullo_epi16(S, _mm_set_epi16(0, 5, 8, 3, 0, 5, 8, 3)), kLumShift);
-  const __m128i pairs = _mm_add_epi16(p, _mm_shufflehi_epi16(_mm_shufflelo_epi16(p, kSwapLanePairs), kSwapLanePairs));
-  return _mm_add_epi16(pairs, _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, kSwapLaneHalves), kSwapLaneHalves));
+  const __m128i P = _mm_srli_epi16(_mm_mullo_epi16(S, _mm_set_epi16(0, 5, 8, 3, 0, 5, 8, 3)), kLumShift);
+  const __m128i Pairs = _mm_add_epi16(P, _mm_shufflehi_epi16(_mm_shufflelo_epi16(P, kSwapLanePairs), kSwapLanePairs));
+  return _mm_add_epi16(Pairs, _mm_shufflehi_epi16(_mm_shufflelo_epi16(Pairs, kSwapLaneHalves), kSwapLaneHalves));
 }
 
 // TexelsHi texels and DestHi destination in hi form, G the interpolated
@@ -235,44 +235,44 @@ inline __m128i Luminance(__m128i S) {
 // compile away.
 template <TMember M>
 inline __m128i Shade(__m128i TexelsHi, __m128i G, __m128i DestHi) {
-  __m128i s, sHi;
+  __m128i S, SHi;
   if constexpr (M.Textured) {
-    sHi = M.Invert ? _mm_xor_si128(TexelsHi, FullHi()) : TexelsHi;
+    SHi = M.Invert ? _mm_xor_si128(TexelsHi, FullHi()) : TexelsHi;
     if constexpr (M.Diffuse) {
-      s = MulHi(sHi, G);
-      sHi = _mm_slli_epi16(s, kLaneShift);
+      S = MulHi(SHi, G);
+      SHi = _mm_slli_epi16(S, kLaneShift);
     } else {
-      s = _mm_srli_epi16(sHi, kLaneShift);
+      S = _mm_srli_epi16(SHi, kLaneShift);
     }
   } else {
-    s = G;
-    sHi = _mm_slli_epi16(G, kLaneShift);
+    S = G;
+    SHi = _mm_slli_epi16(G, kLaneShift);
   }
-  if constexpr (M.Write == Copy) return s;
+  if constexpr (M.Write == Copy) return S;
 
-  __m128i a;
+  __m128i A;
   if constexpr (M.Alpha == Lum || M.Alpha == InvLum) {
-    a = Luminance(s);
-    s = _mm_or_si128(_mm_and_si128(s, ColorMask()), _mm_and_si128(a, AlphaMask()));
+    A = Luminance(S);
+    S = _mm_or_si128(_mm_and_si128(S, ColorMask()), _mm_and_si128(A, AlphaMask()));
   } else {
-    a = BroadcastAlpha(s);
+    A = BroadcastAlpha(S);
   }
-  if constexpr (M.Alpha == InvAlpha || M.Alpha == InvLum) a = _mm_xor_si128(a, Full());
-  const __m128i d = _mm_srli_epi16(DestHi, kLaneShift);
-  const __m128i sa = MulHi(sHi, a);
-  const __m128i dInv = MulHi(DestHi, _mm_xor_si128(a, Full()));
-  const __m128i mask = ColorMask();
+  if constexpr (M.Alpha == InvAlpha || M.Alpha == InvLum) A = _mm_xor_si128(A, Full());
+  const __m128i D = _mm_srli_epi16(DestHi, kLaneShift);
+  const __m128i Sa = MulHi(SHi, A);
+  const __m128i DInv = MulHi(DestHi, _mm_xor_si128(A, Full()));
+  const __m128i Mask = ColorMask();
 
   // Lanes hold at most 510 here; packing saturates them to 255. Weighted
   // terms lose their alpha lane to the mask.
-  if constexpr (M.Write == Add) return _mm_add_epi16(s, d);
-  if constexpr (M.Write == MulInvAlpha) return _mm_and_si128(dInv, mask);
-  if constexpr (M.Write == MulSrc) return MulHi(DestHi, s);
-  if constexpr (M.Write == AddWeighted) return _mm_add_epi16(_mm_and_si128(sa, mask), d);
-  if constexpr (M.Write == AddInvAlpha) return _mm_add_epi16(s, _mm_and_si128(dInv, mask));
-  if constexpr (M.Write == AddMulSrc) return _mm_add_epi16(s, MulHi(DestHi, s));
-  if constexpr (M.Write == Blend) return _mm_and_si128(_mm_add_epi16(sa, dInv), mask);
-  return d;
+  if constexpr (M.Write == Add) return _mm_add_epi16(S, D);
+  if constexpr (M.Write == MulInvAlpha) return _mm_and_si128(DInv, Mask);
+  if constexpr (M.Write == MulSrc) return MulHi(DestHi, S);
+  if constexpr (M.Write == AddWeighted) return _mm_add_epi16(_mm_and_si128(Sa, Mask), D);
+  if constexpr (M.Write == AddInvAlpha) return _mm_add_epi16(S, _mm_and_si128(DInv, Mask));
+  if constexpr (M.Write == AddMulSrc) return _mm_add_epi16(S, MulHi(DestHi, S));
+  if constexpr (M.Write == Blend) return _mm_and_si128(_mm_add_epi16(Sa, DInv), Mask);
+  return D;
 }
 
 // The colour of pixel k sits at t = ((k + 1) * Step mod 65536) >> 8 between
@@ -282,21 +282,21 @@ inline __m128i Shade(__m128i TexelsHi, __m128i G, __m128i DestHi) {
 class TColorRamp {
 public:
   TColorRamp(std::uint32_t Left, std::uint32_t Right, int Count) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i l = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Left)), zero);
-    const __m128i r = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Right)), zero);
-    FBase = _mm_add_epi16(_mm_slli_epi16(l, kLaneShift), _mm_set1_epi16(kRound));
-    FDiff = _mm_sub_epi16(r, l);
-    const auto step = static_cast<short>(kInterpOne / Count);
-    const auto step2 = static_cast<short>(2 * step);
-    FPos = _mm_set_epi16(step2, step2, step2, step2, step, step, step, step);
-    FStep2 = _mm_set1_epi16(step2);
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i L = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Left)), Zero);
+    const __m128i R = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(Right)), Zero);
+    FBase = _mm_add_epi16(_mm_slli_epi16(L, kLaneShift), _mm_set1_epi16(kRound));
+    FDiff = _mm_sub_epi16(R, L);
+    const auto Step = static_cast<short>(kInterpOne / Count);
+    const auto Step2 = static_cast<short>(2 * Step);
+    FPos = _mm_set_epi16(Step2, Step2, Step2, Step2, Step, Step, Step, Step);
+    FStep2 = _mm_set1_epi16(Step2);
   }
   // The colours of the next two pixels.
   __m128i Next() {
-    const __m128i t = _mm_srli_epi16(FPos, kLaneShift);
+    const __m128i T = _mm_srli_epi16(FPos, kLaneShift);
     FPos = _mm_add_epi16(FPos, FStep2);
-    return _mm_srli_epi16(_mm_add_epi16(FBase, _mm_mullo_epi16(FDiff, t)), kLaneShift);
+    return _mm_srli_epi16(_mm_add_epi16(FBase, _mm_mullo_epi16(FDiff, T)), kLaneShift);
   }
 
 private:
@@ -313,43 +313,43 @@ inline __m128i TexelPair(std::uint32_t T0, std::uint32_t T1) { return _mm_unpack
 template <TMember M, bool kFlat, class TTexels>
 void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
   constexpr bool kRamp = !M.Textured || M.Diffuse;
-  const __m128i zero = _mm_setzero_si128();
-  [[maybe_unused]] TColorRamp ramp(ColorLeft, ColorRight, Count);
-  const __m128i flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(ColorLeft)), zero);
-  __m128i t0 = zero, t1 = zero, g0 = flat, g1 = flat;
-  auto* dest = reinterpret_cast<__m128i*>(Dest);
-  int k = 0;
-  for (; k + 4 <= Count; k += 4, ++dest) {
+  const __m128i Zero = _mm_setzero_si128();
+  [[maybe_unused]] TColorRamp Ramp(ColorLeft, ColorRight, Count);
+  const __m128i Flat = _mm_unpacklo_epi8(_mm_set1_epi32(static_cast<int>(ColorLeft)), Zero);
+  __m128i T0 = Zero, T1 = Zero, G0 = Flat, G1 = Flat;
+  auto* DestLanes = reinterpret_cast<__m128i*>(Dest);
+  int K = 0;
+  for (; K + 4 <= Count; K += 4, ++DestLanes) {
     if constexpr (M.Textured) {
-      const std::uint32_t a = Texels.Next(), b = Texels.Next(), c = Texels.Next(), d = Texels.Next();
-      t0 = WidenHi(TexelPair(a, b));
-      t1 = WidenHi(TexelPair(c, d));
+      const std::uint32_t A = Texels.Next(), B = Texels.Next(), C = Texels.Next(), D = Texels.Next();
+      T0 = WidenHi(TexelPair(A, B));
+      T1 = WidenHi(TexelPair(C, D));
     }
     if constexpr (kRamp && !kFlat) {
-      g0 = ramp.Next();
-      g1 = ramp.Next();
+      G0 = Ramp.Next();
+      G1 = Ramp.Next();
     }
-    const __m128i d = _mm_loadu_si128(dest);
-    const __m128i r0 = Shade<M>(t0, g0, _mm_unpacklo_epi8(zero, d));
-    const __m128i r1 = Shade<M>(t1, g1, _mm_unpackhi_epi8(zero, d));
-    _mm_storeu_si128(dest, _mm_packus_epi16(r0, r1));
+    const __m128i D = _mm_loadu_si128(DestLanes);
+    const __m128i R0 = Shade<M>(T0, G0, _mm_unpacklo_epi8(Zero, D));
+    const __m128i R1 = Shade<M>(T1, G1, _mm_unpackhi_epi8(Zero, D));
+    _mm_storeu_si128(DestLanes, _mm_packus_epi16(R0, R1));
   }
-  if (k + 2 <= Count) {
+  if (K + 2 <= Count) {
     if constexpr (M.Textured) {
-      const std::uint32_t a = Texels.Next(), b = Texels.Next();
-      t0 = WidenHi(TexelPair(a, b));
+      const std::uint32_t A = Texels.Next(), B = Texels.Next();
+      T0 = WidenHi(TexelPair(A, B));
     }
-    if constexpr (kRamp && !kFlat) g0 = ramp.Next();
-    const __m128i d = WidenHi(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Dest + k)));
-    const __m128i r = Shade<M>(t0, g0, d);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + k), _mm_packus_epi16(r, r));
-    k += 2;
+    if constexpr (kRamp && !kFlat) G0 = Ramp.Next();
+    const __m128i D = WidenHi(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(Dest + K)));
+    const __m128i R = Shade<M>(T0, G0, D);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + K), _mm_packus_epi16(R, R));
+    K += 2;
   }
-  if (k < Count) {
-    if constexpr (M.Textured) t0 = WidenHi(Word(Texels.Next()));
-    if constexpr (kRamp && !kFlat) g0 = ramp.Next();
-    const __m128i r = Shade<M>(t0, g0, WidenHi(Word(Dest[k])));
-    Dest[k] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(r, r)));
+  if (K < Count) {
+    if constexpr (M.Textured) T0 = WidenHi(Word(Texels.Next()));
+    if constexpr (kRamp && !kFlat) G0 = Ramp.Next();
+    const __m128i R = Shade<M>(T0, G0, WidenHi(Word(Dest[K])));
+    Dest[K] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(R, R)));
   }
 }
 
@@ -376,9 +376,9 @@ struct TBytes {
 inline TBytes Unpack(std::uint32_t W) { return TBytes{{W & kByte, (W >> 8) & kByte, (W >> 16) & kByte, W >> 24}}; }
 
 inline std::uint32_t Pack(const TBytes& X) {
-  std::uint32_t w = 0;
-  for (int c = 0; c < kChannels; ++c) w |= (X.B[c] > kByte ? kByte : X.B[c]) << (8 * c);
-  return w;
+  std::uint32_t W = 0;
+  for (int C = 0; C < kChannels; ++C) W |= (X.B[C] > kByte ? kByte : X.B[C]) << (8 * C);
+  return W;
 }
 
 inline std::uint32_t Mul(std::uint32_t X, std::uint32_t Y) { return (X * Y) >> kLaneShift; }
@@ -387,38 +387,38 @@ inline std::uint32_t Mul(std::uint32_t X, std::uint32_t Y) { return (X * Y) >> k
 // destination, as Shade in the lanes does for each of its pixels.
 template <TMember M>
 std::uint32_t Shade(std::uint32_t T, const TBytes& G, std::uint32_t D) {
-  TBytes s = G;
+  TBytes S = G;
   if constexpr (M.Textured) {
-    s = Unpack(T);
-    for (int c = 0; c < kChannels; ++c) {
-      if constexpr (M.Invert) s.B[c] ^= kByte;
-      if constexpr (M.Diffuse) s.B[c] = Mul(s.B[c], G.B[c]);
+    S = Unpack(T);
+    for (int C = 0; C < kChannels; ++C) {
+      if constexpr (M.Invert) S.B[C] ^= kByte;
+      if constexpr (M.Diffuse) S.B[C] = Mul(S.B[C], G.B[C]);
     }
   }
-  if constexpr (M.Write == Copy) return Pack(s);
+  if constexpr (M.Write == Copy) return Pack(S);
 
-  std::uint32_t a = s.B[kAlpha];
+  std::uint32_t A = S.B[kAlpha];
   if constexpr (M.Alpha == Lum || M.Alpha == InvLum) {
-    a = 0;
-    for (int c = 0; c < kChannels; ++c) a += (s.B[c] * kLumWeights[c]) >> kLumShift;
-    s.B[kAlpha] = a;
+    A = 0;
+    for (int C = 0; C < kChannels; ++C) A += (S.B[C] * kLumWeights[C]) >> kLumShift;
+    S.B[kAlpha] = A;
   }
-  if constexpr (M.Alpha == InvAlpha || M.Alpha == InvLum) a ^= kByte;
-  const TBytes d = Unpack(D);
-  TBytes out{};
-  for (int c = 0; c < kChannels; ++c) {
-    const bool colour = c != kAlpha;
+  if constexpr (M.Alpha == InvAlpha || M.Alpha == InvLum) A ^= kByte;
+  const TBytes DestBytes = Unpack(D);
+  TBytes Out{};
+  for (int C = 0; C < kChannels; ++C) {
+    const bool Colour = C != kAlpha;
     // Weighted terms carry 0 in the alpha byte.
-    const std::uint32_t sa = colour ? Mul(s.B[c], a) : 0, dInv = colour ? Mul(d.B[c], a ^ kByte) : 0;
-    if constexpr (M.Write == Add) out.B[c] = s.B[c] + d.B[c];
-    if constexpr (M.Write == MulInvAlpha) out.B[c] = dInv;
-    if constexpr (M.Write == MulSrc) out.B[c] = Mul(d.B[c], s.B[c]);
-    if constexpr (M.Write == AddWeighted) out.B[c] = sa + d.B[c];
-    if constexpr (M.Write == AddInvAlpha) out.B[c] = s.B[c] + dInv;
-    if constexpr (M.Write == AddMulSrc) out.B[c] = s.B[c] + Mul(d.B[c], s.B[c]);
-    if constexpr (M.Write == Blend) out.B[c] = sa + dInv;
+    const std::uint32_t Sa = Colour ? Mul(S.B[C], A) : 0, DInv = Colour ? Mul(DestBytes.B[C], A ^ kByte) : 0;
+    if constexpr (M.Write == Add) Out.B[C] = S.B[C] + DestBytes.B[C];
+    if constexpr (M.Write == MulInvAlpha) Out.B[C] = DInv;
+    if constexpr (M.Write == MulSrc) Out.B[C] = Mul(DestBytes.B[C], S.B[C]);
+    if constexpr (M.Write == AddWeighted) Out.B[C] = Sa + DestBytes.B[C];
+    if constexpr (M.Write == AddInvAlpha) Out.B[C] = S.B[C] + DInv;
+    if constexpr (M.Write == AddMulSrc) Out.B[C] = S.B[C] + Mul(DestBytes.B[C], S.B[C]);
+    if constexpr (M.Write == Blend) Out.B[C] = Sa + DInv;
   }
-  return Pack(out);
+  return Pack(Out);
 }
 
 // Pixel k's colour: t = ((k + 1) * Step mod 65536) >> 8 of the way from
@@ -427,18 +427,18 @@ std::uint32_t Shade(std::uint32_t T, const TBytes& G, std::uint32_t D) {
 template <TMember M, bool kFlat, class TTexels>
 void SpanPixels(std::uint32_t* Dest, TTexels Texels, int Count, std::uint32_t ColorLeft, std::uint32_t ColorRight) {
   constexpr bool kRamp = !M.Textured || M.Diffuse;
-  const TBytes l = Unpack(ColorLeft), r = Unpack(ColorRight);
-  const auto step = static_cast<std::uint32_t>(kInterpOne / Count);
-  TBytes g = l;
-  for (int k = 0; k < Count; ++k) {
-    std::uint32_t t = 0;
-    if constexpr (M.Textured) t = Texels.Next();
+  const TBytes L = Unpack(ColorLeft), R = Unpack(ColorRight);
+  const auto Step = static_cast<std::uint32_t>(kInterpOne / Count);
+  TBytes G = L;
+  for (int K = 0; K < Count; ++K) {
+    std::uint32_t T = 0;
+    if constexpr (M.Textured) T = Texels.Next();
     if constexpr (kRamp && !kFlat) {
-      const std::uint32_t pos = ((static_cast<std::uint32_t>(k) + 1) * step & kLaneMask) >> kLaneShift;
-      for (int c = 0; c < kChannels; ++c)
-        g.B[c] = (((l.B[c] << kLaneShift) + kRound + (r.B[c] - l.B[c]) * pos) & kLaneMask) >> kLaneShift;
+      const std::uint32_t Pos = ((static_cast<std::uint32_t>(K) + 1) * Step & kLaneMask) >> kLaneShift;
+      for (int C = 0; C < kChannels; ++C)
+        G.B[C] = (((L.B[C] << kLaneShift) + kRound + (R.B[C] - L.B[C]) * Pos) & kLaneMask) >> kLaneShift;
     }
-    Dest[k] = Shade<M>(t, g, Dest[k]);
+    Dest[K] = Shade<M>(T, G, Dest[K]);
   }
 }
 

@@ -40,17 +40,17 @@ struct TSmoothBlock {
 };
 
 void SmoothBlockPlain(const TSmoothBlock& B) {
-  std::uint32_t v = B.V;
-  for (int j = 0; j < B.Height; ++j, v += B.Dv) {
-    const std::uint32_t* top = B.Src + static_cast<std::size_t>(v >> kFixShift) * B.SrcPitch;
-    const std::uint32_t* bottom = top + B.SrcPitch;
-    const int fv = static_cast<int>((v & kFixFracMask) >> kWeightShift);
-    std::uint32_t* dest = B.Dest + static_cast<std::size_t>(j) * B.DestPitch;
-    std::uint32_t u = B.U;
-    for (int i = 0; i < B.Width; ++i, u += B.Du) {
-      const std::uint32_t x = u >> kFixShift;
-      const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-      dest[i] = LerpColor(LerpColor(bottom[x + 1], bottom[x], fu), LerpColor(top[x + 1], top[x], fu), fv);
+  std::uint32_t V = B.V;
+  for (int J = 0; J < B.Height; ++J, V += B.Dv) {
+    const std::uint32_t* Top = B.Src + static_cast<std::size_t>(V >> kFixShift) * B.SrcPitch;
+    const std::uint32_t* Bottom = Top + B.SrcPitch;
+    const int Fv = static_cast<int>((V & kFixFracMask) >> kWeightShift);
+    std::uint32_t* Dest = B.Dest + static_cast<std::size_t>(J) * B.DestPitch;
+    std::uint32_t U = B.U;
+    for (int I = 0; I < B.Width; ++I, U += B.Du) {
+      const std::uint32_t X = U >> kFixShift;
+      const int Fu = static_cast<int>((U & kFixFracMask) >> kWeightShift);
+      Dest[I] = LerpColor(LerpColor(Bottom[X + 1], Bottom[X], Fu), LerpColor(Top[X + 1], Top[X], Fu), Fv);
     }
   }
 }
@@ -67,14 +67,14 @@ struct alignas(16) TLaneWeights {
 
 constexpr TLaneWeights LaneWeights(int W) {
   constexpr int kFullWeight = 255, kWhole = 256;
-  const int wa = W <= 0 ? 0 : W >= kFullWeight ? kWhole : W;
-  const int wb = W <= 0 ? kWhole : W >= kFullWeight ? 0 : kFullWeight - W;
-  TLaneWeights w{};
-  for (int i = 0; i < 4; ++i) {
-    w.Lanes[i] = static_cast<std::uint16_t>(wb);
-    w.Lanes[i + 4] = static_cast<std::uint16_t>(wa);
+  const int Wa = W <= 0 ? 0 : W >= kFullWeight ? kWhole : W;
+  const int Wb = W <= 0 ? kWhole : W >= kFullWeight ? 0 : kFullWeight - W;
+  TLaneWeights Weights{};
+  for (int I = 0; I < 4; ++I) {
+    Weights.Lanes[I] = static_cast<std::uint16_t>(Wb);
+    Weights.Lanes[I + 4] = static_cast<std::uint16_t>(Wa);
   }
-  return w;
+  return Weights;
 }
 
 constexpr int kWeightCount = 256;
@@ -82,9 +82,9 @@ struct TWeightTable {
   TLaneWeights W[kWeightCount];
 };
 constexpr TWeightTable MakeWeightTable() {
-  TWeightTable t{};
-  for (int i = 0; i < kWeightCount; ++i) t.W[i] = LaneWeights(i);
-  return t;
+  TWeightTable T{};
+  for (int I = 0; I < kWeightCount; ++I) T.W[I] = LaneWeights(I);
+  return T;
 }
 constexpr TWeightTable kWeights = MakeWeightTable();
 
@@ -102,8 +102,8 @@ __m128i LoadPair(const std::uint32_t* P) {
 // The across mixes of two samples, at X0 and X1 of one source row: the first
 // sample's bytes in lanes 0 ... 3, the second's in 4 ... 7.
 __m128i Across(const std::uint32_t* Row, std::uint32_t X0, std::uint32_t X1, __m128i Wb, __m128i Wa) {
-  const __m128i p = LoadPair(Row + X0), q = LoadPair(Row + X1);
-  return _mm_add_epi16(Part(_mm_unpacklo_epi64(p, q), Wb), Part(_mm_unpackhi_epi64(p, q), Wa));
+  const __m128i P = LoadPair(Row + X0), Q = LoadPair(Row + X1);
+  return _mm_add_epi16(Part(_mm_unpacklo_epi64(P, Q), Wb), Part(_mm_unpackhi_epi64(P, Q), Wa));
 }
 
 // Two pixels at a time, an odd last pixel being a pair of itself; columns of
@@ -112,48 +112,48 @@ __m128i Across(const std::uint32_t* Row, std::uint32_t X0, std::uint32_t X1, __m
 // rows of a zoom share their source rows.
 void SmoothBlockSSE2(const TSmoothBlock& B) {
   constexpr int kPairs = 128;
-  std::uint32_t x0[kPairs], x1[kPairs];
-  __m128i wb[kPairs], wa[kPairs], across[2][kPairs];
-  for (int c0 = 0; c0 < B.Width; c0 += 2 * kPairs) {
-    const int n = std::min(B.Width - c0, 2 * kPairs), pairs = (n + 1) / 2;
-    std::uint32_t u = B.U + static_cast<std::uint32_t>(c0) * B.Du;
-    for (int g = 0; g < pairs; ++g, u += 2 * B.Du) {
-      const std::uint32_t u1 = 2 * g + 1 < n ? u + B.Du : u;
-      x0[g] = u >> kFixShift;
-      x1[g] = u1 >> kFixShift;
-      const __m128i w0 = LoadWeights(static_cast<int>((u & kFixFracMask) >> kWeightShift));
-      const __m128i w1 = LoadWeights(static_cast<int>((u1 & kFixFracMask) >> kWeightShift));
-      wb[g] = _mm_unpacklo_epi64(w0, w1);
-      wa[g] = _mm_unpackhi_epi64(w0, w1);
+  std::uint32_t X0[kPairs], X1[kPairs];
+  __m128i Wb[kPairs], Wa[kPairs], RowMixes[2][kPairs];
+  for (int C0 = 0; C0 < B.Width; C0 += 2 * kPairs) {
+    const int N = std::min(B.Width - C0, 2 * kPairs), Pairs = (N + 1) / 2;
+    std::uint32_t U = B.U + static_cast<std::uint32_t>(C0) * B.Du;
+    for (int G = 0; G < Pairs; ++G, U += 2 * B.Du) {
+      const std::uint32_t U1 = 2 * G + 1 < N ? U + B.Du : U;
+      X0[G] = U >> kFixShift;
+      X1[G] = U1 >> kFixShift;
+      const __m128i W0 = LoadWeights(static_cast<int>((U & kFixFracMask) >> kWeightShift));
+      const __m128i W1 = LoadWeights(static_cast<int>((U1 & kFixFracMask) >> kWeightShift));
+      Wb[G] = _mm_unpacklo_epi64(W0, W1);
+      Wa[G] = _mm_unpackhi_epi64(W0, W1);
     }
-    const auto fill = [&](__m128i* Mixes, std::uint32_t Y) {
-      const std::uint32_t* row = B.Src + static_cast<std::size_t>(Y) * B.SrcPitch;
-      for (int g = 0; g < pairs; ++g) Mixes[g] = Across(row, x0[g], x1[g], wb[g], wa[g]);
+    const auto Fill = [&](__m128i* Mixes, std::uint32_t Y) {
+      const std::uint32_t* Row = B.Src + static_cast<std::size_t>(Y) * B.SrcPitch;
+      for (int G = 0; G < Pairs; ++G) Mixes[G] = Across(Row, X0[G], X1[G], Wb[G], Wa[G]);
     };
-    std::int64_t held[2] = {-1, -1};  // the source row in each slot
-    std::uint32_t v = B.V;
-    for (int j = 0; j < B.Height; ++j, v += B.Dv) {
-      const std::uint32_t y = v >> kFixShift;
-      int top = held[0] == y ? 0 : held[1] == y ? 1 : -1;
-      int bottom = held[0] == y + 1 ? 0 : held[1] == y + 1 ? 1 : -1;
-      if (top < 0) {
-        top = bottom == 0 ? 1 : 0;
-        fill(across[top], y);
-        held[top] = y;
+    std::int64_t Held[2] = {-1, -1};  // the source row in each slot
+    std::uint32_t V = B.V;
+    for (int J = 0; J < B.Height; ++J, V += B.Dv) {
+      const std::uint32_t Y = V >> kFixShift;
+      int Top = Held[0] == Y ? 0 : Held[1] == Y ? 1 : -1;
+      int Bottom = Held[0] == Y + 1 ? 0 : Held[1] == Y + 1 ? 1 : -1;
+      if (Top < 0) {
+        Top = Bottom == 0 ? 1 : 0;
+        Fill(RowMixes[Top], Y);
+        Held[Top] = Y;
       }
-      if (bottom < 0) {
-        bottom = 1 - top;
-        fill(across[bottom], y + 1);
-        held[bottom] = y + 1;
+      if (Bottom < 0) {
+        Bottom = 1 - Top;
+        Fill(RowMixes[Bottom], Y + 1);
+        Held[Bottom] = Y + 1;
       }
-      const __m128i down = LoadWeights(static_cast<int>((v & kFixFracMask) >> kWeightShift));
-      const __m128i vb = _mm_unpacklo_epi64(down, down), va = _mm_unpackhi_epi64(down, down);
-      std::uint32_t* dest = B.Dest + static_cast<std::size_t>(j) * B.DestPitch + c0;
-      for (int g = 0; g < pairs; ++g) {
-        const __m128i mixed = _mm_add_epi16(Part(across[top][g], vb), Part(across[bottom][g], va));
-        const __m128i packed = _mm_packus_epi16(mixed, mixed);
-        if (2 * g + 1 < n) _mm_storel_epi64(reinterpret_cast<__m128i*>(dest + 2 * g), packed);
-        else dest[2 * g] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+      const __m128i Down = LoadWeights(static_cast<int>((V & kFixFracMask) >> kWeightShift));
+      const __m128i Vb = _mm_unpacklo_epi64(Down, Down), Va = _mm_unpackhi_epi64(Down, Down);
+      std::uint32_t* Dest = B.Dest + static_cast<std::size_t>(J) * B.DestPitch + C0;
+      for (int G = 0; G < Pairs; ++G) {
+        const __m128i Mixed = _mm_add_epi16(Part(RowMixes[Top][G], Vb), Part(RowMixes[Bottom][G], Va));
+        const __m128i Packed = _mm_packus_epi16(Mixed, Mixed);
+        if (2 * G + 1 < N) _mm_storel_epi64(reinterpret_cast<__m128i*>(Dest + 2 * G), Packed);
+        else Dest[2 * G] = static_cast<std::uint32_t>(_mm_cvtsi128_si32(Packed));
       }
     }
   }
@@ -161,8 +161,8 @@ void SmoothBlockSSE2(const TSmoothBlock& B) {
 
 // T where it is not black, else D, per pixel.
 __m128i Choose(__m128i T, __m128i D) {
-  const __m128i black = _mm_cmpeq_epi32(T, _mm_setzero_si128());
-  return _mm_or_si128(_mm_and_si128(black, D), _mm_andnot_si128(black, T));
+  const __m128i Black = _mm_cmpeq_epi32(T, _mm_setzero_si128());
+  return _mm_or_si128(_mm_and_si128(Black, D), _mm_andnot_si128(Black, T));
 }
 #endif
 
@@ -177,8 +177,8 @@ struct TKeyed {
 // Black sums keep the destination.
 struct TAdded {
   static std::uint32_t Pixel(std::uint32_t S, std::uint32_t D) {
-    const std::uint32_t t = AddSaturated(S, D) & kColorMask;
-    return t ? t : D;
+    const std::uint32_t T = AddSaturated(S, D) & kColorMask;
+    return T ? T : D;
   }
 #if Q9_SIMD_SSE2
   static __m128i Quad(__m128i S, __m128i D) {
@@ -190,20 +190,20 @@ struct TAdded {
 #if Q9_SIMD_SSE2
 template <class TCombine>
 void CombineRow(const std::uint32_t* Src, std::uint32_t* Dest, int Count) {
-  int i = 0;
-  for (; i + 4 <= Count; i += 4) {
-    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + i));
-    auto* d = reinterpret_cast<__m128i*>(Dest + i);
-    _mm_storeu_si128(d, TCombine::Quad(s, _mm_loadu_si128(d)));
+  int I = 0;
+  for (; I + 4 <= Count; I += 4) {
+    const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I));
+    auto* D = reinterpret_cast<__m128i*>(Dest + I);
+    _mm_storeu_si128(D, TCombine::Quad(S, _mm_loadu_si128(D)));
   }
-  for (; i < Count; ++i) Dest[i] = TCombine::Pixel(Src[i], Dest[i]);
+  for (; I < Count; ++I) Dest[I] = TCombine::Pixel(Src[I], Dest[I]);
 }
 #endif
 
 TColor4 StoredColors(const TColor4& Colors) {
-  TColor4 c;
-  for (int i = 0; i < 4; ++i) c.Colors[i] = SwapRedBlue(Colors.Colors[i]);
-  return c;
+  TColor4 C;
+  for (int I = 0; I < 4; ++I) C.Colors[I] = SwapRedBlue(Colors.Colors[I]);
+  return C;
 }
 }  // namespace
 
@@ -222,11 +222,11 @@ TEmuSurface& TEmuSurface::operator=(TEmuSurface&& Other) noexcept {
 void TEmuSurface::SetSize(int Width, int Height) {
   Width = std::max(Width, 0);
   Height = std::max(Height, 0);
-  const std::size_t oldCount = static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight);
-  const std::size_t count = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
-  if (count == 0) FBits.reset();
-  else if (count != oldCount || !FBits)
-    FBits.reset(new std::uint32_t[count]);  // left uninitialised: every caller fills it
+  const std::size_t OldCount = static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight);
+  const std::size_t Count = static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height);
+  if (Count == 0) FBits.reset();
+  else if (Count != OldCount || !FBits)
+    FBits.reset(new std::uint32_t[Count]);  // left uninitialised: every caller fills it
   FWidth = Width;
   FHeight = Height;
   FPitch = 4 * Width;
@@ -255,44 +255,44 @@ void TEmuSurface::Assign(const TEmuSurface& Source) {
 }
 
 void TEmuSurface::MakeOpaque() {
-  std::uint32_t* p = FBits.get();
-  for (int i = 0, n = FWidth * FHeight; i < n; ++i) p[i] |= kAlphaMask;
+  std::uint32_t* P = FBits.get();
+  for (int I = 0, N = FWidth * FHeight; I < N; ++I) P[I] |= kAlphaMask;
 }
 
 bool TEmuSurface::LoadFromStream(TStreamEx& Stream) {
-  std::uint8_t format = 0;
-  Stream.ReadBuffer(&format, 1);
+  std::uint8_t Format = 0;
+  Stream.ReadBuffer(&Format, 1);
   FPatternWidth = ReadInt32(Stream);
   FPatternHeight = ReadInt32(Stream);
   Stream.Skip(kSkippedHeaderBytes);
-  const std::int32_t w = ReadInt32(Stream), h = ReadInt32(Stream), n = ReadInt32(Stream);
-  if (format >= kPixelFormatCount || w < 0 || h < 0 || n < 0 || w > kMaxLoadPixels ||
-      static_cast<std::int64_t>(h) * n > kMaxLoadPixels || static_cast<std::int64_t>(w) * h * n > kMaxLoadPixels)
+  const std::int32_t W = ReadInt32(Stream), H = ReadInt32(Stream), N = ReadInt32(Stream);
+  if (Format >= kPixelFormatCount || W < 0 || H < 0 || N < 0 || W > kMaxLoadPixels ||
+      static_cast<std::int64_t>(H) * N > kMaxLoadPixels || static_cast<std::int64_t>(W) * H * N > kMaxLoadPixels)
     return false;
 
-  const auto f = static_cast<TPixelFormat>(format);
+  const auto F = static_cast<TPixelFormat>(Format);
   // Formats 2 and 5 are already in stored layout; pfUnknown rows are read the
   // same way, four bytes a pixel.
-  const bool direct = f == pfX8R8G8B8 || f == pfA8R8G8B8 || f == pfUnknown;
-  const std::size_t bytesPerPixel = direct ? 4 : PixelFormatBytes[f];
-  const std::size_t rowBytes = bytesPerPixel * static_cast<std::size_t>(w);
+  const bool Direct = F == pfX8R8G8B8 || F == pfA8R8G8B8 || F == pfUnknown;
+  const std::size_t BytesPerPixel = Direct ? 4 : PixelFormatBytes[F];
+  const std::size_t RowBytes = BytesPerPixel * static_cast<std::size_t>(W);
   // Nothing is sized by the header until the stream shows it holds the rows.
-  if (static_cast<std::uint64_t>(rowBytes) * static_cast<std::uint64_t>(h) * static_cast<std::uint64_t>(n) >
+  if (static_cast<std::uint64_t>(RowBytes) * static_cast<std::uint64_t>(H) * static_cast<std::uint64_t>(N) >
       Stream.Remaining())
     return false;
-  std::vector<std::uint8_t> row(direct ? 0 : rowBytes);
+  std::vector<std::uint8_t> Row(Direct ? 0 : RowBytes);
 
-  SetSize(w, h * n);
+  SetSize(W, H * N);
   // Rows of no pixels hold nothing to read, however many are declared.
-  for (int y = 0; FWidth > 0 && y < FHeight; ++y) {
-    if (direct) {
-      Stream.ReadBuffer(ScanLine(y), rowBytes);
+  for (int Y = 0; FWidth > 0 && Y < FHeight; ++Y) {
+    if (Direct) {
+      Stream.ReadBuffer(ScanLine(Y), RowBytes);
     } else {
-      Stream.ReadBuffer(row.data(), rowBytes);
-      ConvertPixels(row.data(), ScanLine(y), w, f);
+      Stream.ReadBuffer(Row.data(), RowBytes);
+      ConvertPixels(Row.data(), ScanLine(Y), W, F);
     }
   }
-  if (f == pfX8R8G8B8) MakeOpaque();
+  if (F == pfX8R8G8B8) MakeOpaque();
   return true;
 }
 
@@ -305,49 +305,49 @@ void TEmuSurface::DrawTexQuad(const TEmuSurface& Source, const TQuad& Quad, cons
                               const TPatternRect& Pattern, std::uint16_t Flags) {
   // A texture without pixels has nothing to show.
   if (!Source.Bits() && !(Flags & dfNoTexture)) return;
-  const TRect area = PatternSourceRect(Source, Pattern);
-  DrawQuadInt(*this, &Source, RoundQuad(Quad), StoredColors(Colors), FClipRect, area, Flags);
+  const TRect Area = PatternSourceRect(Source, Pattern);
+  DrawQuadInt(*this, &Source, RoundQuad(Quad), StoredColors(Colors), FClipRect, Area, Flags);
 }
 
 void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight,
                                 int SrcX, int SrcY, int SrcWidth, int SrcHeight) {
   if (DestWidth < 1 || DestHeight < 1) return;
   assert(DestX >= 0 && DestY >= 0 && DestX + DestWidth <= FWidth && DestY + DestHeight <= FHeight);
-  const auto du = static_cast<std::uint32_t>(FixStep(SrcWidth - 1, DestWidth));
-  const auto dv = static_cast<std::uint32_t>(FixStep(SrcHeight - 1, DestHeight));
+  const auto Du = static_cast<std::uint32_t>(FixStep(SrcWidth - 1, DestWidth));
+  const auto Dv = static_cast<std::uint32_t>(FixStep(SrcHeight - 1, DestHeight));
   // Samples stay below SrcX + SrcWidth - 1 (and likewise in y), so when the
   // rectangle, widened to two texels, lies inside Source, every neighbour
   // does too and needs no test.
-  const bool inside = SrcWidth >= 1 && SrcHeight >= 1 && SrcX >= 0 && SrcY >= 0 &&
+  const bool Inside = SrcWidth >= 1 && SrcHeight >= 1 && SrcX >= 0 && SrcY >= 0 &&
                       SrcX + std::max(SrcWidth, 2) <= Source.FWidth && SrcY + std::max(SrcHeight, 2) <= Source.FHeight;
-  if (inside) {
-    const TSmoothBlock block{Source.FBits.get(),
+  if (Inside) {
+    const TSmoothBlock Block{Source.FBits.get(),
                              Source.FWidth,
                              ScanLine(DestY) + DestX,
                              FWidth,
                              DestWidth,
                              DestHeight,
                              FixStart(SrcX),
-                             du,
+                             Du,
                              FixStart(SrcY),
-                             dv};
+                             Dv};
 #if Q9_SIMD_SSE2
-    if (CPUFeatures.HasSSE2) return SmoothBlockSSE2(block);
+    if (CPUFeatures.HasSSE2) return SmoothBlockSSE2(Block);
 #endif
-    return SmoothBlockPlain(block);
+    return SmoothBlockPlain(Block);
   }
-  std::uint32_t v = FixStart(SrcY);
-  for (int j = 0; j < DestHeight; ++j, v += dv) {
-    std::uint32_t* dest = ScanLine(DestY + j) + DestX;
-    const int y = static_cast<int>(v >> kFixShift);
-    const int fv = static_cast<int>((v & kFixFracMask) >> kWeightShift);
-    std::uint32_t u = FixStart(SrcX);
-    for (int i = 0; i < DestWidth; ++i, u += du) {
-      const int x = static_cast<int>(u >> kFixShift);
-      const int fu = static_cast<int>((u & kFixFracMask) >> kWeightShift);
-      const std::uint32_t top = LerpColor(Source.GetPixel(x + 1, y), Source.GetPixel(x, y), fu);
-      const std::uint32_t bottom = LerpColor(Source.GetPixel(x + 1, y + 1), Source.GetPixel(x, y + 1), fu);
-      dest[i] = LerpColor(bottom, top, fv);
+  std::uint32_t V = FixStart(SrcY);
+  for (int J = 0; J < DestHeight; ++J, V += Dv) {
+    std::uint32_t* Dest = ScanLine(DestY + J) + DestX;
+    const int Y = static_cast<int>(V >> kFixShift);
+    const int Fv = static_cast<int>((V & kFixFracMask) >> kWeightShift);
+    std::uint32_t U = FixStart(SrcX);
+    for (int I = 0; I < DestWidth; ++I, U += Du) {
+      const int X = static_cast<int>(U >> kFixShift);
+      const int Fu = static_cast<int>((U & kFixFracMask) >> kWeightShift);
+      const std::uint32_t Top = LerpColor(Source.GetPixel(X + 1, Y), Source.GetPixel(X, Y), Fu);
+      const std::uint32_t Bottom = LerpColor(Source.GetPixel(X + 1, Y + 1), Source.GetPixel(X, Y + 1), Fu);
+      Dest[I] = LerpColor(Bottom, Top, Fv);
     }
   }
 }
@@ -356,16 +356,16 @@ template <class TCombine>
 void TEmuSurface::StretchNearest(const TEmuSurface& Source, int DestX, int DestY, int DestWidth, int DestHeight,
                                  int SrcX, int SrcY, int SrcWidth, int SrcHeight, TCombine) {
   if (DestWidth < 1 || DestHeight < 1) return;
-  const auto du = static_cast<std::uint32_t>(FixStep(SrcWidth, DestWidth));
-  const auto dv = static_cast<std::uint32_t>(FixStep(SrcHeight, DestHeight));
-  std::uint32_t u0 = FixStart(SrcX), v = FixStart(SrcY);
+  const auto Du = static_cast<std::uint32_t>(FixStep(SrcWidth, DestWidth));
+  const auto Dv = static_cast<std::uint32_t>(FixStep(SrcHeight, DestHeight));
+  std::uint32_t U0 = FixStart(SrcX), V = FixStart(SrcY);
   if (DestX < 0) {
-    u0 += static_cast<std::uint32_t>(-DestX) * du;
+    U0 += static_cast<std::uint32_t>(-DestX) * Du;
     DestWidth += DestX;
     DestX = 0;
   }
   if (DestY < 0) {
-    v += static_cast<std::uint32_t>(-DestY) * dv;
+    V += static_cast<std::uint32_t>(-DestY) * Dv;
     DestHeight += DestY;
     DestY = 0;
   }
@@ -375,20 +375,20 @@ void TEmuSurface::StretchNearest(const TEmuSurface& Source, int DestX, int DestY
 #if Q9_SIMD_SSE2
   // An unscaled row from another surface is combined four pixels at a time
   // (the sample positions are then those of the row itself, none wrapping).
-  const bool quads = du == kFixOne && (u0 >> kFixShift) + static_cast<std::uint32_t>(DestWidth) <= kFixOne &&
+  const bool Quads = Du == kFixOne && (U0 >> kFixShift) + static_cast<std::uint32_t>(DestWidth) <= kFixOne &&
                      &Source != this && CPUFeatures.HasSSE2;
 #endif
-  for (int j = 0; j < DestHeight; ++j, v += dv) {
-    const std::uint32_t* src = Source.FBits.get() + static_cast<std::size_t>(v >> kFixShift) * Source.FWidth;
-    std::uint32_t* dest = ScanLine(DestY + j) + DestX;
+  for (int J = 0; J < DestHeight; ++J, V += Dv) {
+    const std::uint32_t* Src = Source.FBits.get() + static_cast<std::size_t>(V >> kFixShift) * Source.FWidth;
+    std::uint32_t* Dest = ScanLine(DestY + J) + DestX;
 #if Q9_SIMD_SSE2
-    if (quads) {
-      CombineRow<TCombine>(src + (u0 >> kFixShift), dest, DestWidth);
+    if (Quads) {
+      CombineRow<TCombine>(Src + (U0 >> kFixShift), Dest, DestWidth);
       continue;
     }
 #endif
-    std::uint32_t u = u0;
-    for (int i = 0; i < DestWidth; ++i, u += du) dest[i] = TCombine::Pixel(src[u >> kFixShift], dest[i]);
+    std::uint32_t U = U0;
+    for (int I = 0; I < DestWidth; ++I, U += Du) Dest[I] = TCombine::Pixel(Src[U >> kFixShift], Dest[I]);
   }
 }
 

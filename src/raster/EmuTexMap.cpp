@@ -31,67 +31,67 @@ void MakeInclusive(std::int32_t& A, std::int32_t& B) {
 void WalkEdge(TEdgeEnd A, TEdgeEnd B, int YMin) {
   if (A.Y == B.Y) return;
   if (B.Y < A.Y) std::swap(A, B);
-  const int n = B.Y - A.Y + 1;
-  const std::uint32_t dx = FixStep(std::int64_t{B.X} - A.X, n);
-  const std::uint32_t du = FixStep(std::int64_t{B.U} - A.U, n);
-  const std::uint32_t dv = FixStep(std::int64_t{B.V} - A.V, n);
-  const std::uint32_t dw = static_cast<std::uint32_t>(kInterpOne / n);
+  const int N = B.Y - A.Y + 1;
+  const std::uint32_t Dx = FixStep(std::int64_t{B.X} - A.X, N);
+  const std::uint32_t Du = FixStep(std::int64_t{B.U} - A.U, N);
+  const std::uint32_t Dv = FixStep(std::int64_t{B.V} - A.V, N);
+  const std::uint32_t Dw = static_cast<std::uint32_t>(kInterpOne / N);
   // Only the steps that land inside the table; positions advance by whole steps.
-  const int first = std::max(0, YMin - A.Y);
-  const int last = std::min(n - 1, YMin + static_cast<int>(EdgeTable.size()) - 1 - A.Y);
-  const auto skip = static_cast<std::uint32_t>(first);
-  std::uint32_t x = Fix(A.X) + skip * dx, u = Fix(A.U) + skip * du, v = Fix(A.V) + skip * dv, w = skip * dw;
-  for (int i = first; i <= last; ++i, x += dx, u += du, v += dv, w += dw) {
-    TEdgeRow& row = EdgeTable[static_cast<std::size_t>(A.Y + i - YMin)];
-    const auto px = static_cast<std::int16_t>(static_cast<std::int32_t>(x) >> kFixShift);
-    const std::uint32_t color = LerpColor(B.Color, A.Color, static_cast<int>(w >> kWeightShift));
-    if (px < row.Left) {
-      row.Left = px;
-      row.ULeft = Texel(u);
-      row.VLeft = Texel(v);
-      row.ColorLeft = color;
+  const int First = std::max(0, YMin - A.Y);
+  const int Last = std::min(N - 1, YMin + static_cast<int>(EdgeTable.size()) - 1 - A.Y);
+  const auto Skip = static_cast<std::uint32_t>(First);
+  std::uint32_t X = Fix(A.X) + Skip * Dx, U = Fix(A.U) + Skip * Du, V = Fix(A.V) + Skip * Dv, W = Skip * Dw;
+  for (int I = First; I <= Last; ++I, X += Dx, U += Du, V += Dv, W += Dw) {
+    TEdgeRow& Row = EdgeTable[static_cast<std::size_t>(A.Y + I - YMin)];
+    const auto Px = static_cast<std::int16_t>(static_cast<std::int32_t>(X) >> kFixShift);
+    const std::uint32_t Color = LerpColor(B.Color, A.Color, static_cast<int>(W >> kWeightShift));
+    if (Px < Row.Left) {
+      Row.Left = Px;
+      Row.ULeft = Texel(U);
+      Row.VLeft = Texel(V);
+      Row.ColorLeft = Color;
     }
-    if (px > row.Right) {
-      row.Right = px;
-      row.URight = Texel(u);
-      row.VRight = Texel(v);
-      row.ColorRight = color;
+    if (Px > Row.Right) {
+      Row.Right = Px;
+      Row.URight = Texel(U);
+      Row.VRight = Texel(V);
+      Row.ColorRight = Color;
     }
   }
 }
 
 void FillSpans(TEmuSurface& Dest, const TEmuSurface* Source, int YMin, const TRect& Clip, std::uint16_t Flags) {
-  const TMapSpanProc span = SelectMapSpan(Flags);
-  const bool textured = Source && !(Flags & dfNoTexture);
-  const std::uint32_t* bits = textured ? Source->Bits() : nullptr;
-  const std::int32_t pitch = textured ? Source->Pitch() : 0;
-  for (std::size_t i = 0; i < EdgeTable.size(); ++i) {
-    const TEdgeRow& row = EdgeTable[i];
-    if (row.Left == TEdgeRow{}.Left) continue;
-    int left = row.Left, n = row.Right - left + 1;
-    std::uint32_t u = Fix(row.ULeft), v = Fix(row.VLeft);
-    const std::uint32_t du = FixStep(std::int64_t{row.URight} - row.ULeft, n);
-    const std::uint32_t dv = FixStep(std::int64_t{row.VRight} - row.VLeft, n);
-    std::uint32_t cl = row.ColorLeft, cr = row.ColorRight;
-    if (Clip.Left > left) {
-      const int c = Clip.Left - left;
-      if (c >= n) continue;
-      const int t = kFullWeight * c / n;
-      left = Clip.Left;
-      n -= c;
-      u += du * static_cast<std::uint32_t>(c);
-      v += dv * static_cast<std::uint32_t>(c);
-      cl = LerpColor(cl, cr, kFullWeight - t);
+  const TMapSpanProc Span = SelectMapSpan(Flags);
+  const bool Textured = Source && !(Flags & dfNoTexture);
+  const std::uint32_t* Bits = Textured ? Source->Bits() : nullptr;
+  const std::int32_t Pitch = Textured ? Source->Pitch() : 0;
+  for (std::size_t I = 0; I < EdgeTable.size(); ++I) {
+    const TEdgeRow& Row = EdgeTable[I];
+    if (Row.Left == TEdgeRow{}.Left) continue;
+    int Left = Row.Left, N = Row.Right - Left + 1;
+    std::uint32_t U = Fix(Row.ULeft), V = Fix(Row.VLeft);
+    const std::uint32_t Du = FixStep(std::int64_t{Row.URight} - Row.ULeft, N);
+    const std::uint32_t Dv = FixStep(std::int64_t{Row.VRight} - Row.VLeft, N);
+    std::uint32_t Cl = Row.ColorLeft, Cr = Row.ColorRight;
+    if (Clip.Left > Left) {
+      const int C = Clip.Left - Left;
+      if (C >= N) continue;
+      const int T = kFullWeight * C / N;
+      Left = Clip.Left;
+      N -= C;
+      U += Du * static_cast<std::uint32_t>(C);
+      V += Dv * static_cast<std::uint32_t>(C);
+      Cl = LerpColor(Cl, Cr, kFullWeight - T);
     }
-    if (Clip.Right < left + n) {
-      if (left >= Clip.Right) continue;
-      const int m = n - (Clip.Right - left);
-      const int t = kFullWeight * m / n;
-      n = Clip.Right - left;
-      cr = LerpColor(cl, cr, t);
+    if (Clip.Right < Left + N) {
+      if (Left >= Clip.Right) continue;
+      const int M = N - (Clip.Right - Left);
+      const int T = kFullWeight * M / N;
+      N = Clip.Right - Left;
+      Cr = LerpColor(Cl, Cr, T);
     }
-    span(Dest.ScanLine(YMin + static_cast<int>(i)) + left, bits, n, u, v, static_cast<std::int32_t>(du),
-         static_cast<std::int32_t>(dv), pitch, cl, cr);
+    Span(Dest.ScanLine(YMin + static_cast<int>(I)) + Left, Bits, N, U, V, static_cast<std::int32_t>(Du),
+         static_cast<std::int32_t>(Dv), Pitch, Cl, Cr);
   }
 }
 
@@ -101,21 +101,21 @@ void DrawQuadInt(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad& Q
   MakeInclusive(R.Left, R.Right);
   MakeInclusive(R.Top, R.Bottom);
   if (IsAxisRect(Quad)) {
-    TIntQuad q = Quad;
-    MakeRectInclusive(q);
-    DrawRectSpans(Dest, Source, q, R, Colors, Clip, Flags);
+    TIntQuad Q = Quad;
+    MakeRectInclusive(Q);
+    DrawRectSpans(Dest, Source, Q, R, Colors, Clip, Flags);
     return;
   }
-  const TPoint* p = Quad.Corners;
-  const int yMin = std::max(std::min({p[0].Y, p[1].Y, p[2].Y, p[3].Y}), Clip.Top);
-  const int yMax = std::min(std::max({p[0].Y, p[1].Y, p[2].Y, p[3].Y}), Clip.Bottom - 1);
-  if (yMax < yMin) return;
-  EdgeTable.assign(static_cast<std::size_t>(yMax - yMin + 1), TEdgeRow{});
-  const std::uint32_t* c = Colors.Colors;
-  const TEdgeEnd ends[4] = {{p[0].X, p[0].Y, R.Left, R.Top, c[0]},
-                            {p[1].X, p[1].Y, R.Right, R.Top, c[1]},
-                            {p[2].X, p[2].Y, R.Right, R.Bottom, c[2]},
-                            {p[3].X, p[3].Y, R.Left, R.Bottom, c[3]}};
-  for (int e = 0; e < 4; ++e) WalkEdge(ends[e], ends[(e + 1) % 4], yMin);
-  FillSpans(Dest, Source, yMin, Clip, Flags);
+  const TPoint* P = Quad.Corners;
+  const int YMin = std::max(std::min({P[0].Y, P[1].Y, P[2].Y, P[3].Y}), Clip.Top);
+  const int YMax = std::min(std::max({P[0].Y, P[1].Y, P[2].Y, P[3].Y}), Clip.Bottom - 1);
+  if (YMax < YMin) return;
+  EdgeTable.assign(static_cast<std::size_t>(YMax - YMin + 1), TEdgeRow{});
+  const std::uint32_t* C = Colors.Colors;
+  const TEdgeEnd Ends[4] = {{P[0].X, P[0].Y, R.Left, R.Top, C[0]},
+                            {P[1].X, P[1].Y, R.Right, R.Top, C[1]},
+                            {P[2].X, P[2].Y, R.Right, R.Bottom, C[2]},
+                            {P[3].X, P[3].Y, R.Left, R.Bottom, C[3]}};
+  for (int E = 0; E < 4; ++E) WalkEdge(Ends[E], Ends[(E + 1) % 4], YMin);
+  FillSpans(Dest, Source, YMin, Clip, Flags);
 }

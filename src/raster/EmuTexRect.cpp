@@ -14,10 +14,10 @@ constexpr double kFixOne = 65536.0;
 constexpr int kFullWeight = 255;
 
 std::int32_t RoundCoord(float F) {
-  double v = F;
-  if (!(v >= -kMaxCornerCoord)) v = -kMaxCornerCoord;  // NaN too
-  if (v > kMaxCornerCoord) v = kMaxCornerCoord;
-  return static_cast<std::int32_t>(std::nearbyint(v));
+  double V = F;
+  if (!(V >= -kMaxCornerCoord)) V = -kMaxCornerCoord;  // NaN too
+  if (V > kMaxCornerCoord) V = kMaxCornerCoord;
+  return static_cast<std::int32_t>(std::nearbyint(V));
 }
 
 // 16.16 of a texel position, wrapping like the span routines do.
@@ -27,43 +27,43 @@ std::uint32_t ToFix(double Texels) { return static_cast<std::uint32_t>(static_ca
 // after it unless another lies further out.
 template <class TGet>
 void LowerFarCorners(TIntQuad& Q, TGet Get) {
-  int i = 0;
-  for (int k = 1; k < 4; ++k)
-    if (Get(Q.Corners[k]) > Get(Q.Corners[i])) i = k;
-  int j = (i + 1) % 4;
-  for (int k = 0; k < 4; ++k)
-    if (k != i && Get(Q.Corners[k]) > Get(Q.Corners[j])) j = k;
-  --Get(Q.Corners[i]);
-  --Get(Q.Corners[j]);
+  int I = 0;
+  for (int K = 1; K < 4; ++K)
+    if (Get(Q.Corners[K]) > Get(Q.Corners[I])) I = K;
+  int J = (I + 1) % 4;
+  for (int K = 0; K < 4; ++K)
+    if (K != I && Get(Q.Corners[K]) > Get(Q.Corners[J])) J = K;
+  --Get(Q.Corners[I]);
+  --Get(Q.Corners[J]);
 }
 }  // namespace
 
 TIntQuad RoundQuad(const TQuad& Quad) {
-  TIntQuad q;
-  for (int i = 0; i < 4; ++i) q.Corners[i] = TPoint{RoundCoord(Quad.Corners[i].X), RoundCoord(Quad.Corners[i].Y)};
-  return q;
+  TIntQuad Q;
+  for (int I = 0; I < 4; ++I) Q.Corners[I] = TPoint{RoundCoord(Quad.Corners[I].X), RoundCoord(Quad.Corners[I].Y)};
+  return Q;
 }
 
 TRect PatternSourceRect(const TEmuSurface& Source, const TPatternRect& P) {
-  const int pw = Source.PatternWidth(), ph = Source.PatternHeight();
-  const TRect whole{0, 0, Source.Width(), Source.Height()};
-  if (pw < 1 || ph < 1) return whole;
-  const int cols = Source.Width() / pw, rows = Source.Height() / ph;
-  if (cols < 1 || rows < 1) return whole;
-  const int cell = static_cast<int>(std::clamp<std::int64_t>(P.Pattern, 0, std::int64_t{cols} * rows - 1));
-  TRect r;
-  r.Left = P.X + (cell % cols) * pw;
-  r.Top = P.Y + (cell / cols) * ph;
-  r.Right = r.Left + (P.Width > 0 ? P.Width : pw);
-  r.Bottom = r.Top + (P.Height > 0 ? P.Height : ph);
-  if (P.FlipHorizontal) std::swap(r.Left, r.Right);
-  if (P.FlipVertical) std::swap(r.Top, r.Bottom);
-  return r;
+  const int Pw = Source.PatternWidth(), Ph = Source.PatternHeight();
+  const TRect Whole{0, 0, Source.Width(), Source.Height()};
+  if (Pw < 1 || Ph < 1) return Whole;
+  const int Cols = Source.Width() / Pw, Rows = Source.Height() / Ph;
+  if (Cols < 1 || Rows < 1) return Whole;
+  const int Cell = static_cast<int>(std::clamp<std::int64_t>(P.Pattern, 0, std::int64_t{Cols} * Rows - 1));
+  TRect R;
+  R.Left = P.X + (Cell % Cols) * Pw;
+  R.Top = P.Y + (Cell / Cols) * Ph;
+  R.Right = R.Left + (P.Width > 0 ? P.Width : Pw);
+  R.Bottom = R.Top + (P.Height > 0 ? P.Height : Ph);
+  if (P.FlipHorizontal) std::swap(R.Left, R.Right);
+  if (P.FlipVertical) std::swap(R.Top, R.Bottom);
+  return R;
 }
 
 bool IsAxisRect(const TIntQuad& Q) {
-  const TPoint* c = Q.Corners;
-  return c[0].Y == c[1].Y && c[2].Y == c[3].Y && c[0].X == c[3].X && c[1].X == c[2].X;
+  const TPoint* C = Q.Corners;
+  return C[0].Y == C[1].Y && C[2].Y == C[3].Y && C[0].X == C[3].X && C[1].X == C[2].X;
 }
 
 void MakeRectInclusive(TIntQuad& Q) {
@@ -74,52 +74,52 @@ void MakeRectInclusive(TIntQuad& Q) {
 void DrawRectSpans(TEmuSurface& Dest, const TEmuSurface* Source, const TIntQuad& Q, TRect R, const TColor4& Colors,
                    const TRect& Clip, std::uint16_t Flags) {
   assert(Clip.Left < Clip.Right && Clip.Top < Clip.Bottom);
-  const TPoint* q = Q.Corners;
-  const int top = std::min(q[0].Y, q[3].Y), height = std::abs(q[0].Y - q[3].Y) + 1;
-  if (q[3].Y < q[0].Y) std::swap(R.Top, R.Bottom);
-  int left = std::min(q[0].X, q[1].X), width = std::abs(q[1].X - q[0].X) + 1;
-  if (q[0].X > q[1].X) std::swap(R.Left, R.Right);
-  if (width < 2 || height < 2) return;
+  const TPoint* Corners = Q.Corners;
+  const int Top = std::min(Corners[0].Y, Corners[3].Y), Height = std::abs(Corners[0].Y - Corners[3].Y) + 1;
+  if (Corners[3].Y < Corners[0].Y) std::swap(R.Top, R.Bottom);
+  int Left = std::min(Corners[0].X, Corners[1].X), Width = std::abs(Corners[1].X - Corners[0].X) + 1;
+  if (Corners[0].X > Corners[1].X) std::swap(R.Left, R.Right);
+  if (Width < 2 || Height < 2) return;
 
-  double u0 = R.Left;
-  const double du = static_cast<double>(R.Right - R.Left) / (width - 1);
-  int clipLeft = 0, clipRight = 0;
-  if (Clip.Left > left) {
-    const int c = Clip.Left - left;
-    clipLeft = kFullWeight * c / (width - 1);
-    left = Clip.Left;
-    width -= c;
-    u0 += c * du;
+  double U0 = R.Left;
+  const double Du = static_cast<double>(R.Right - R.Left) / (Width - 1);
+  int ClipLeft = 0, ClipRight = 0;
+  if (Clip.Left > Left) {
+    const int C = Clip.Left - Left;
+    ClipLeft = kFullWeight * C / (Width - 1);
+    Left = Clip.Left;
+    Width -= C;
+    U0 += C * Du;
   }
-  if (width <= 0) return;
-  if (Clip.Right < left + width) {
-    const int c = width - (Clip.Right - left);
-    clipRight = kFullWeight * c / (width - 1);
-    width = Clip.Right - left;
+  if (Width <= 0) return;
+  if (Clip.Right < Left + Width) {
+    const int C = Width - (Clip.Right - Left);
+    ClipRight = kFullWeight * C / (Width - 1);
+    Width = Clip.Right - Left;
   }
-  if (width <= 0) return;
+  if (Width <= 0) return;
 
-  double v = R.Top;
-  const double dv = static_cast<double>(R.Bottom - R.Top) / (height - 1);
-  const std::uint32_t uf = ToFix(u0);
-  const auto duf = static_cast<std::int32_t>(ToFix(du));
-  const TRowSpanProc span = SelectRowSpan(Flags);
-  const bool textured = Source && !(Flags & dfNoTexture);
-  const std::uint32_t* c = Colors.Colors;
-  for (int k = 0; k < height; ++k, v += dv) {
-    const int y = top + k;
-    if (y >= Clip.Bottom) break;
-    if (y < Clip.Top) continue;
-    std::uint32_t cl = 0, cr = 0;
+  double V = R.Top;
+  const double Dv = static_cast<double>(R.Bottom - R.Top) / (Height - 1);
+  const std::uint32_t Uf = ToFix(U0);
+  const auto Duf = static_cast<std::int32_t>(ToFix(Du));
+  const TRowSpanProc Span = SelectRowSpan(Flags);
+  const bool Textured = Source && !(Flags & dfNoTexture);
+  const std::uint32_t* C = Colors.Colors;
+  for (int K = 0; K < Height; ++K, V += Dv) {
+    const int Y = Top + K;
+    if (Y >= Clip.Bottom) break;
+    if (Y < Clip.Top) continue;
+    std::uint32_t Cl = 0, Cr = 0;
     if (Flags & dfDiffuse) {
       // C0 and C3 on the left, C1 and C2 on the right, whatever the orientation.
-      const int t = kFullWeight * k / (height - 1);
-      const std::uint32_t a = LerpColor(c[3], c[0], t), b = LerpColor(c[2], c[1], t);
-      cl = LerpColor(b, a, clipLeft);
-      cr = LerpColor(cl, b, clipRight);
+      const int T = kFullWeight * K / (Height - 1);
+      const std::uint32_t A = LerpColor(C[3], C[0], T), B = LerpColor(C[2], C[1], T);
+      Cl = LerpColor(B, A, ClipLeft);
+      Cr = LerpColor(Cl, B, ClipRight);
     }
-    const std::uint32_t* row = textured ? Source->ScanLine(static_cast<int>(v)) : nullptr;
-    if (textured && !row) continue;
-    span(Dest.ScanLine(y) + left, row, width, uf, duf, cl, cr);
+    const std::uint32_t* Row = Textured ? Source->ScanLine(static_cast<int>(V)) : nullptr;
+    if (Textured && !Row) continue;
+    Span(Dest.ScanLine(Y) + Left, Row, Width, Uf, Duf, Cl, Cr);
   }
 }

@@ -9,8 +9,8 @@ constexpr int kAlphaShift = 24;
 }  // namespace
 
 TQuad RectQuad(double X, double Y, double Width, double Height) {
-  const double right = X + Width, bottom = Y + Height;
-  return TQuad{{Point2(X, Y), Point2(right, Y), Point2(right, bottom), Point2(X, bottom)}};
+  const double Right = X + Width, Bottom = Y + Height;
+  return TQuad{{Point2(X, Y), Point2(Right, Y), Point2(Right, Bottom), Point2(X, Bottom)}};
 }
 
 TColor4 Color4(std::uint32_t C) { return TColor4{{C, C, C, C}}; }
@@ -24,9 +24,9 @@ TColor4 Grey4(std::uint8_t Level) { return Color4(kOpaqueBlack | Level * kGreyLe
 TColor4 Alpha4(std::uint8_t Alpha) { return Color4(static_cast<std::uint32_t>(Alpha) << kAlphaShift | kWhite); }
 
 TPatternRect PatternRect(std::int32_t Pattern) {
-  TPatternRect r;
-  r.Pattern = Pattern;
-  return r;
+  TPatternRect R;
+  R.Pattern = Pattern;
+  return R;
 }
 
 void FillPixels(std::uint32_t* Dest, int Count, std::uint32_t Value) {

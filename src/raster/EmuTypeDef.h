@@ -75,23 +75,23 @@ constexpr std::uint32_t LerpColor(std::uint32_t A, std::uint32_t B, int W) {
   constexpr int kFullWeight = 255;
   if (W <= 0) return B;
   if (W >= kFullWeight) return A;
-  const auto wa = static_cast<std::uint32_t>(W), wb = static_cast<std::uint32_t>(kFullWeight - W);
-  const std::uint32_t rb =
-      ((((A & kLanesRB) * wa + kLaneHalf) >> 8) & kLanesRB) + ((((B & kLanesRB) * wb + kLaneHalf) >> 8) & kLanesRB);
-  const std::uint32_t ag =
-      ((((A & kLanesAG) >> 8) * wa + kLaneHalf) & kLanesAG) + ((((B & kLanesAG) >> 8) * wb + kLaneHalf) & kLanesAG);
-  return rb + ag;
+  const auto Wa = static_cast<std::uint32_t>(W), Wb = static_cast<std::uint32_t>(kFullWeight - W);
+  const std::uint32_t Rb =
+      ((((A & kLanesRB) * Wa + kLaneHalf) >> 8) & kLanesRB) + ((((B & kLanesRB) * Wb + kLaneHalf) >> 8) & kLanesRB);
+  const std::uint32_t Ag =
+      ((((A & kLanesAG) >> 8) * Wa + kLaneHalf) & kLanesAG) + ((((B & kLanesAG) >> 8) * Wb + kLaneHalf) & kLanesAG);
+  return Rb + Ag;
 }
 
 // Adds two colours byte by byte, each sum held at 255.
 constexpr std::uint32_t AddSaturatedScalar(std::uint32_t A, std::uint32_t B) {
   constexpr std::uint32_t kByte = 0xFFu;
-  std::uint32_t sum = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const std::uint32_t s = ((A >> shift) & kByte) + ((B >> shift) & kByte);
-    sum |= (s > kByte ? kByte : s) << shift;
+  std::uint32_t Sum = 0;
+  for (int Shift = 0; Shift < 32; Shift += 8) {
+    const std::uint32_t S = ((A >> Shift) & kByte) + ((B >> Shift) & kByte);
+    Sum |= (S > kByte ? kByte : S) << Shift;
   }
-  return sum;
+  return Sum;
 }
 
 // The same; one instruction where SSE2 is built, which every x86-64 CPU has.

@@ -11,35 +11,35 @@ constexpr int kAlphaShift = 24;
 
 std::uint32_t UnpackPixel(const void* Src, TPixelFormat F) {
   assert(F < kPixelFormatCount);
-  std::uint32_t p = 0;
-  std::memcpy(&p, Src, PixelFormatBytes[F]);  // little-endian host
-  std::uint32_t result = 0;
-  int shift = 0;
-  for (int c = 0; c < kChannelCount; ++c) {
-    const int bits = PixelFormatBits[F][c];
-    result |= static_cast<std::uint32_t>(ChannelExpand[bits][(p >> shift) & ChannelMask[bits]]) << (8 * c);
-    shift += bits;
+  std::uint32_t P = 0;
+  std::memcpy(&P, Src, PixelFormatBytes[F]);  // little-endian host
+  std::uint32_t Result = 0;
+  int Shift = 0;
+  for (int C = 0; C < kChannelCount; ++C) {
+    const int Bits = PixelFormatBits[F][C];
+    Result |= static_cast<std::uint32_t>(ChannelExpand[Bits][(P >> Shift) & ChannelMask[Bits]]) << (8 * C);
+    Shift += Bits;
   }
-  return result;
+  return Result;
 }
 
 void ConvertPixels(const void* Src, std::uint32_t* Dest, int Count, TPixelFormat F) {
   assert(F < kPixelFormatCount);
   if (Count <= 0) return;
-  const auto* src = static_cast<const std::uint8_t*>(Src);
+  const auto* Bytes = static_cast<const std::uint8_t*>(Src);
   switch (F) {
     case pfX8R8G8B8:
-      std::memcpy(Dest, src, static_cast<std::size_t>(Count) * 4);
-      for (int i = 0; i < Count; ++i) Dest[i] |= kAlphaMask;
+      std::memcpy(Dest, Bytes, static_cast<std::size_t>(Count) * 4);
+      for (int I = 0; I < Count; ++I) Dest[I] |= kAlphaMask;
       break;
     case pfA8R8G8B8:
-      std::memcpy(Dest, src, static_cast<std::size_t>(Count) * 4);
+      std::memcpy(Dest, Bytes, static_cast<std::size_t>(Count) * 4);
       break;
     case pfA8:
-      for (int i = 0; i < Count; ++i) Dest[i] = static_cast<std::uint32_t>(src[i]) << kAlphaShift | kWhite;
+      for (int I = 0; I < Count; ++I) Dest[I] = static_cast<std::uint32_t>(Bytes[I]) << kAlphaShift | kWhite;
       break;
     default:
-      for (int i = 0; i < Count; ++i) Dest[i] = UnpackPixel(src + i * PixelFormatBytes[F], F);
+      for (int I = 0; I < Count; ++I) Dest[I] = UnpackPixel(Bytes + I * PixelFormatBytes[F], F);
       break;
   }
 }

@@ -52,11 +52,11 @@ inline constexpr std::array<std::uint32_t, kMaxChannelBits + 1> ChannelMask{0, 1
 // ties occur). n = 0 has the single entry 255, so an absent channel is full;
 // entries at v >= 2^n are never read and hold 255.
 inline constexpr auto ChannelExpand = [] {
-  std::array<std::array<std::uint8_t, kChannelValues>, kMaxChannelBits + 1> t{};
-  for (int n = 0; n <= kMaxChannelBits; ++n) {
-    const std::uint32_t top = ChannelMask[n];
-    for (std::uint32_t v = 0; v < kChannelValues; ++v)
-      t[n][v] = static_cast<std::uint8_t>(v >= top ? 255 : (2 * v * 255 + top) / (2 * top));
+  std::array<std::array<std::uint8_t, kChannelValues>, kMaxChannelBits + 1> T{};
+  for (int N = 0; N <= kMaxChannelBits; ++N) {
+    const std::uint32_t Top = ChannelMask[N];
+    for (std::uint32_t V = 0; V < kChannelValues; ++V)
+      T[N][V] = static_cast<std::uint8_t>(V >= Top ? 255 : (2 * V * 255 + Top) / (2 * Top));
   }
-  return t;
+  return T;
 }();

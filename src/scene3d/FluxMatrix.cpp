@@ -16,9 +16,9 @@ void TFluxMatrix::LookAt(const TVector4& Eye, const TVector4& Target, const TVec
 
 void TFluxMatrix::LoadRotation(const TMatrix4& Source) {
   FMatrix = Source;
-  for (int i = 0; i < 3; ++i) {
-    FMatrix.M[3][i] = 0.0f;
-    FMatrix.M[i][3] = 0.0f;
+  for (int I = 0; I < 3; ++I) {
+    FMatrix.M[3][I] = 0.0f;
+    FMatrix.M[I][3] = 0.0f;
   }
   FMatrix.M[3][3] = 1.0f;
 }

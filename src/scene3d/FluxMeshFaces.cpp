@@ -8,7 +8,7 @@ std::int32_t TFluxMeshFaces::Add(const TFluxFace& Face) {
 }
 
 void TFluxMeshFaces::LoadFromStream(TStreamEx& Stream) {
-  const std::int32_t n = ReadElementCount(Stream, sizeof(TFluxFace));
-  FFaces.resize(static_cast<std::size_t>(n));
-  if (n > 0) Stream.ReadBuffer(FFaces.data(), FFaces.size() * sizeof(TFluxFace));
+  const std::int32_t N = ReadElementCount(Stream, sizeof(TFluxFace));
+  FFaces.resize(static_cast<std::size_t>(N));
+  if (N > 0) Stream.ReadBuffer(FFaces.data(), FFaces.size() * sizeof(TFluxFace));
 }

@@ -6,7 +6,7 @@ namespace {
 void ConvertVectors(const TVectors3& Source, TVectors4& Dest) {
   Dest.Clear();
   Dest.Reserve(Source.Count());
-  for (std::int32_t i = 0; i < Source.Count(); ++i) Dest.Add(Vec4FromVec3(Source.GetItem(i)));
+  for (std::int32_t I = 0; I < Source.Count(); ++I) Dest.Add(Vec4FromVec3(Source.GetItem(I)));
 }
 }  // namespace
 
@@ -15,11 +15,11 @@ void TFluxMesh4::ConvertFrom(const TFluxMesh& Mesh) {
   ConvertVectors(Mesh.Normals, Normals);
   Points2D.Clear();
   Points2D.Reserve(Mesh.Points2D.Count());
-  for (std::int32_t i = 0; i < Mesh.Points2D.Count(); ++i) Points2D.Add(*Mesh.Points2D.Items(i));
+  for (std::int32_t I = 0; I < Mesh.Points2D.Count(); ++I) Points2D.Add(*Mesh.Points2D.Items(I));
   ConvertVectors(Mesh.ExtraVectors, ExtraVectors);
   ConvertVectors(Mesh.FaceCentres, FaceCentres);
   Faces.Clear();
-  for (std::int32_t i = 0; i < Mesh.Faces.Count(); ++i) Faces.Add(Mesh.Faces.GetFace(i));
+  for (std::int32_t I = 0; I < Mesh.Faces.Count(); ++I) Faces.Add(Mesh.Faces.GetFace(I));
 }
 
 TFluxMesh4* TFluxMeshes4::Items(std::int32_t Index) const {

@@ -28,29 +28,29 @@ constexpr double kUnderflow = 0x1p-140, kRoundedUnderflow = 0x1p-149;
 constexpr double kFloatLimit = 0x1p127;
 
 bool FacesAway(const TVector4& P0, const TVector4& P1, const TVector4& P2) {
-  const TVector4 a = Vec4Sub(P2, P0), b = Vec4Sub(P2, P1);
-  const double nx = static_cast<double>(a.Y) * b.Z - static_cast<double>(a.Z) * b.Y;
-  const double ny = static_cast<double>(a.Z) * b.X - static_cast<double>(a.X) * b.Z;
-  const double nz = static_cast<double>(a.X) * b.Y - static_cast<double>(a.Y) * b.X;
-  if (std::fabs(nx) < kFloatLimit && std::fabs(ny) < kFloatLimit && std::fabs(nz) < kFloatLimit) {
-    const double tx = P2.X * nx, ty = P2.Y * ny, tz = P2.Z * nz;
-    const double dot = tx + ty + tz;
-    const double bound =
-        kErrorShare * (std::fabs(tx) + std::fabs(ty) + std::fabs(tz)) +
+  const TVector4 A = Vec4Sub(P2, P0), B = Vec4Sub(P2, P1);
+  const double Nx = static_cast<double>(A.Y) * B.Z - static_cast<double>(A.Z) * B.Y;
+  const double Ny = static_cast<double>(A.Z) * B.X - static_cast<double>(A.X) * B.Z;
+  const double Nz = static_cast<double>(A.X) * B.Y - static_cast<double>(A.Y) * B.X;
+  if (std::fabs(Nx) < kFloatLimit && std::fabs(Ny) < kFloatLimit && std::fabs(Nz) < kFloatLimit) {
+    const double Tx = P2.X * Nx, Ty = P2.Y * Ny, Tz = P2.Z * Nz;
+    const double Dot = Tx + Ty + Tz;
+    const double Bound =
+        kErrorShare * (std::fabs(Tx) + std::fabs(Ty) + std::fabs(Tz)) +
         kRoundedUnderflow * (std::fabs(static_cast<double>(P2.X)) + std::fabs(P2.Y) + std::fabs(P2.Z)) + kUnderflow;
-    if (dot > bound) return true;
-    if (dot < -bound) return false;
+    if (Dot > Bound) return true;
+    if (Dot < -Bound) return false;
   }
-  return Vec4Dot(P2, Vec4Cross(a, b)) > 0.0f;
+  return Vec4Dot(P2, Vec4Cross(A, B)) > 0.0f;
 }
 
 // Whether the least Z of the face's vertices, taken from V2, V0, V1 in turn,
 // lies beyond the near plane.
 bool BeyondNear(const TVector4* View, const std::int32_t (&V)[3]) {
-  float zMin = View[static_cast<std::size_t>(V[2])].Z;
-  zMin = std::min(zMin, View[static_cast<std::size_t>(V[0])].Z);
-  zMin = std::min(zMin, View[static_cast<std::size_t>(V[1])].Z);
-  return zMin > kNearZ;
+  float ZMin = View[static_cast<std::size_t>(V[2])].Z;
+  ZMin = std::min(ZMin, View[static_cast<std::size_t>(V[0])].Z);
+  ZMin = std::min(ZMin, View[static_cast<std::size_t>(V[1])].Z);
+  return ZMin > kNearZ;
 }
 
 bool FaceVisibleIn(const TVector4* View, const std::int32_t (&V)[3]) {
@@ -71,11 +71,11 @@ bool FaceVisibleIn(const TVector4* View, const std::int32_t (&V)[3]) {
 constexpr double kProjectionShare = 0x1p-50, kProjectionUnderflow = 0x1p-1070;
 
 float ProjectAxis(double Scale, double Centre, float V, float Z, double Reciprocal) {
-  const double quotient = Scale * V * Reciprocal;
-  const double sum = quotient + Centre;
-  const double margin = kProjectionShare * (std::fabs(quotient) + std::fabs(sum)) + kProjectionUnderflow;
-  const float low = static_cast<float>(sum - margin), high = static_cast<float>(sum + margin);
-  if (low == high && std::signbit(low) == std::signbit(high)) return low;
+  const double Quotient = Scale * V * Reciprocal;
+  const double Sum = Quotient + Centre;
+  const double Margin = kProjectionShare * (std::fabs(Quotient) + std::fabs(Sum)) + kProjectionUnderflow;
+  const float Low = static_cast<float>(Sum - Margin), High = static_cast<float>(Sum + Margin);
+  if (Low == High && std::signbit(Low) == std::signbit(High)) return Low;
   return Round32(static_cast<TExtended>(Scale) * V / Z + static_cast<TExtended>(Centre));
 }
 
@@ -88,8 +88,8 @@ struct TProjection {
     V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z, Reciprocal);
   }
   void Vertices(TVector4* View, std::int32_t Count) const {
-    for (std::size_t i = 0; i < static_cast<std::size_t>(Count); ++i)
-      if (View[i].Z >= kNearZ) Vertex(View[i], 1.0 / View[i].Z);
+    for (std::size_t I = 0; I < static_cast<std::size_t>(Count); ++I)
+      if (View[I].Z >= kNearZ) Vertex(View[I], 1.0 / View[I].Z);
   }
 #if Q9_SIMD_SSE2
   void PairedVertices(TVector4* View, std::int32_t Count) const;
@@ -116,71 +116,71 @@ __m128 Abs(__m128 V) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), V); }
 template <class TFace>
 int VisibleQuad(const TVector4* View, const TFace* Faces) {
   constexpr float kShare = 0x1p-21f, kUnderflowShare = 0x1p-120f, kSizeLimit = 0x1p126f;
-  __m128 p[3][4];  // corner, face
-  for (int f = 0; f < 4; ++f)
-    for (int c = 0; c < 3; ++c) p[c][f] = _mm_load_ps(&View[static_cast<std::size_t>(Faces[f].V[c])].X);
-  for (auto& corner : p) _MM_TRANSPOSE4_PS(corner[0], corner[1], corner[2], corner[3]);  // now X, Y, Z, W
+  __m128 P[3][4];  // corner, face
+  for (int F = 0; F < 4; ++F)
+    for (int C = 0; C < 3; ++C) P[C][F] = _mm_load_ps(&View[static_cast<std::size_t>(Faces[F].V[C])].X);
+  for (auto& Corner : P) _MM_TRANSPOSE4_PS(Corner[0], Corner[1], Corner[2], Corner[3]);  // now X, Y, Z, W
   // minps keeps its second operand where either is no number, as std::min
   // keeps its first.
-  const __m128 zMin = _mm_min_ps(p[1][2], _mm_min_ps(p[0][2], p[2][2]));
-  const int beyond = _mm_movemask_ps(_mm_cmpgt_ps(zMin, _mm_set1_ps(kNearZ)));
-  if (beyond == 0) return 0;
-  __m128 a[3], b[3];
-  for (int i = 0; i < 3; ++i) {
-    a[i] = _mm_sub_ps(p[2][i], p[0][i]);
-    b[i] = _mm_sub_ps(p[2][i], p[1][i]);
+  const __m128 ZMin = _mm_min_ps(P[1][2], _mm_min_ps(P[0][2], P[2][2]));
+  const int Beyond = _mm_movemask_ps(_mm_cmpgt_ps(ZMin, _mm_set1_ps(kNearZ)));
+  if (Beyond == 0) return 0;
+  __m128 A[3], B[3];
+  for (int I = 0; I < 3; ++I) {
+    A[I] = _mm_sub_ps(P[2][I], P[0][I]);
+    B[I] = _mm_sub_ps(P[2][I], P[1][I]);
   }
-  __m128 dot = _mm_setzero_ps(), size = _mm_setzero_ps(), corner = _mm_setzero_ps();
-  __m128 inRange = _mm_castsi128_ps(_mm_set1_epi32(-1));
-  for (int i = 0; i < 3; ++i) {
-    const int j = (i + 1) % 3, k = (i + 2) % 3;
-    const __m128 plus = _mm_mul_ps(a[j], b[k]), minus = _mm_mul_ps(a[k], b[j]);
-    const __m128 n = _mm_sub_ps(plus, minus), m = _mm_add_ps(Abs(plus), Abs(minus));
-    inRange = _mm_and_ps(inRange, _mm_cmplt_ps(m, _mm_set1_ps(kSizeLimit)));
-    const __m128 t = _mm_mul_ps(p[2][i], n), s = _mm_mul_ps(Abs(p[2][i]), m);
-    dot = i == 0 ? t : _mm_add_ps(dot, t);
-    size = i == 0 ? s : _mm_add_ps(size, s);
-    corner = i == 0 ? Abs(p[2][i]) : _mm_add_ps(corner, Abs(p[2][i]));
+  __m128 Dot = _mm_setzero_ps(), Size = _mm_setzero_ps(), Corner = _mm_setzero_ps();
+  __m128 InRange = _mm_castsi128_ps(_mm_set1_epi32(-1));
+  for (int I = 0; I < 3; ++I) {
+    const int J = (I + 1) % 3, K = (I + 2) % 3;
+    const __m128 Plus = _mm_mul_ps(A[J], B[K]), Minus = _mm_mul_ps(A[K], B[J]);
+    const __m128 N = _mm_sub_ps(Plus, Minus), M = _mm_add_ps(Abs(Plus), Abs(Minus));
+    InRange = _mm_and_ps(InRange, _mm_cmplt_ps(M, _mm_set1_ps(kSizeLimit)));
+    const __m128 T = _mm_mul_ps(P[2][I], N), S = _mm_mul_ps(Abs(P[2][I]), M);
+    Dot = I == 0 ? T : _mm_add_ps(Dot, T);
+    Size = I == 0 ? S : _mm_add_ps(Size, S);
+    Corner = I == 0 ? Abs(P[2][I]) : _mm_add_ps(Corner, Abs(P[2][I]));
   }
-  const __m128 bound = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), size),
-                                  _mm_mul_ps(_mm_set1_ps(kUnderflowShare), _mm_max_ps(corner, _mm_set1_ps(1.0f))));
-  const int away = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmpgt_ps(dot, bound)));
-  const int toward = _mm_movemask_ps(_mm_and_ps(inRange, _mm_cmplt_ps(dot, _mm_xor_ps(bound, _mm_set1_ps(-0.0f)))));
-  int visible = beyond & toward;
-  if (const int unsure = beyond & ~(away | toward)) [[unlikely]] {
-    for (int f = 0; f < 4; ++f)
-      if (unsure >> f & 1) visible |= FaceVisibleIn(View, Faces[f].V) << f;
+  const __m128 Bound = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(kShare), Size),
+                                  _mm_mul_ps(_mm_set1_ps(kUnderflowShare), _mm_max_ps(Corner, _mm_set1_ps(1.0f))));
+  const int Away = _mm_movemask_ps(_mm_and_ps(InRange, _mm_cmpgt_ps(Dot, Bound)));
+  const int Toward = _mm_movemask_ps(_mm_and_ps(InRange, _mm_cmplt_ps(Dot, _mm_xor_ps(Bound, _mm_set1_ps(-0.0f)))));
+  int Visible = Beyond & Toward;
+  if (const int Unsure = Beyond & ~(Away | Toward)) [[unlikely]] {
+    for (int F = 0; F < 4; ++F)
+      if (Unsure >> F & 1) Visible |= FaceVisibleIn(View, Faces[F].V) << F;
   }
-  return visible;
+  return Visible;
 }
 
 // TProjection::Vertices with X and Y side by side and one division for two
 // vertices: the same double steps in two lanes, and the scalar form wherever
 // a lane is not decided.
 void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
-  const __m128d scale = _mm_set_pd(ScaleY, ScaleX), centre = _mm_set_pd(CentreY, CentreX);
-  const auto project = [&](TVector4& V, __m128d Reciprocal) {
-    const __m128d quotient = _mm_mul_pd(_mm_mul_pd(scale, _mm_cvtps_pd(_mm_load_ps(&V.X))), Reciprocal);
-    const __m128d sum = _mm_add_pd(quotient, centre);
-    const __m128d margin = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kProjectionShare), _mm_add_pd(Abs(quotient), Abs(sum))),
+  const __m128d Scale = _mm_set_pd(ScaleY, ScaleX), Centre = _mm_set_pd(CentreY, CentreX);
+  const auto Project = [&](TVector4& V, __m128d Reciprocal) {
+    const __m128d Quotient = _mm_mul_pd(_mm_mul_pd(Scale, _mm_cvtps_pd(_mm_load_ps(&V.X))), Reciprocal);
+    const __m128d Sum = _mm_add_pd(Quotient, Centre);
+    const __m128d Margin = _mm_add_pd(_mm_mul_pd(_mm_set1_pd(kProjectionShare), _mm_add_pd(Abs(Quotient), Abs(Sum))),
                                       _mm_set1_pd(kProjectionUnderflow));
-    const __m128 low = _mm_cvtpd_ps(_mm_sub_pd(sum, margin)), high = _mm_cvtpd_ps(_mm_add_pd(sum, margin));
+    const __m128 Low = _mm_cvtpd_ps(_mm_sub_pd(Sum, Margin)), High = _mm_cvtpd_ps(_mm_add_pd(Sum, Margin));
     // Equal as numbers and as bits: one float, no NaN, one sign.
-    const __m128 same = _mm_and_ps(_mm_cmpeq_ps(low, high),
-                                   _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(low), _mm_castps_si128(high))));
-    if ((_mm_movemask_ps(same) & 3) == 3) _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), low);
+    const __m128 Same = _mm_and_ps(_mm_cmpeq_ps(Low, High),
+                                   _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
+    if ((_mm_movemask_ps(Same) & 3) == 3) _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), Low);
     else Vertex(V, _mm_cvtsd_f64(Reciprocal));
   };
-  std::size_t i = 0;
-  for (; i + 1 < static_cast<std::size_t>(Count); i += 2) {
-    TVector4 &first = View[i], &second = View[i + 1];
-    const bool firstNear = first.Z >= kNearZ, secondNear = second.Z >= kNearZ;
-    if (!firstNear && !secondNear) continue;
-    const __m128d reciprocal = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(second.Z, first.Z));
-    if (firstNear) project(first, _mm_unpacklo_pd(reciprocal, reciprocal));
-    if (secondNear) project(second, _mm_unpackhi_pd(reciprocal, reciprocal));
+  std::size_t I = 0;
+  for (; I + 1 < static_cast<std::size_t>(Count); I += 2) {
+    TVector4 &First = View[I], &Second = View[I + 1];
+    const bool FirstNear = First.Z >= kNearZ, SecondNear = Second.Z >= kNearZ;
+    if (!FirstNear && !SecondNear) continue;
+    const __m128d Reciprocal = _mm_div_pd(_mm_set1_pd(1.0), _mm_set_pd(Second.Z, First.Z));
+    if (FirstNear) Project(First, _mm_unpacklo_pd(Reciprocal, Reciprocal));
+    if (SecondNear) Project(Second, _mm_unpackhi_pd(Reciprocal, Reciprocal));
   }
-  Vertices(View + i, Count - static_cast<std::int32_t>(i));
+  Vertices(View + I, Count - static_cast<std::int32_t>(I));
 }
 #endif
 
@@ -189,9 +189,9 @@ constexpr std::uint32_t kSignBit = 0x80000000u;
 // A float's bits turned so that unsigned order is the float order (-0
 // just before +0): negatives flipped whole, positives by the sign.
 std::uint32_t SortableBits(float Key) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &Key, sizeof bits);
-  return bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(bits) >> 31) | kSignBit);
+  std::uint32_t Bits;
+  std::memcpy(&Bits, &Key, sizeof Bits);
+  return Bits ^ (static_cast<std::uint32_t>(static_cast<std::int32_t>(Bits) >> 31) | kSignBit);
 }
 
 // The same for keys equal as floats, none of them no number: the same bits,
@@ -202,10 +202,10 @@ std::uint32_t EqualityClass(std::uint32_t Bits) {
 }
 
 float KeyValue(std::uint32_t Bits) {
-  const std::uint32_t bits = (Bits & kSignBit) ? Bits ^ kSignBit : ~Bits;
-  float key;
-  std::memcpy(&key, &bits, sizeof key);
-  return key;
+  const std::uint32_t FloatBits = (Bits & kSignBit) ? Bits ^ kSignBit : ~Bits;
+  float Key;
+  std::memcpy(&Key, &FloatBits, sizeof Key);
+  return Key;
 }
 
 // Room for Count elements plus the spare one an odd count makes the pairwise
@@ -232,35 +232,35 @@ void TFluxScene::Clear() {
 }
 
 void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uint32_t Color) {
-  const std::int32_t v = FVertexCount, f = FFaceCount;
-  const std::int32_t vertices = Mesh.Vertices.Count(), faces = Mesh.Faces.Count();
-  if (Mesh.Normals.Count() != vertices || Mesh.FaceCentres.Count() != faces || v + Footprint(vertices) > kMaxVertices ||
-      f + Footprint(faces) > kMaxFaces)
+  const std::int32_t V = FVertexCount, F = FFaceCount;
+  const std::int32_t Vertices = Mesh.Vertices.Count(), Faces = Mesh.Faces.Count();
+  if (Mesh.Normals.Count() != Vertices || Mesh.FaceCentres.Count() != Faces || V + Footprint(Vertices) > kMaxVertices ||
+      F + Footprint(Faces) > kMaxFaces)
     return;
   // Faces first: a bad index rejects the instance before anything counts.
   // Without a branch per index: as unsigned, a negative one is too large.
-  const auto count = static_cast<std::uint32_t>(vertices), first = static_cast<std::uint32_t>(v);
-  bool outside = false;
-  for (std::int32_t k = 0; k < faces; ++k) {
-    TSceneFace& face = FFaces[static_cast<std::size_t>(f + k)];
-    const TFluxFace& source = *Mesh.Faces.Items(k);
-    for (int i = 0; i < 3; ++i) {
-      const auto index = static_cast<std::uint32_t>(source.Indices[i]);
-      outside |= index >= count;
-      face.V[i] = static_cast<std::int32_t>(index + first);
+  const auto Count = static_cast<std::uint32_t>(Vertices), First = static_cast<std::uint32_t>(V);
+  bool Outside = false;
+  for (std::int32_t K = 0; K < Faces; ++K) {
+    TSceneFace& Face = FFaces[static_cast<std::size_t>(F + K)];
+    const TFluxFace& Source = *Mesh.Faces.Items(K);
+    for (int I = 0; I < 3; ++I) {
+      const auto Index = static_cast<std::uint32_t>(Source.Indices[I]);
+      Outside |= Index >= Count;
+      Face.V[I] = static_cast<std::int32_t>(Index + First);
     }
-    face.Visible = false;
+    Face.Visible = false;
   }
-  if (outside) return;
-  TransformVectors(Mesh.Vertices.Data(), FWorldVertices.get() + v, (vertices + 1) / 2, World);
-  TransformVectors(Mesh.FaceCentres.Data(), FFaceCentres.get() + f, (faces + 1) / 2, World);
+  if (Outside) return;
+  TransformVectors(Mesh.Vertices.Data(), FWorldVertices.get() + V, (Vertices + 1) / 2, World);
+  TransformVectors(Mesh.FaceCentres.Data(), FFaceCentres.get() + F, (Faces + 1) / 2, World);
   // Normals turn with the rotation and scale only; the angle test divides by
   // their length, so they are not renormalised.
   FNormalMatrix.LoadRotation(World);
-  TransformVectors(Mesh.Normals.Data(), FNormals.get() + v, (vertices + 1) / 2, FNormalMatrix.Matrix());
-  std::fill_n(FColors.get() + v, vertices, Color);
-  FVertexCount += vertices;
-  FFaceCount += faces;
+  TransformVectors(Mesh.Normals.Data(), FNormals.get() + V, (Vertices + 1) / 2, FNormalMatrix.Matrix());
+  std::fill_n(FColors.get() + V, Vertices, Color);
+  FVertexCount += Vertices;
+  FFaceCount += Faces;
 }
 
 void TFluxScene::Transform(const TMatrix4& View) {
@@ -277,33 +277,33 @@ void TFluxScene::Transform(const TMatrix4& View) {
 // No triangle is clipped at the near plane: a face with any vertex at Z <= 1
 // disappears whole. That test goes first, being the cheaper.
 void TFluxScene::CullFaces() {
-  const TVector4* view = FViewVertices.get();
-  const TVector4* centres = FFaceCentres.get();
-  TSceneFace* faces = FFaces.get();
-  bool* used = FUsed.get();
-  TSortEntry* list = FSortList.get();
+  const TVector4* View = FViewVertices.get();
+  const TVector4* Centres = FFaceCentres.get();
+  TSceneFace* Faces = FFaces.get();
+  bool* Used = FUsed.get();
+  TSortEntry* List = FSortList.get();
   // Without a branch: every face writes a list entry, only a visible one
   // counts.
-  std::int32_t count = 0;
-  const auto keep = [&](std::int32_t K, bool Visible) {
-    faces[K].Visible = Visible;
-    list[count] = TSortEntry{K, SortableBits(centres[K].Z)};
-    count += Visible;
+  std::int32_t Count = 0;
+  const auto Keep = [&](std::int32_t K, bool Visible) {
+    Faces[K].Visible = Visible;
+    List[Count] = TSortEntry{K, SortableBits(Centres[K].Z)};
+    Count += Visible;
   };
-  std::int32_t k = 0;
+  std::int32_t K = 0;
 #if Q9_SIMD_SSE2
   if (CPUFeatures.HasSSE2)
-    for (; k + 3 < FFaceCount; k += 4) {
-      const int visible = VisibleQuad(view, faces + k);
-      for (int f = 0; f < 4; ++f) keep(k + f, visible >> f & 1);
+    for (; K + 3 < FFaceCount; K += 4) {
+      const int Visible = VisibleQuad(View, Faces + K);
+      for (int F = 0; F < 4; ++F) Keep(K + F, Visible >> F & 1);
     }
 #endif
-  for (; k < FFaceCount; ++k) keep(k, FaceVisibleIn(view, faces[k].V));
-  FSortCount = count;
+  for (; K < FFaceCount; ++K) Keep(K, FaceVisibleIn(View, Faces[K].V));
+  FSortCount = Count;
   // The used vertices from the list: only the visible faces mark theirs.
-  std::fill_n(used, FVertexCount, false);
-  for (std::int32_t n = 0; n < count; ++n)
-    for (std::int32_t v : faces[list[n].FaceIndex].V) used[v] = true;
+  std::fill_n(Used, FVertexCount, false);
+  for (std::int32_t N = 0; N < Count; ++N)
+    for (std::int32_t V : Faces[List[N].FaceIndex].V) Used[V] = true;
 }
 
 // World space: world positions and normals against world-space lights. Only
@@ -317,9 +317,9 @@ void TFluxScene::ComputeLighting() {
 void TFluxScene::Render(TEmuSurface& Dest) {
   Project(Point2(Dest.Width() * 0.5, Dest.Height() * 0.5));
   SortFaces();
-  const TRect clip{std::max(ClipRect.Left, 0), std::max(ClipRect.Top, 0), std::min(ClipRect.Right, Dest.Width()),
+  const TRect Clip{std::max(ClipRect.Left, 0), std::max(ClipRect.Top, 0), std::min(ClipRect.Right, Dest.Width()),
                    std::min(ClipRect.Bottom, Dest.Height())};
-  SetTriangleTarget(Dest.Bits(), Dest.Pitch(), clip);
+  SetTriangleTarget(Dest.Bits(), Dest.Pitch(), Clip);
   DrawFaces();
 }
 
@@ -334,11 +334,11 @@ void TFluxScene::SortFaces() {
     if (!EqualKeysMayOverlap()) return;
     // The radix sort moved the entries: put them back as the quicksort
     // expects them.
-    std::int32_t n = 0;
-    for (std::int32_t k = 0; k < FFaceCount; ++k)
-      if (FFaces[static_cast<std::size_t>(k)].Visible)
-        FSortList[static_cast<std::size_t>(n++)] =
-            TSortEntry{k, SortableBits(FFaceCentres[static_cast<std::size_t>(k)].Z)};
+    std::int32_t N = 0;
+    for (std::int32_t K = 0; K < FFaceCount; ++K)
+      if (FFaces[static_cast<std::size_t>(K)].Visible)
+        FSortList[static_cast<std::size_t>(N++)] =
+            TSortEntry{K, SortableBits(FFaceCentres[static_cast<std::size_t>(K)].Z)};
   }
   QuickSort(0, FSortCount - 1);
 }
@@ -349,22 +349,22 @@ void TFluxScene::SortFaces() {
 // list untouched, when a key is no number.
 bool TFluxScene::RadixSort() {
   constexpr std::uint32_t kPlusInfinity = 0xFF800000u, kMinusInfinity = 0x007FFFFFu;  // as SortableBits
-  const auto n = static_cast<std::size_t>(FSortCount);
-  std::uint32_t least = ~0u, most = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    least = std::min(least, FSortList[i].Key);
-    most = std::max(most, FSortList[i].Key);
+  const auto N = static_cast<std::size_t>(FSortCount);
+  std::uint32_t Least = ~0u, Most = 0;
+  for (std::size_t I = 0; I < N; ++I) {
+    Least = std::min(Least, FSortList[I].Key);
+    Most = std::max(Most, FSortList[I].Key);
   }
-  if (most > kPlusInfinity || least < kMinusInfinity) return false;
-  switch ((std::bit_width(most - least) + kRadixBits - 1) / kRadixBits) {
+  if (Most > kPlusInfinity || Least < kMinusInfinity) return false;
+  switch ((std::bit_width(Most - Least) + kRadixBits - 1) / kRadixBits) {
     case 1:
-      return RadixPasses<1>(least);
+      return RadixPasses<1>(Least);
     case 2:
-      return RadixPasses<2>(least);
+      return RadixPasses<2>(Least);
     case 3:
-      return RadixPasses<3>(least);
+      return RadixPasses<3>(Least);
     case 4:
-      return RadixPasses<4>(least);
+      return RadixPasses<4>(Least);
     default:
       return true;  // one key: the list is in order
   }
@@ -373,22 +373,22 @@ bool TFluxScene::RadixSort() {
 template <int Passes>
 bool TFluxScene::RadixPasses(std::uint32_t Least) {
   constexpr std::uint32_t kDigits = 1u << kRadixBits, kMask = kDigits - 1;
-  const auto n = static_cast<std::size_t>(FSortCount);
-  std::uint32_t counts[Passes][kDigits] = {};
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint32_t rank = FSortList[i].Key - Least;
-    for (int pass = 0; pass < Passes; ++pass) ++counts[pass][(rank >> (pass * kRadixBits)) & kMask];
+  const auto N = static_cast<std::size_t>(FSortCount);
+  std::uint32_t Counts[Passes][kDigits] = {};
+  for (std::size_t I = 0; I < N; ++I) {
+    const std::uint32_t Rank = FSortList[I].Key - Least;
+    for (int Pass = 0; Pass < Passes; ++Pass) ++Counts[Pass][(Rank >> (Pass * kRadixBits)) & kMask];
   }
-  for (int pass = 0; pass < Passes; ++pass) {
-    const int shift = pass * kRadixBits;
-    const auto digit = [&](const TSortEntry& Entry) { return ((Entry.Key - Least) >> shift) & kMask; };
-    std::uint32_t(&count)[kDigits] = counts[pass];
-    if (count[digit(FSortList[0])] == n) continue;
-    std::uint32_t at = 0;
-    for (std::uint32_t& c : count) at += std::exchange(c, at);
-    const TSortEntry* from = FSortList.get();
-    TSortEntry* to = FSortSpare.get();
-    for (std::size_t i = 0; i < n; ++i) to[count[digit(from[i])]++] = from[i];
+  for (int Pass = 0; Pass < Passes; ++Pass) {
+    const int Shift = Pass * kRadixBits;
+    const auto Digit = [&](const TSortEntry& Entry) { return ((Entry.Key - Least) >> Shift) & kMask; };
+    std::uint32_t(&Count)[kDigits] = Counts[Pass];
+    if (Count[Digit(FSortList[0])] == N) continue;
+    std::uint32_t At = 0;
+    for (std::uint32_t& C : Count) At += std::exchange(C, At);
+    const TSortEntry* From = FSortList.get();
+    TSortEntry* To = FSortSpare.get();
+    for (std::size_t I = 0; I < N; ++I) To[Count[Digit(From[I])]++] = From[I];
     std::swap(FSortList, FSortSpare);
   }
   return true;
@@ -403,30 +403,30 @@ bool TFluxScene::EqualKeysMayOverlap() const {
     TFixedVertex V[3];  // as DrawFaces hands them over
     TRect Box;
   };
-  const auto drawn = [&](std::int32_t At) {
-    const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(At)].FaceIndex)];
-    TDrawn d;
-    for (int i = 0; i < 3; ++i) d.V[i] = FFixedVertices[static_cast<std::size_t>(face.V[2 - i])];
-    d.Box = ShadedTriangleBounds(d.V[0], d.V[1], d.V[2]);
-    return d;
+  const auto Drawn = [&](std::int32_t At) {
+    const TSceneFace& Face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(At)].FaceIndex)];
+    TDrawn D;
+    for (int I = 0; I < 3; ++I) D.V[I] = FFixedVertices[static_cast<std::size_t>(Face.V[2 - I])];
+    D.Box = ShadedTriangleBounds(D.V[0], D.V[1], D.V[2]);
+    return D;
   };
-  const auto meet = [](const TDrawn& A, const TDrawn& B) {
+  const auto Meet = [](const TDrawn& A, const TDrawn& B) {
     return A.Box.Left < B.Box.Right && B.Box.Left < A.Box.Right && A.Box.Top < B.Box.Bottom &&
            B.Box.Top < A.Box.Bottom && ShadedTrianglesMeet(A.V, B.V);
   };
-  const auto key = [&](std::int32_t At) { return EqualityClass(FSortList[static_cast<std::size_t>(At)].Key); };
-  TDrawn run[kLongestRun];
-  for (std::int32_t first = 0, next = 1; next <= FSortCount; ++next) {
-    if (next < FSortCount && key(next) == key(first)) continue;
-    const std::int32_t length = next - first;
-    if (length > kLongestRun) return true;
-    if (length > 1) {
-      for (std::int32_t a = 0; a < length; ++a) run[a] = drawn(first + a);
-      for (std::int32_t a = 0; a < length; ++a)
-        for (std::int32_t b = a + 1; b < length; ++b)
-          if (meet(run[a], run[b])) return true;
+  const auto Key = [&](std::int32_t At) { return EqualityClass(FSortList[static_cast<std::size_t>(At)].Key); };
+  TDrawn Run[kLongestRun];
+  for (std::int32_t First = 0, Next = 1; Next <= FSortCount; ++Next) {
+    if (Next < FSortCount && Key(Next) == Key(First)) continue;
+    const std::int32_t Length = Next - First;
+    if (Length > kLongestRun) return true;
+    if (Length > 1) {
+      for (std::int32_t A = 0; A < Length; ++A) Run[A] = Drawn(First + A);
+      for (std::int32_t A = 0; A < Length; ++A)
+        for (std::int32_t B = A + 1; B < Length; ++B)
+          if (Meet(Run[A], Run[B])) return true;
     }
-    first = next;
+    First = Next;
   }
   return false;
 }
@@ -435,25 +435,25 @@ bool TFluxScene::EqualKeysMayOverlap() const {
 // two halves are disjoint, so recursing into the smaller and looping on the
 // larger gives the same order with a stack depth of log n.
 void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
-  const auto key = [&](std::int32_t At) { return KeyValue(FSortList[static_cast<std::size_t>(At)].Key); };
+  const auto Key = [&](std::int32_t At) { return KeyValue(FSortList[static_cast<std::size_t>(At)].Key); };
   while (L < R) {
-    std::int32_t i = L, j = R;
-    const float pivot = key(L + (R - L) / 2);
+    std::int32_t I = L, J = R;
+    const float Pivot = Key(L + (R - L) / 2);
     do {
-      while (key(i) < pivot) ++i;
-      while (pivot < key(j)) --j;
-      if (i <= j) {
-        std::swap(FSortList[static_cast<std::size_t>(i)], FSortList[static_cast<std::size_t>(j)]);
-        ++i;
-        --j;
+      while (Key(I) < Pivot) ++I;
+      while (Pivot < Key(J)) --J;
+      if (I <= J) {
+        std::swap(FSortList[static_cast<std::size_t>(I)], FSortList[static_cast<std::size_t>(J)]);
+        ++I;
+        --J;
       }
-    } while (i <= j);
-    if (j - L < R - i) {
-      if (L < j) QuickSort(L, j);
-      L = i;
+    } while (I <= J);
+    if (J - L < R - I) {
+      if (L < J) QuickSort(L, J);
+      L = I;
     } else {
-      if (i < R) QuickSort(i, R);
-      R = j;
+      if (I < R) QuickSort(I, R);
+      R = J;
     }
   }
 }
@@ -461,32 +461,32 @@ void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
 // FieldOfView is used as radians: 45.0 gives cot(22.5) = 1.7925909869...;
 // screen Y grows downwards.
 void TFluxScene::Project(const TPoint2& Centre) {
-  const double focal = static_cast<double>(1.0L / std::tan(static_cast<TExtended>(FieldOfView) * 0.5L));
-  const TProjection projection{static_cast<double>(static_cast<TExtended>(focal) * AspectRatio * Centre.X),
-                               static_cast<double>(-static_cast<TExtended>(focal) * Centre.Y), Centre.X, Centre.Y};
+  const double Focal = static_cast<double>(1.0L / std::tan(static_cast<TExtended>(FieldOfView) * 0.5L));
+  const TProjection Projection{static_cast<double>(static_cast<TExtended>(Focal) * AspectRatio * Centre.X),
+                               static_cast<double>(-static_cast<TExtended>(Focal) * Centre.Y), Centre.X, Centre.Y};
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) projection.PairedVertices(FViewVertices.get(), FVertexCount);
+  if (CPUFeatures.HasSSE2) Projection.PairedVertices(FViewVertices.get(), FVertexCount);
   else
 #endif
-    projection.Vertices(FViewVertices.get(), FVertexCount);
+    Projection.Vertices(FViewVertices.get(), FVertexCount);
   // Each vertex is shared by several faces: it is converted for the filler
   // once, straight into its slot, and apart from the projection, whose
   // divisions then overlap.
-  for (std::size_t i = 0; i < static_cast<std::size_t>(FVertexCount); ++i)
-    if (FUsed[i]) {
-      const TVector4& v = FViewVertices[i];
-      ::new (static_cast<void*>(&FFixedVertices[i])) TFixedVertex(FixVertex(v.X, v.Y, FColors[i]));
+  for (std::size_t I = 0; I < static_cast<std::size_t>(FVertexCount); ++I)
+    if (FUsed[I]) {
+      const TVector4& V = FViewVertices[I];
+      ::new (static_cast<void*>(&FFixedVertices[I])) TFixedVertex(FixVertex(V.X, V.Y, FColors[I]));
     }
 }
 
 // Farthest centre first; the scene hands the filler V2, V1, V0, which turns a
 // clockwise front face into the counter-clockwise order it fills.
 void TFluxScene::DrawFaces() {
-  for (std::int32_t k = FSortCount - 1; k >= 0; --k) {
-    const TSceneFace& face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(k)].FaceIndex)];
-    const auto vertex = [&](int i) -> const TFixedVertex& {
-      return FFixedVertices[static_cast<std::size_t>(face.V[i])];
+  for (std::int32_t K = FSortCount - 1; K >= 0; --K) {
+    const TSceneFace& Face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(K)].FaceIndex)];
+    const auto Vertex = [&](int I) -> const TFixedVertex& {
+      return FFixedVertices[static_cast<std::size_t>(Face.V[I])];
     };
-    DrawShadedTriangle(vertex(2), vertex(1), vertex(0));
+    DrawShadedTriangle(Vertex(2), Vertex(1), Vertex(0));
   }
 }

@@ -60,9 +60,9 @@ std::int32_t FixCeil(std::int32_t A) { return Wrap(std::int64_t{A} + kCeilBias) 
 // round(V x 256), ties to even, limited to int32; false for no number. The
 // product is exact in double.
 bool ToFixed(float V, std::int32_t& Out) {
-  const double scaled = static_cast<double>(V) * kOne;
-  if (std::isnan(scaled)) return false;
-  Out = static_cast<std::int32_t>(RoundToInt(std::clamp<double>(scaled, INT32_MIN, INT32_MAX)));
+  const double Scaled = static_cast<double>(V) * kOne;
+  if (std::isnan(Scaled)) return false;
+  Out = static_cast<std::int32_t>(RoundToInt(std::clamp<double>(Scaled, INT32_MIN, INT32_MAX)));
   return true;
 }
 
@@ -79,21 +79,21 @@ struct TEdge {
 // or horizontal with DX > 0) get the bias of 1.0 and are filled.
 TEdge MakeEdge(std::int32_t XA, std::int32_t YA, std::int32_t XB, std::int32_t YB, std::int32_t MinX,
                std::int32_t MinY) {
-  TEdge e{Sub(XA, XB), Sub(YA, YB), 0};
-  std::int32_t c = Sub(FixMul(e.DY, XA), FixMul(e.DX, YA));
-  const bool topLeft = (e.DY < 0) | ((e.DY == 0) & (e.DX > 0));  // unpredictable: no branch
-  c = Wrap(std::int64_t{c} + (topLeft ? kOne : 0));
-  e.Start = Wrap(std::int64_t{c} + Mul(e.DX, MinY) - Mul(e.DY, MinX));
-  return e;
+  TEdge E{Sub(XA, XB), Sub(YA, YB), 0};
+  std::int32_t C = Sub(FixMul(E.DY, XA), FixMul(E.DX, YA));
+  const bool TopLeft = (E.DY < 0) | ((E.DY == 0) & (E.DX > 0));  // unpredictable: no branch
+  C = Wrap(std::int64_t{C} + (TopLeft ? kOne : 0));
+  E.Start = Wrap(std::int64_t{C} + Mul(E.DX, MinY) - Mul(E.DY, MinX));
+  return E;
 }
 
 // Whether the edge value less one stays inside int32 over a Width x Height
 // box. Linear: the corners suffice.
 bool NoWrapInBox(const TEdge& E, std::int32_t Width, std::int32_t Height) {
-  for (std::int64_t dy : {std::int64_t{0}, std::int64_t{Height} - 1})
-    for (std::int64_t dx : {std::int64_t{0}, std::int64_t{Width} - 1}) {
-      const std::int64_t v = std::int64_t{E.Start} - 1 + E.DX * dy - E.DY * dx;
-      if (v < INT32_MIN || v > INT32_MAX) return false;
+  for (std::int64_t Dy : {std::int64_t{0}, std::int64_t{Height} - 1})
+    for (std::int64_t Dx : {std::int64_t{0}, std::int64_t{Width} - 1}) {
+      const std::int64_t V = std::int64_t{E.Start} - 1 + E.DX * Dy - E.DY * Dx;
+      if (V < INT32_MIN || V > INT32_MAX) return false;
     }
   return true;
 }
@@ -106,9 +106,9 @@ struct TBox {
 // as long as the rows' offset from P1 does not wrap.
 std::int32_t FirstRowOffset(const TBox& Box, std::int32_t Y1) { return Sub(Mul(Box.MinY, kOne), Y1); }
 bool RowsStep(const TBox& Box, std::int32_t Y1) {
-  const std::int32_t ty0 = FirstRowOffset(Box, Y1);
-  return std::int64_t{Box.MinY} * kOne - Y1 == ty0 &&
-         std::int64_t{ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
+  const std::int32_t Ty0 = FirstRowOffset(Box, Y1);
+  return std::int64_t{Box.MinY} * kOne - Y1 == Ty0 &&
+         std::int64_t{Ty0} + std::int64_t{Box.Height - 1} * kOne <= INT32_MAX;
 }
 
 struct TChannel {
@@ -132,20 +132,20 @@ std::int32_t TwiceArea(const TFixedVertex& V1, const TFixedVertex& V2, const TFi
 // vertices gets zero dividends and so no gradient.
 void SetUpChannels(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdge (&E)[3],
                    std::int32_t MinX, TChannel (&Ch)[kChannels]) {
-  const std::int32_t d = TwiceArea(V1, V2, V3);
-  const std::int32_t tx = Sub(Mul(MinX, kOne), V1.X);
-  const TQuotient quotient(d);
-  const auto u = [](std::int32_t V) { return static_cast<std::uint32_t>(V); };
-  for (int k = 0; k < kChannels; ++k) {
-    const std::int32_t a = V1.Channel[k], b = V2.Channel[k], c = V3.Channel[k];
-    if (d != 0) {
-      const std::uint32_t ac = u((a - c) >> kSubBits), ba = u((b - a) >> kSubBits);
-      Ch[k].DCdx = quotient(static_cast<std::int32_t>(ba * u(E[2].DY) - ac * u(E[0].DY)));
-      Ch[k].DCdy = quotient(static_cast<std::int32_t>(ac * u(E[0].DX) - ba * u(E[2].DX)));
+  const std::int32_t D = TwiceArea(V1, V2, V3);
+  const std::int32_t Tx = Sub(Mul(MinX, kOne), V1.X);
+  const TQuotient Quotient(D);
+  const auto U = [](std::int32_t V) { return static_cast<std::uint32_t>(V); };
+  for (int K = 0; K < kChannels; ++K) {
+    const std::int32_t A = V1.Channel[K], B = V2.Channel[K], C = V3.Channel[K];
+    if (D != 0) {
+      const std::uint32_t Ac = U((A - C) >> kSubBits), Ba = U((B - A) >> kSubBits);
+      Ch[K].DCdx = Quotient(static_cast<std::int32_t>(Ba * U(E[2].DY) - Ac * U(E[0].DY)));
+      Ch[K].DCdy = Quotient(static_cast<std::int32_t>(Ac * U(E[0].DX) - Ba * U(E[2].DX)));
     }
-    Ch[k].Start = Wrap(std::int64_t{FixMul(Ch[k].DCdx, tx)} + a);
-    Ch[k].Lo = std::min(std::min(a, b), c);
-    Ch[k].Hi = std::max(std::max(a, b), c);
+    Ch[K].Start = Wrap(std::int64_t{FixMul(Ch[K].DCdx, Tx)} + A);
+    Ch[K].Lo = std::min(std::min(A, B), C);
+    Ch[K].Hi = std::max(std::max(A, B), C);
   }
 }
 
@@ -158,61 +158,61 @@ void SetUpChannels(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedV
 template <bool kNoWrap>
 void FillBox(const TBox& Box, const TEdge (&E)[3], const TChannel (&Ch)[kChannels], std::int32_t Y1, bool StepRows) {
   constexpr std::uint32_t kBias = kNoWrap ? 1 : 0;
-  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
-  const std::uint32_t dx1 = static_cast<std::uint32_t>(E[0].DX), dx2 = static_cast<std::uint32_t>(E[1].DX),
-                      dx3 = static_cast<std::uint32_t>(E[2].DX);
-  const std::uint32_t dy1 = static_cast<std::uint32_t>(E[0].DY), dy2 = static_cast<std::uint32_t>(E[1].DY),
-                      dy3 = static_cast<std::uint32_t>(E[2].DY);
-  std::uint32_t cy1 = static_cast<std::uint32_t>(E[0].Start) - kBias,
-                cy2 = static_cast<std::uint32_t>(E[1].Start) - kBias,
-                cy3 = static_cast<std::uint32_t>(E[2].Start) - kBias;
-  std::uint32_t rowValue[kChannels];
-  const std::int32_t ty0 = FirstRowOffset(Box, Y1);
-  for (int k = 0; k < kChannels; ++k) rowValue[k] = RowValue(Ch[k], ty0);
-  for (std::int32_t y = Box.MinY; y < Box.MinY + Box.Height; ++y, row += Target.Pitch) {
-    std::uint32_t cx1 = cy1, cx2 = cy2, cx3 = cy3;
-    cy1 += dx1;
-    cy2 += dx2;
-    cy3 += dx3;
-    const auto covered = [&] {
-      if constexpr (kNoWrap) return static_cast<std::int32_t>(cx1 | cx2 | cx3) >= 0;
+  std::uint8_t* Row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
+  const std::uint32_t Dx1 = static_cast<std::uint32_t>(E[0].DX), Dx2 = static_cast<std::uint32_t>(E[1].DX),
+                      Dx3 = static_cast<std::uint32_t>(E[2].DX);
+  const std::uint32_t Dy1 = static_cast<std::uint32_t>(E[0].DY), Dy2 = static_cast<std::uint32_t>(E[1].DY),
+                      Dy3 = static_cast<std::uint32_t>(E[2].DY);
+  std::uint32_t Cy1 = static_cast<std::uint32_t>(E[0].Start) - kBias,
+                Cy2 = static_cast<std::uint32_t>(E[1].Start) - kBias,
+                Cy3 = static_cast<std::uint32_t>(E[2].Start) - kBias;
+  std::uint32_t RowValues[kChannels];
+  const std::int32_t Ty0 = FirstRowOffset(Box, Y1);
+  for (int K = 0; K < kChannels; ++K) RowValues[K] = RowValue(Ch[K], Ty0);
+  for (std::int32_t Y = Box.MinY; Y < Box.MinY + Box.Height; ++Y, Row += Target.Pitch) {
+    std::uint32_t Cx1 = Cy1, Cx2 = Cy2, Cx3 = Cy3;
+    Cy1 += Dx1;
+    Cy2 += Dx2;
+    Cy3 += Dx3;
+    const auto Covered = [&] {
+      if constexpr (kNoWrap) return static_cast<std::int32_t>(Cx1 | Cx2 | Cx3) >= 0;
       else
-        return static_cast<std::int32_t>(cx1) > 0 && static_cast<std::int32_t>(cx2) > 0 &&
-               static_cast<std::int32_t>(cx3) > 0;
+        return static_cast<std::int32_t>(Cx1) > 0 && static_cast<std::int32_t>(Cx2) > 0 &&
+               static_cast<std::int32_t>(Cx3) > 0;
     };
-    const auto step = [&] {
-      cx1 -= dy1;
-      cx2 -= dy2;
-      cx3 -= dy3;
+    const auto Step = [&] {
+      Cx1 -= Dy1;
+      Cx2 -= Dy2;
+      Cx3 -= Dy3;
     };
-    auto* pixel = reinterpret_cast<std::uint32_t*>(row);
-    std::int32_t i = 0;
+    auto* Pixel = reinterpret_cast<std::uint32_t*>(Row);
+    std::int32_t I = 0;
     while (true) {
-      for (; i < Box.Width && !covered(); ++i) step();
-      if (i >= Box.Width) break;
+      for (; I < Box.Width && !Covered(); ++I) Step();
+      if (I >= Box.Width) break;
       if (!StepRows) {
-        const std::int32_t ty = Sub(Mul(y, kOne), Y1);
-        for (int k = 0; k < kChannels; ++k) rowValue[k] = RowValue(Ch[k], ty);
+        const std::int32_t Ty = Sub(Mul(Y, kOne), Y1);
+        for (int K = 0; K < kChannels; ++K) RowValues[K] = RowValue(Ch[K], Ty);
       }
-      std::uint32_t v[kChannels];
-      for (int k = 0; k < kChannels; ++k)
-        v[k] = rowValue[k] + static_cast<std::uint32_t>(Ch[k].DCdx) * static_cast<std::uint32_t>(i);
+      std::uint32_t V[kChannels];
+      for (int K = 0; K < kChannels; ++K)
+        V[K] = RowValues[K] + static_cast<std::uint32_t>(Ch[K].DCdx) * static_cast<std::uint32_t>(I);
       do {
-        std::uint32_t word = kOpaque;
-        for (int k = 0; k < kChannels; ++k) {
-          word |=
-              static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(v[k]), Ch[k].Lo, Ch[k].Hi) >> kSubBits)
-              << kChannelShift[k];
-          v[k] += static_cast<std::uint32_t>(Ch[k].DCdx);
+        std::uint32_t Word = kOpaque;
+        for (int K = 0; K < kChannels; ++K) {
+          Word |=
+              static_cast<std::uint32_t>(std::clamp(static_cast<std::int32_t>(V[K]), Ch[K].Lo, Ch[K].Hi) >> kSubBits)
+              << kChannelShift[K];
+          V[K] += static_cast<std::uint32_t>(Ch[K].DCdx);
         }
-        pixel[i] = word;
-        step();
-        ++i;
-      } while (i < Box.Width && covered());
+        Pixel[I] = Word;
+        Step();
+        ++I;
+      } while (I < Box.Width && Covered());
       if constexpr (kNoWrap) break;
     }
     if (StepRows)
-      for (int k = 0; k < kChannels; ++k) rowValue[k] += static_cast<std::uint32_t>(Ch[k].DCdy);
+      for (int K = 0; K < kChannels; ++K) RowValues[K] += static_cast<std::uint32_t>(Ch[K].DCdy);
   }
 }
 
@@ -228,21 +228,21 @@ constexpr int kLanes = 4;
 // A x B modulo 2^32 in every lane. SSE2 multiplies only lanes 0 and 2
 // (to 64 bits), so lanes 1 and 3 are moved down for a second product.
 __m128i MulLanes(__m128i A, __m128i B) {
-  const __m128i even = _mm_mul_epu32(A, B), odd = _mm_mul_epu32(_mm_srli_epi64(A, 32), _mm_srli_epi64(B, 32));
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(3, 1, 2, 0)),
-                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(3, 1, 2, 0)));
+  const __m128i Even = _mm_mul_epu32(A, B), Odd = _mm_mul_epu32(_mm_srli_epi64(A, 32), _mm_srli_epi64(B, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(Even, _MM_SHUFFLE(3, 1, 2, 0)),
+                            _mm_shuffle_epi32(Odd, _MM_SHUFFLE(3, 1, 2, 0)));
 }
 
 // FixMul in every lane: bits 8 to 39 of the signed 64-bit product. The
 // unsigned product U differs from the signed one by 2^32 x (B if A < 0, plus
 // A if B < 0), so those bits are (U >> 8) less that sum shifted up by 24.
 __m128i FixMulLanes(__m128i A, __m128i B) {
-  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(A, B), kSubBits);
-  const __m128i odd = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(A, 32), _mm_srli_epi64(B, 32)), 32 - kSubBits);
-  const __m128i lowHalves = _mm_set_epi32(0, -1, 0, -1);
-  const __m128i product = _mm_or_si128(_mm_and_si128(lowHalves, even), _mm_andnot_si128(lowHalves, odd));
-  const __m128i signs = _mm_add_epi32(_mm_and_si128(B, _mm_srai_epi32(A, 31)), _mm_and_si128(A, _mm_srai_epi32(B, 31)));
-  return _mm_sub_epi32(product, _mm_slli_epi32(signs, 32 - kSubBits));
+  const __m128i Even = _mm_srli_epi64(_mm_mul_epu32(A, B), kSubBits);
+  const __m128i Odd = _mm_slli_epi64(_mm_mul_epu32(_mm_srli_epi64(A, 32), _mm_srli_epi64(B, 32)), 32 - kSubBits);
+  const __m128i LowHalves = _mm_set_epi32(0, -1, 0, -1);
+  const __m128i Product = _mm_or_si128(_mm_and_si128(LowHalves, Even), _mm_andnot_si128(LowHalves, Odd));
+  const __m128i Signs = _mm_add_epi32(_mm_and_si128(B, _mm_srai_epi32(A, 31)), _mm_and_si128(A, _mm_srai_epi32(B, 31)));
+  return _mm_sub_epi32(Product, _mm_slli_epi32(Signs, 32 - kSubBits));
 }
 
 __m128i Broadcast(__m128i V, int Lane) {
@@ -266,39 +266,39 @@ struct TEdgeLanes {
 constexpr int kSafeBits = 17;
 static_assert(kSafeFixed == 1 << kSafeBits);
 bool SafeLanes(__m128i X, __m128i Y) {
-  const auto safe = [](__m128i V) { return _mm_cmpeq_epi32(_mm_srai_epi32(V, kSafeBits), _mm_srai_epi32(V, 31)); };
-  return _mm_movemask_epi8(_mm_and_si128(safe(X), safe(Y))) == 0xFFFF;
+  const auto Safe = [](__m128i V) { return _mm_cmpeq_epi32(_mm_srai_epi32(V, kSafeBits), _mm_srai_epi32(V, 31)); };
+  return _mm_movemask_epi8(_mm_and_si128(Safe(X), Safe(Y))) == 0xFFFF;
 }
 
 TEdgeLanes EdgeLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, std::int32_t MinX,
                      std::int32_t MinY) {
-  const auto xy = [](const TFixedVertex& V) {
+  const auto Xy = [](const TFixedVertex& V) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&V.X)));
   };
-  const __m128 v12 = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_castps_si128(xy(V1)), _mm_castps_si128(xy(V2))));
-  const __m128i x = _mm_castps_si128(_mm_shuffle_ps(v12, xy(V3), _MM_SHUFFLE(0, 0, 1, 0)));
-  const __m128i y = _mm_castps_si128(_mm_shuffle_ps(v12, xy(V3), _MM_SHUFFLE(1, 1, 3, 2)));
-  TEdgeLanes l;
-  l.DX = _mm_sub_epi32(x, _mm_shuffle_epi32(x, _MM_SHUFFLE(3, 0, 2, 1)));
-  l.DY = _mm_sub_epi32(y, _mm_shuffle_epi32(y, _MM_SHUFFLE(3, 0, 2, 1)));
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i topLeft = _mm_or_si128(_mm_cmplt_epi32(l.DY, zero),
-                                       _mm_and_si128(_mm_cmpeq_epi32(l.DY, zero), _mm_cmpgt_epi32(l.DX, zero)));
-  const __m128i c =
-      _mm_sub_epi32(_mm_sub_epi32(FixMulLanes(l.DY, x), FixMulLanes(l.DX, y)), _mm_slli_epi32(topLeft, kSubBits));
-  l.Start = _mm_sub_epi32(_mm_add_epi32(c, MulLanes(l.DX, _mm_set1_epi32(MinY))), MulLanes(l.DY, _mm_set1_epi32(MinX)));
-  l.Near = SafeLanes(x, y);
-  return l;
+  const __m128 V12 = _mm_castsi128_ps(_mm_unpacklo_epi32(_mm_castps_si128(Xy(V1)), _mm_castps_si128(Xy(V2))));
+  const __m128i X = _mm_castps_si128(_mm_shuffle_ps(V12, Xy(V3), _MM_SHUFFLE(0, 0, 1, 0)));
+  const __m128i Y = _mm_castps_si128(_mm_shuffle_ps(V12, Xy(V3), _MM_SHUFFLE(1, 1, 3, 2)));
+  TEdgeLanes L;
+  L.DX = _mm_sub_epi32(X, _mm_shuffle_epi32(X, _MM_SHUFFLE(3, 0, 2, 1)));
+  L.DY = _mm_sub_epi32(Y, _mm_shuffle_epi32(Y, _MM_SHUFFLE(3, 0, 2, 1)));
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i TopLeft = _mm_or_si128(_mm_cmplt_epi32(L.DY, Zero),
+                                       _mm_and_si128(_mm_cmpeq_epi32(L.DY, Zero), _mm_cmpgt_epi32(L.DX, Zero)));
+  const __m128i C =
+      _mm_sub_epi32(_mm_sub_epi32(FixMulLanes(L.DY, X), FixMulLanes(L.DX, Y)), _mm_slli_epi32(TopLeft, kSubBits));
+  L.Start = _mm_sub_epi32(_mm_add_epi32(C, MulLanes(L.DX, _mm_set1_epi32(MinY))), MulLanes(L.DY, _mm_set1_epi32(MinX)));
+  L.Near = SafeLanes(X, Y);
+  return L;
 }
 
 // NoWrapInBox of all three edges; wanted only far from the origin.
 bool NoWrapInBox(const TEdgeLanes& L, const TBox& Box) {
-  alignas(16) std::int32_t start[kLanes], dx[kLanes], dy[kLanes];
-  _mm_store_si128(reinterpret_cast<__m128i*>(start), L.Start);
-  _mm_store_si128(reinterpret_cast<__m128i*>(dx), L.DX);
-  _mm_store_si128(reinterpret_cast<__m128i*>(dy), L.DY);
-  for (int e = 0; e < 3; ++e)
-    if (!NoWrapInBox(TEdge{dx[e], dy[e], start[e]}, Box.Width, Box.Height)) return false;
+  alignas(16) std::int32_t Start[kLanes], Dx[kLanes], Dy[kLanes];
+  _mm_store_si128(reinterpret_cast<__m128i*>(Start), L.Start);
+  _mm_store_si128(reinterpret_cast<__m128i*>(Dx), L.DX);
+  _mm_store_si128(reinterpret_cast<__m128i*>(Dy), L.DY);
+  for (int E = 0; E < 3; ++E)
+    if (!NoWrapInBox(TEdge{Dx[E], Dy[E], Start[E]}, Box.Width, Box.Height)) return false;
   return true;
 }
 
@@ -317,9 +317,9 @@ struct TPixelLanes {
 static_assert(offsetof(TFixedVertex, Channel) == offsetof(TFixedVertex, Y) + sizeof(std::int32_t) &&
               offsetof(TFixedVertex, Y) + sizeof(__m128i) <= sizeof(TFixedVertex));
 __m128i ChannelLanes(const TFixedVertex& V) {
-  __m128i v;
-  std::memcpy(&v, reinterpret_cast<const unsigned char*>(&V) + offsetof(TFixedVertex, Y), sizeof v);
-  return _mm_srli_si128(v, sizeof(std::int32_t));
+  __m128i Lanes;
+  std::memcpy(&Lanes, reinterpret_cast<const unsigned char*>(&V) + offsetof(TFixedVertex, Y), sizeof Lanes);
+  return _mm_srli_si128(Lanes, sizeof(std::int32_t));
 }
 
 // A vector's lanes 0 and 2 (Even) and 1 and 3 (Odd), each in the low half
@@ -337,52 +337,52 @@ TSplitLanes Difference(__m128i A, __m128i P, __m128i B, __m128i Q) {
 // TQuotient of every lane, as the scalar form computes it. Below -2^31 the
 // conversion gives INT32_MIN by itself, so only the upper end is clamped.
 __m128i Quotients(const TSplitLanes& A, const TQuotient& Q) {
-  const __m128d r = _mm_set1_pd(Q.R), hi = _mm_set1_pd(INT32_MAX);
-  const auto half = [&](__m128i V) {
-    const __m128d x = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(V, _MM_SHUFFLE(3, 1, 2, 0))), r);
-    return _mm_cvttpd_epi32(_mm_min_pd(x, hi));
+  const __m128d R = _mm_set1_pd(Q.R), Hi = _mm_set1_pd(INT32_MAX);
+  const auto Half = [&](__m128i V) {
+    const __m128d X = _mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(V, _MM_SHUFFLE(3, 1, 2, 0))), R);
+    return _mm_cvttpd_epi32(_mm_min_pd(X, Hi));
   };
-  return _mm_unpacklo_epi32(half(A.Even), half(A.Odd));
+  return _mm_unpacklo_epi32(Half(A.Even), Half(A.Odd));
 }
 
 // SetUpChannels with the channels in lanes, and their values at the start
 // of the box's row Ty (24.8, from P1).
 TPixelLanes PixelLanes(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3, const TEdgeLanes& E,
                        std::int32_t MinX, std::int32_t Ty) {
-  const __m128i a = ChannelLanes(V1), b = ChannelLanes(V2), c = ChannelLanes(V3);
-  TPixelLanes l;
-  const std::int32_t d = TwiceArea(V1, V2, V3);
-  if (d != 0) {
-    const __m128i ac = _mm_srai_epi32(_mm_sub_epi32(a, c), kSubBits);
-    const __m128i ba = _mm_srai_epi32(_mm_sub_epi32(b, a), kSubBits);
-    const TQuotient quotient(d);
-    l.DX = Quotients(Difference(ba, Broadcast(E.DY, 2), ac, Broadcast(E.DY, 0)), quotient);
-    l.DY = Quotients(Difference(ac, Broadcast(E.DX, 0), ba, Broadcast(E.DX, 2)), quotient);
+  const __m128i A = ChannelLanes(V1), B = ChannelLanes(V2), C = ChannelLanes(V3);
+  TPixelLanes L;
+  const std::int32_t D = TwiceArea(V1, V2, V3);
+  if (D != 0) {
+    const __m128i Ac = _mm_srai_epi32(_mm_sub_epi32(A, C), kSubBits);
+    const __m128i Ba = _mm_srai_epi32(_mm_sub_epi32(B, A), kSubBits);
+    const TQuotient Quotient(D);
+    L.DX = Quotients(Difference(Ba, Broadcast(E.DY, 2), Ac, Broadcast(E.DY, 0)), Quotient);
+    L.DY = Quotients(Difference(Ac, Broadcast(E.DX, 0), Ba, Broadcast(E.DX, 2)), Quotient);
   } else {
-    l.DX = l.DY = _mm_setzero_si128();
+    L.DX = L.DY = _mm_setzero_si128();
   }
-  const __m128i tx = _mm_set1_epi32(Sub(Mul(MinX, kOne), V1.X));
-  l.Value = _mm_add_epi32(_mm_add_epi32(a, FixMulLanes(l.DX, tx)), FixMulLanes(l.DY, _mm_set1_epi32(Ty)));
-  l.DX2 = _mm_add_epi32(l.DX, l.DX);
-  l.DX3 = _mm_add_epi32(l.DX2, l.DX);
-  l.DX4 = _mm_add_epi32(l.DX2, l.DX2);
-  const __m128i a8 = _mm_srli_epi32(a, kSubBits), b8 = _mm_srli_epi32(b, kSubBits), c8 = _mm_srli_epi32(c, kSubBits);
-  const __m128i lo = _mm_min_epi16(_mm_min_epi16(a8, b8), c8), hi = _mm_max_epi16(_mm_max_epi16(a8, b8), c8);
-  const __m128i alpha = _mm_set_epi16(kByteMask, 0, 0, 0, kByteMask, 0, 0, 0);
-  l.Lo = _mm_or_si128(_mm_packs_epi32(lo, lo), alpha);
-  l.Hi = _mm_or_si128(_mm_packs_epi32(hi, hi), alpha);
-  return l;
+  const __m128i Tx = _mm_set1_epi32(Sub(Mul(MinX, kOne), V1.X));
+  L.Value = _mm_add_epi32(_mm_add_epi32(A, FixMulLanes(L.DX, Tx)), FixMulLanes(L.DY, _mm_set1_epi32(Ty)));
+  L.DX2 = _mm_add_epi32(L.DX, L.DX);
+  L.DX3 = _mm_add_epi32(L.DX2, L.DX);
+  L.DX4 = _mm_add_epi32(L.DX2, L.DX2);
+  const __m128i A8 = _mm_srli_epi32(A, kSubBits), B8 = _mm_srli_epi32(B, kSubBits), C8 = _mm_srli_epi32(C, kSubBits);
+  const __m128i Lo = _mm_min_epi16(_mm_min_epi16(A8, B8), C8), Hi = _mm_max_epi16(_mm_max_epi16(A8, B8), C8);
+  const __m128i Alpha = _mm_set_epi16(kByteMask, 0, 0, 0, kByteMask, 0, 0, 0);
+  L.Lo = _mm_or_si128(_mm_packs_epi32(Lo, Lo), Alpha);
+  L.Hi = _mm_or_si128(_mm_packs_epi32(Hi, Hi), Alpha);
+  return L;
 }
 
 // Four neighbouring pixels, the first with channels V.
 __m128i FourPixels(__m128i V, const TPixelLanes& L) {
-  const auto clamp = [&](__m128i A, __m128i B) {
+  const auto Clamp = [&](__m128i A, __m128i B) {
     return _mm_min_epi16(_mm_max_epi16(_mm_packs_epi32(A, B), L.Lo), L.Hi);
   };
-  const __m128i first = clamp(_mm_srai_epi32(V, kSubBits), _mm_srai_epi32(_mm_add_epi32(V, L.DX), kSubBits));
-  const __m128i second =
-      clamp(_mm_srai_epi32(_mm_add_epi32(V, L.DX2), kSubBits), _mm_srai_epi32(_mm_add_epi32(V, L.DX3), kSubBits));
-  return _mm_packus_epi16(first, second);
+  const __m128i First = Clamp(_mm_srai_epi32(V, kSubBits), _mm_srai_epi32(_mm_add_epi32(V, L.DX), kSubBits));
+  const __m128i Second =
+      Clamp(_mm_srai_epi32(_mm_add_epi32(V, L.DX2), kSubBits), _mm_srai_epi32(_mm_add_epi32(V, L.DX3), kSubBits));
+  return _mm_packus_epi16(First, Second);
 }
 
 // Each edge's values, less one, at the four pixels of a group in a register,
@@ -395,21 +395,21 @@ struct TGroupEdges {
 
 TGroupEdges GroupEdges(const TEdgeLanes& E, std::int32_t Width) {
   // The edge lanes at the group's four columns, transposed.
-  const __m128i column0 = _mm_sub_epi32(E.Start, _mm_set1_epi32(1)), column1 = _mm_sub_epi32(column0, E.DY),
-                column2 = _mm_sub_epi32(column1, E.DY), column3 = _mm_sub_epi32(column2, E.DY);
-  const __m128i low01 = _mm_unpacklo_epi32(column0, column1), low23 = _mm_unpacklo_epi32(column2, column3),
-                high01 = _mm_unpackhi_epi32(column0, column1), high23 = _mm_unpackhi_epi32(column2, column3);
-  TGroupEdges g{
-      {_mm_unpacklo_epi64(low01, low23), _mm_unpackhi_epi64(low01, low23), _mm_unpacklo_epi64(high01, high23)},
+  const __m128i Column0 = _mm_sub_epi32(E.Start, _mm_set1_epi32(1)), Column1 = _mm_sub_epi32(Column0, E.DY),
+                Column2 = _mm_sub_epi32(Column1, E.DY), Column3 = _mm_sub_epi32(Column2, E.DY);
+  const __m128i Low01 = _mm_unpacklo_epi32(Column0, Column1), Low23 = _mm_unpacklo_epi32(Column2, Column3),
+                High01 = _mm_unpackhi_epi32(Column0, Column1), High23 = _mm_unpackhi_epi32(Column2, Column3);
+  TGroupEdges G{
+      {_mm_unpacklo_epi64(Low01, Low23), _mm_unpackhi_epi64(Low01, Low23), _mm_unpacklo_epi64(High01, High23)},
       {},
       {},
       _mm_sub_epi32(_mm_set1_epi32(Width - 1), _mm_set_epi32(3, 2, 1, 0))};
-  const __m128i groupStep = _mm_slli_epi32(E.DY, 2);
-  for (int e = 0; e < 3; ++e) {
-    g.Step[e] = Broadcast(groupStep, e);
-    g.Down[e] = Broadcast(E.DX, e);
+  const __m128i GroupStep = _mm_slli_epi32(E.DY, 2);
+  for (int EdgeIndex = 0; EdgeIndex < 3; ++EdgeIndex) {
+    G.Step[EdgeIndex] = Broadcast(GroupStep, EdgeIndex);
+    G.Down[EdgeIndex] = Broadcast(E.DX, EdgeIndex);
   }
-  return g;
+  return G;
 }
 
 __m128i Outside(const __m128i (&Edge)[3], __m128i Tail) {
@@ -421,24 +421,24 @@ __m128i Outside(const __m128i (&Edge)[3], __m128i Tail) {
 // the box is at most one group wide.
 template <bool kOneGroup>
 void FillRows(const TBox& Box, TGroupEdges& G, const TPixelLanes& L) {
-  const std::int32_t width = kOneGroup ? kLanes : Box.Width;
-  const __m128i four = _mm_set1_epi32(kLanes);
-  __m128i valueRow = L.Value;
-  std::uint8_t* row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
-  for (std::int32_t y = 0; y < Box.Height; ++y, row += Target.Pitch) {
-    __m128i edge[3] = {G.Row[0], G.Row[1], G.Row[2]}, tail = G.Tail, value = valueRow;
-    auto* pixel = reinterpret_cast<std::uint32_t*>(row);
-    for (std::int32_t i = 0; i < width; i += kLanes) {
-      const __m128i keep = _mm_srai_epi32(Outside(edge, tail), 31);
-      auto* at = reinterpret_cast<__m128i*>(pixel + i);
+  const std::int32_t Width = kOneGroup ? kLanes : Box.Width;
+  const __m128i Four = _mm_set1_epi32(kLanes);
+  __m128i ValueRow = L.Value;
+  std::uint8_t* Row = Target.Bits + std::int64_t{Box.MinY} * Target.Pitch + std::int64_t{Box.MinX} * 4;
+  for (std::int32_t Y = 0; Y < Box.Height; ++Y, Row += Target.Pitch) {
+    __m128i Edge[3] = {G.Row[0], G.Row[1], G.Row[2]}, Tail = G.Tail, Value = ValueRow;
+    auto* Pixel = reinterpret_cast<std::uint32_t*>(Row);
+    for (std::int32_t I = 0; I < Width; I += kLanes) {
+      const __m128i Keep = _mm_srai_epi32(Outside(Edge, Tail), 31);
+      auto* At = reinterpret_cast<__m128i*>(Pixel + I);
       _mm_storeu_si128(
-          at, _mm_or_si128(_mm_and_si128(keep, _mm_loadu_si128(at)), _mm_andnot_si128(keep, FourPixels(value, L))));
-      for (int e = 0; e < 3; ++e) edge[e] = _mm_sub_epi32(edge[e], G.Step[e]);
-      tail = _mm_sub_epi32(tail, four);
-      value = _mm_add_epi32(value, L.DX4);
+          At, _mm_or_si128(_mm_and_si128(Keep, _mm_loadu_si128(At)), _mm_andnot_si128(Keep, FourPixels(Value, L))));
+      for (int E = 0; E < 3; ++E) Edge[E] = _mm_sub_epi32(Edge[E], G.Step[E]);
+      Tail = _mm_sub_epi32(Tail, Four);
+      Value = _mm_add_epi32(Value, L.DX4);
     }
-    for (int e = 0; e < 3; ++e) G.Row[e] = _mm_add_epi32(G.Row[e], G.Down[e]);
-    valueRow = _mm_add_epi32(valueRow, L.DY);
+    for (int E = 0; E < 3; ++E) G.Row[E] = _mm_add_epi32(G.Row[E], G.Down[E]);
+    ValueRow = _mm_add_epi32(ValueRow, L.DY);
   }
 }
 
@@ -447,10 +447,10 @@ void FillRows(const TBox& Box, TGroupEdges& G, const TPixelLanes& L) {
 // not asked first: the set-up is cheaper than the branch.
 void FillBoxFour(const TBox& Box, const TEdgeLanes& E, const TFixedVertex& V1, const TFixedVertex& V2,
                  const TFixedVertex& V3) {
-  TGroupEdges g = GroupEdges(E, Box.Width);
-  const TPixelLanes lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y));
-  if (Box.Width <= kLanes) FillRows<true>(Box, g, lanes);
-  else FillRows<false>(Box, g, lanes);
+  TGroupEdges G = GroupEdges(E, Box.Width);
+  const TPixelLanes Lanes = PixelLanes(V1, V2, V3, E, Box.MinX, FirstRowOffset(Box, V1.Y));
+  if (Box.Width <= kLanes) FillRows<true>(Box, G, Lanes);
+  else FillRows<false>(Box, G, Lanes);
 }
 #endif
 }  // namespace
@@ -464,11 +464,11 @@ void SetTriangleTarget(std::uint32_t* Bits, std::int32_t Pitch, const TRect& Cli
 }
 
 TFixedVertex FixVertex(float X, float Y, std::uint32_t Color) {
-  TFixedVertex v;
-  v.Valid = ToFixed(X, v.X) && ToFixed(Y, v.Y);
-  for (int k = 0; k < kChannels; ++k)
-    v.Channel[k] = static_cast<std::int32_t>(((Color >> kChannelShift[k]) & kByteMask) << kSubBits);
-  return v;
+  TFixedVertex V;
+  V.Valid = ToFixed(X, V.X) && ToFixed(Y, V.Y);
+  for (int K = 0; K < kChannels; ++K)
+    V.Channel[K] = static_cast<std::int32_t>(((Color >> kChannelShift[K]) & kByteMask) << kSubBits);
+  return V;
 }
 
 void DrawShadedTriangle(const TVector3& P1, std::uint32_t Color1, const TVector3& P2, std::uint32_t Color2,
@@ -482,44 +482,44 @@ TRect ShadedTriangleBounds(const TFixedVertex& V1, const TFixedVertex& V2, const
 }
 
 bool ShadedTrianglesMeet(const TFixedVertex (&A)[3], const TFixedVertex (&B)[3]) {
-  for (const TFixedVertex* v : {&A[0], &A[1], &A[2], &B[0], &B[1], &B[2]})
-    if (!v->Valid) return false;
-  const TRect a = Bounds(A[0], A[1], A[2]), b = Bounds(B[0], B[1], B[2]);
-  const TRect box{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-                  std::min(a.Bottom, b.Bottom)};
-  if (box.Right <= box.Left || box.Bottom <= box.Top) return false;
-  if (std::int64_t{box.Right - box.Left} * (box.Bottom - box.Top) > kMeetPixels) return true;
+  for (const TFixedVertex* V : {&A[0], &A[1], &A[2], &B[0], &B[1], &B[2]})
+    if (!V->Valid) return false;
+  const TRect BoundsA = Bounds(A[0], A[1], A[2]), BoundsB = Bounds(B[0], B[1], B[2]);
+  const TRect Box{std::max(BoundsA.Left, BoundsB.Left), std::max(BoundsA.Top, BoundsB.Top),
+                  std::min(BoundsA.Right, BoundsB.Right), std::min(BoundsA.Bottom, BoundsB.Bottom)};
+  if (Box.Right <= Box.Left || Box.Bottom <= Box.Top) return false;
+  if (std::int64_t{Box.Right - Box.Left} * (Box.Bottom - Box.Top) > kMeetPixels) return true;
   // The filler's own edges and its test: all three values, wrapping as
   // 32-bit numbers, positive.
-  const auto edges = [&](const TFixedVertex(&V)[3], std::uint32_t(&Start)[3], std::uint32_t(&DX)[3],
+  const auto Edges = [&](const TFixedVertex(&V)[3], std::uint32_t(&Start)[3], std::uint32_t(&DX)[3],
                          std::uint32_t(&DY)[3]) {
-    for (int e = 0; e < 3; ++e) {
-      const TFixedVertex &from = V[e], &to = V[(e + 1) % 3];
-      const TEdge edge = MakeEdge(from.X, from.Y, to.X, to.Y, box.Left, box.Top);
-      Start[e] = static_cast<std::uint32_t>(edge.Start);
-      DX[e] = static_cast<std::uint32_t>(edge.DX);
-      DY[e] = static_cast<std::uint32_t>(edge.DY);
+    for (int E = 0; E < 3; ++E) {
+      const TFixedVertex &From = V[E], &To = V[(E + 1) % 3];
+      const TEdge Edge = MakeEdge(From.X, From.Y, To.X, To.Y, Box.Left, Box.Top);
+      Start[E] = static_cast<std::uint32_t>(Edge.Start);
+      DX[E] = static_cast<std::uint32_t>(Edge.DX);
+      DY[E] = static_cast<std::uint32_t>(Edge.DY);
     }
   };
-  std::uint32_t rowA[3], dxA[3], dyA[3], rowB[3], dxB[3], dyB[3];
-  edges(A, rowA, dxA, dyA);
-  edges(B, rowB, dxB, dyB);
-  const auto inside = [](const std::uint32_t(&C)[3]) {
+  std::uint32_t RowA[3], DxA[3], DyA[3], RowB[3], DxB[3], DyB[3];
+  Edges(A, RowA, DxA, DyA);
+  Edges(B, RowB, DxB, DyB);
+  const auto Inside = [](const std::uint32_t(&C)[3]) {
     return static_cast<std::int32_t>(C[0]) > 0 && static_cast<std::int32_t>(C[1]) > 0 &&
            static_cast<std::int32_t>(C[2]) > 0;
   };
-  for (std::int32_t y = box.Top; y < box.Bottom; ++y) {
-    std::uint32_t ca[3] = {rowA[0], rowA[1], rowA[2]}, cb[3] = {rowB[0], rowB[1], rowB[2]};
-    for (std::int32_t x = box.Left; x < box.Right; ++x) {
-      if (inside(ca) && inside(cb)) return true;
-      for (int e = 0; e < 3; ++e) {
-        ca[e] -= dyA[e];
-        cb[e] -= dyB[e];
+  for (std::int32_t Y = Box.Top; Y < Box.Bottom; ++Y) {
+    std::uint32_t Ca[3] = {RowA[0], RowA[1], RowA[2]}, Cb[3] = {RowB[0], RowB[1], RowB[2]};
+    for (std::int32_t X = Box.Left; X < Box.Right; ++X) {
+      if (Inside(Ca) && Inside(Cb)) return true;
+      for (int E = 0; E < 3; ++E) {
+        Ca[E] -= DyA[E];
+        Cb[E] -= DyB[E];
       }
     }
-    for (int e = 0; e < 3; ++e) {
-      rowA[e] += dxA[e];
-      rowB[e] += dxB[e];
+    for (int E = 0; E < 3; ++E) {
+      RowA[E] += DxA[E];
+      RowB[E] += DxB[E];
     }
   }
   return false;
@@ -527,30 +527,30 @@ bool ShadedTrianglesMeet(const TFixedVertex (&A)[3], const TFixedVertex (&B)[3])
 
 void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
   if (!Target.Bits || !V1.Valid || !V2.Valid || !V3.Valid) return;
-  const std::int32_t x1 = V1.X, y1 = V1.Y, x2 = V2.X, y2 = V2.Y, x3 = V3.X, y3 = V3.Y;
+  const std::int32_t X1 = V1.X, Y1 = V1.Y, X2 = V2.X, Y2 = V2.Y, X3 = V3.X, Y3 = V3.Y;
 
-  const TRect bounds = Bounds(V1, V2, V3);
-  const std::int32_t minX = std::max(bounds.Left, Target.Clip.Left);
-  const std::int32_t maxX = std::min(bounds.Right, Target.Clip.Right);
-  const std::int32_t minY = std::max(bounds.Top, Target.Clip.Top);
-  const std::int32_t maxY = std::min(bounds.Bottom, Target.Clip.Bottom);
-  if (maxX <= minX || maxY <= minY) return;
+  const TRect Extent = Bounds(V1, V2, V3);
+  const std::int32_t MinX = std::max(Extent.Left, Target.Clip.Left);
+  const std::int32_t MaxX = std::min(Extent.Right, Target.Clip.Right);
+  const std::int32_t MinY = std::max(Extent.Top, Target.Clip.Top);
+  const std::int32_t MaxY = std::min(Extent.Bottom, Target.Clip.Bottom);
+  if (MaxX <= MinX || MaxY <= MinY) return;
 
-  const TBox box{minX, minY, maxX - minX, maxY - minY};
-  const bool stepRows = RowsStep(box, y1);
+  const TBox Box{MinX, MinY, MaxX - MinX, MaxY - MinY};
+  const bool StepRows = RowsStep(Box, Y1);
 #if Q9_SIMD_SSE2
-  if (stepRows && CPUFeatures.HasSSE2 && minX + (box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right) {
-    const TEdgeLanes lanes = EdgeLanes(V1, V2, V3, minX, minY);
-    if ((Target.SafeClip && lanes.Near) || NoWrapInBox(lanes, box)) return FillBoxFour(box, lanes, V1, V2, V3);
+  if (StepRows && CPUFeatures.HasSSE2 && MinX + (Box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right) {
+    const TEdgeLanes Lanes = EdgeLanes(V1, V2, V3, MinX, MinY);
+    if ((Target.SafeClip && Lanes.Near) || NoWrapInBox(Lanes, Box)) return FillBoxFour(Box, Lanes, V1, V2, V3);
   }
 #endif
-  const bool safe = Target.SafeClip && Safe(x1) && Safe(y1) && Safe(x2) && Safe(y2) && Safe(x3) && Safe(y3);
-  const TEdge e[3] = {MakeEdge(x1, y1, x2, y2, minX, minY), MakeEdge(x2, y2, x3, y3, minX, minY),
-                      MakeEdge(x3, y3, x1, y1, minX, minY)};
-  const bool noWrap = safe || (NoWrapInBox(e[0], box.Width, box.Height) && NoWrapInBox(e[1], box.Width, box.Height) &&
-                               NoWrapInBox(e[2], box.Width, box.Height));
-  TChannel ch[kChannels];
-  SetUpChannels(V1, V2, V3, e, minX, ch);
-  if (noWrap) FillBox<true>(box, e, ch, y1, stepRows);
-  else FillBox<false>(box, e, ch, y1, stepRows);
+  const bool AllSafe = Target.SafeClip && Safe(X1) && Safe(Y1) && Safe(X2) && Safe(Y2) && Safe(X3) && Safe(Y3);
+  const TEdge E[3] = {MakeEdge(X1, Y1, X2, Y2, MinX, MinY), MakeEdge(X2, Y2, X3, Y3, MinX, MinY),
+                      MakeEdge(X3, Y3, X1, Y1, MinX, MinY)};
+  const bool NoWrap = AllSafe || (NoWrapInBox(E[0], Box.Width, Box.Height) &&
+                                  NoWrapInBox(E[1], Box.Width, Box.Height) && NoWrapInBox(E[2], Box.Width, Box.Height));
+  TChannel Ch[kChannels];
+  SetUpChannels(V1, V2, V3, E, MinX, Ch);
+  if (NoWrap) FillBox<true>(Box, E, Ch, Y1, StepRows);
+  else FillBox<false>(Box, E, Ch, Y1, StepRows);
 }

@@ -15,55 +15,55 @@ namespace {
 // one of a float; so while RoundsLikeExact allows sixteen ulps, both round to
 // the same float. Sines of zero are that zero in both.
 float Cos32(double Angle) {
-  const double c = std::cos(Angle);
-  if (RoundsLikeExact(c)) return static_cast<float>(c);
+  const double C = std::cos(Angle);
+  if (RoundsLikeExact(C)) return static_cast<float>(C);
   return Round32(std::cos(static_cast<TExtended>(Angle)));
 }
 
 float Sin32(double Angle) {
-  const double s = std::sin(Angle);
-  if (RoundsLikeExact(s) || Angle == 0.0) return static_cast<float>(s);
+  const double S = std::sin(Angle);
+  if (RoundsLikeExact(S) || Angle == 0.0) return static_cast<float>(S);
   return Round32(std::sin(static_cast<TExtended>(Angle)));
 }
 
 TMatrix4 RotationMatrix(double Angle, int A, int B) {
-  const float c = Cos32(Angle);
-  const float s = Sin32(Angle);
-  TMatrix4 m = IdentityMatrix;
-  m.M[A][A] = c;
-  m.M[A][B] = s;
-  m.M[B][A] = -s;
-  m.M[B][B] = c;
-  return m;
+  const float C = Cos32(Angle);
+  const float S = Sin32(Angle);
+  TMatrix4 M = IdentityMatrix;
+  M.M[A][A] = C;
+  M.M[A][B] = S;
+  M.M[B][A] = -S;
+  M.M[B][B] = C;
+  return M;
 }
 
 void TransformScalar(const TVector4* Src, TVector4* Dest, std::int32_t Count, const TMatrix4& M) {
-  for (std::int32_t i = 0; i < Count; ++i) {
-    const float x = Src[i].X, y = Src[i].Y, z = Src[i].Z;
-    float out[4];
-    for (int j = 0; j < 4; ++j) out[j] = ((x * M.M[0][j] + y * M.M[1][j]) + z * M.M[2][j]) + M.M[3][j];
-    Dest[i] = TVector4{out[0], out[1], out[2], out[3]};
+  for (std::int32_t I = 0; I < Count; ++I) {
+    const float X = Src[I].X, Y = Src[I].Y, Z = Src[I].Z;
+    float Out[4];
+    for (int J = 0; J < 4; ++J) Out[J] = ((X * M.M[0][J] + Y * M.M[1][J]) + Z * M.M[2][J]) + M.M[3][J];
+    Dest[I] = TVector4{Out[0], Out[1], Out[2], Out[3]};
   }
 }
 
 #if Q9_SIMD_SSE2
 __m128 TransformOne(__m128 V, __m128 R0, __m128 R1, __m128 R2, __m128 R3) {
-  const __m128 x = _mm_shuffle_ps(V, V, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128 y = _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 z = _mm_shuffle_ps(V, V, _MM_SHUFFLE(2, 2, 2, 2));
-  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, R0), _mm_mul_ps(y, R1)), _mm_mul_ps(z, R2)), R3);
+  const __m128 X = _mm_shuffle_ps(V, V, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 Y = _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 Z = _mm_shuffle_ps(V, V, _MM_SHUFFLE(2, 2, 2, 2));
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, R0), _mm_mul_ps(Y, R1)), _mm_mul_ps(Z, R2)), R3);
 }
 
 void TransformSSE(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
-  const __m128 r0 = _mm_load_ps(M.M[0]), r1 = _mm_load_ps(M.M[1]);
-  const __m128 r2 = _mm_load_ps(M.M[2]), r3 = _mm_load_ps(M.M[3]);
-  const float* in = &Src->X;
-  float* out = &Dest->X;
-  for (std::int32_t i = 0; i < PairCount; ++i, in += 8, out += 8) {
+  const __m128 R0 = _mm_load_ps(M.M[0]), R1 = _mm_load_ps(M.M[1]);
+  const __m128 R2 = _mm_load_ps(M.M[2]), R3 = _mm_load_ps(M.M[3]);
+  const float* In = &Src->X;
+  float* Out = &Dest->X;
+  for (std::int32_t I = 0; I < PairCount; ++I, In += 8, Out += 8) {
     // Both loads come before either store, so Src may be Dest.
-    const __m128 a = _mm_load_ps(in), b = _mm_load_ps(in + 4);
-    _mm_store_ps(out, TransformOne(a, r0, r1, r2, r3));
-    _mm_store_ps(out + 4, TransformOne(b, r0, r1, r2, r3));
+    const __m128 A = _mm_load_ps(In), B = _mm_load_ps(In + 4);
+    _mm_store_ps(Out, TransformOne(A, R0, R1, R2, R3));
+    _mm_store_ps(Out + 4, TransformOne(B, R0, R1, R2, R3));
   }
 }
 #endif
@@ -75,39 +75,39 @@ void TransformSSE(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, c
 // decides. Products that are all zero add to the same signed zero in both.
 float RowTimesColumn(const TMatrix4& A, const TMatrix4& B, int I, int J) {
   constexpr double kMaxCancellation = 5.0;
-  const float* row = A.M[I];
-  const double p0 = static_cast<double>(row[0]) * B.M[0][J], p1 = static_cast<double>(row[1]) * B.M[1][J],
-               p2 = static_cast<double>(row[2]) * B.M[2][J], p3 = static_cast<double>(row[3]) * B.M[3][J];
-  const double sum = ((p0 + p1) + p2) + p3;
-  const double size = std::fabs(p0) + std::fabs(p1) + std::fabs(p2) + std::fabs(p3);
-  if ((size <= kMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum)) || size == 0.0)
-    return static_cast<float>(sum);
-  return Round32(Extend(row[0]) * B.M[0][J] + Extend(row[1]) * B.M[1][J] + Extend(row[2]) * B.M[2][J] +
-                 Extend(row[3]) * B.M[3][J]);
+  const float* Row = A.M[I];
+  const double P0 = static_cast<double>(Row[0]) * B.M[0][J], P1 = static_cast<double>(Row[1]) * B.M[1][J],
+               P2 = static_cast<double>(Row[2]) * B.M[2][J], P3 = static_cast<double>(Row[3]) * B.M[3][J];
+  const double Sum = ((P0 + P1) + P2) + P3;
+  const double Size = std::fabs(P0) + std::fabs(P1) + std::fabs(P2) + std::fabs(P3);
+  if ((Size <= kMaxCancellation * std::fabs(Sum) && RoundsLikeExact(Sum)) || Size == 0.0)
+    return static_cast<float>(Sum);
+  return Round32(Extend(Row[0]) * B.M[0][J] + Extend(Row[1]) * B.M[1][J] + Extend(Row[2]) * B.M[2][J] +
+                 Extend(Row[3]) * B.M[3][J]);
 }
 }  // namespace
 
 TMatrix4 MatMultiply(const TMatrix4& A, const TMatrix4& B) {
-  TMatrix4 c;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) c.M[i][j] = RowTimesColumn(A, B, i, j);
-  return c;
+  TMatrix4 C;
+  for (int I = 0; I < 4; ++I)
+    for (int J = 0; J < 4; ++J) C.M[I][J] = RowTimesColumn(A, B, I, J);
+  return C;
 }
 
 TMatrix4 TranslateMatrix(const TVector3& V) {
-  TMatrix4 m = IdentityMatrix;
-  m.M[3][0] = V.X;
-  m.M[3][1] = V.Y;
-  m.M[3][2] = V.Z;
-  return m;
+  TMatrix4 M = IdentityMatrix;
+  M.M[3][0] = V.X;
+  M.M[3][1] = V.Y;
+  M.M[3][2] = V.Z;
+  return M;
 }
 
 TMatrix4 ScaleMatrix(const TVector3& V) {
-  TMatrix4 m = IdentityMatrix;
-  m.M[0][0] = V.X;
-  m.M[1][1] = V.Y;
-  m.M[2][2] = V.Z;
-  return m;
+  TMatrix4 M = IdentityMatrix;
+  M.M[0][0] = V.X;
+  M.M[1][1] = V.Y;
+  M.M[2][2] = V.Z;
+  return M;
 }
 
 TMatrix4 RotateXMatrix(double Angle) { return RotationMatrix(Angle, 1, 2); }
@@ -116,21 +116,21 @@ TMatrix4 RotateYMatrix(double Angle) { return RotationMatrix(Angle, 2, 0); }
 TMatrix4 RotateZMatrix(double Angle) { return RotationMatrix(Angle, 0, 1); }
 
 TMatrix4 LookAtMatrix(const TVector3& Eye, const TVector3& Target, const TVector3& Up) {
-  const TVector3 z = Vec3Normalize(Vec3Sub(Target, Eye));
-  const TVector3 x = Vec3Normalize(Vec3Cross(Up, z));
-  const TVector3 y = Vec3Cross(z, x);
-  return TMatrix4{{{x.X, y.X, z.X, 0.0f},
-                   {x.Y, y.Y, z.Y, 0.0f},
-                   {x.Z, y.Z, z.Z, 0.0f},
-                   {-Vec3Dot(x, Eye), -Vec3Dot(y, Eye), -Vec3Dot(z, Eye), 1.0f}}};
+  const TVector3 Z = Vec3Normalize(Vec3Sub(Target, Eye));
+  const TVector3 X = Vec3Normalize(Vec3Cross(Up, Z));
+  const TVector3 Y = Vec3Cross(Z, X);
+  return TMatrix4{{{X.X, Y.X, Z.X, 0.0f},
+                   {X.Y, Y.Y, Z.Y, 0.0f},
+                   {X.Z, Y.Z, Z.Z, 0.0f},
+                   {-Vec3Dot(X, Eye), -Vec3Dot(Y, Eye), -Vec3Dot(Z, Eye), 1.0f}}};
 }
 
 TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M) {
-  float out[4];
-  for (int j = 0; j < 4; ++j)
-    out[j] =
-        Round32(Extend(V.X) * M.M[0][j] + Extend(V.Y) * M.M[1][j] + Extend(V.Z) * M.M[2][j] + Extend(V.W) * M.M[3][j]);
-  return TVector4{out[0], out[1], out[2], out[3]};
+  float Out[4];
+  for (int J = 0; J < 4; ++J)
+    Out[J] =
+        Round32(Extend(V.X) * M.M[0][J] + Extend(V.Y) * M.M[1][J] + Extend(V.Z) * M.M[2][J] + Extend(V.W) * M.M[3][J]);
+  return TVector4{Out[0], Out[1], Out[2], Out[3]};
 }
 
 void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {

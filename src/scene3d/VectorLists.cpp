@@ -1,8 +1,8 @@
 #include "scene3d/VectorLists.h"
 
 std::int32_t ReadElementCount(TStreamEx& Stream, std::uint32_t ElementBytes) {
-  const std::int32_t n = ReadInt32(Stream);
-  if (n < 0 || n > kMaxListCapacity || static_cast<std::uint64_t>(n) * ElementBytes > Stream.Remaining())
+  const std::int32_t N = ReadInt32(Stream);
+  if (N < 0 || N > kMaxListCapacity || static_cast<std::uint64_t>(N) * ElementBytes > Stream.Remaining())
     throw EStreamReadError();
-  return n;
+  return N;
 }

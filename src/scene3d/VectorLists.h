@@ -36,11 +36,11 @@ public:
   void Reserve(std::int32_t N) {
     if (N <= FCapacity) return;
     if (N > kMaxListCapacity) throw std::bad_alloc();
-    const std::int32_t capacity = (N + kListGrowStep - 1) / kListGrowStep * kListGrowStep;
-    auto items = std::make_unique<T[]>(static_cast<std::size_t>(capacity));
-    std::copy_n(FItems.get(), FCount, items.get());
-    FItems = std::move(items);
-    FCapacity = capacity;
+    const std::int32_t Capacity = (N + kListGrowStep - 1) / kListGrowStep * kListGrowStep;
+    auto Items = std::make_unique<T[]>(static_cast<std::size_t>(Capacity));
+    std::copy_n(FItems.get(), FCount, Items.get());
+    FItems = std::move(Items);
+    FCapacity = Capacity;
   }
 
   std::int32_t Add(const T& Item) {
@@ -54,10 +54,10 @@ public:
   // An int32 count, then the elements exactly as they lie in memory
   // (little-endian 32-bit floats). Count changes only once all were read.
   void LoadFromStream(TStreamEx& Stream) {
-    const std::int32_t n = ReadElementCount(Stream, sizeof(T));
-    Reserve(n);
-    if (n > 0) Stream.ReadBuffer(FItems.get(), static_cast<std::size_t>(n) * sizeof(T));
-    FCount = n;
+    const std::int32_t N = ReadElementCount(Stream, sizeof(T));
+    Reserve(N);
+    if (N > 0) Stream.ReadBuffer(FItems.get(), static_cast<std::size_t>(N) * sizeof(T));
+    FCount = N;
   }
 
 protected:

@@ -75,27 +75,27 @@ constexpr double kFloatMin = 0x1p-126, kFloatMax = 0x1.fffffep127;
 // halfway between two floats, and must be in the normal float range.
 inline bool RoundsLikeExact(double V) {
   using namespace rounds_like_exact;
-  const double magnitude = std::fabs(V);
-  if (!(magnitude >= kFloatMin && magnitude <= kFloatMax)) return false;
-  std::uint64_t bits = 0;  // memcpy, not std::bit_cast: emscripten 3.1.6's library lacks it
-  std::memcpy(&bits, &V, sizeof bits);
-  return (static_cast<std::uint32_t>(bits) & kDropMask) - kNearStart > kNearWidth;
+  const double Magnitude = std::fabs(V);
+  if (!(Magnitude >= kFloatMin && Magnitude <= kFloatMax)) return false;
+  std::uint64_t Bits = 0;  // memcpy, not std::bit_cast: emscripten 3.1.6's library lacks it
+  std::memcpy(&Bits, &V, sizeof Bits);
+  return (static_cast<std::uint32_t>(Bits) & kDropMask) - kNearStart > kNearWidth;
 }
 
 #if Q9_SIMD_SSE2
 // RoundsLikeExact of both lanes, all ones where it holds.
 inline __m128d RoundsLikeExact2(__m128d V) {
   using namespace rounds_like_exact;
-  const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), V);
-  const __m128d normal =
-      _mm_and_pd(_mm_cmpge_pd(magnitude, _mm_set1_pd(kFloatMin)), _mm_cmple_pd(magnitude, _mm_set1_pd(kFloatMax)));
-  const __m128i offset =
+  const __m128d Magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), V);
+  const __m128d Normal =
+      _mm_and_pd(_mm_cmpge_pd(Magnitude, _mm_set1_pd(kFloatMin)), _mm_cmple_pd(Magnitude, _mm_set1_pd(kFloatMax)));
+  const __m128i Offset =
       _mm_sub_epi32(_mm_and_si128(_mm_castpd_si128(V), _mm_set1_epi64x(kDropMask)), _mm_set1_epi64x(kNearStart));
   // Unsigned compare of the low halves as signed ones with the sign bits flipped.
-  const __m128i sign = _mm_set1_epi32(INT32_MIN);
-  const __m128i far =
-      _mm_cmpgt_epi32(_mm_xor_si128(offset, sign), _mm_xor_si128(_mm_set1_epi32(static_cast<int>(kNearWidth)), sign));
-  return _mm_and_pd(normal, _mm_castsi128_pd(_mm_shuffle_epi32(far, _MM_SHUFFLE(2, 2, 0, 0))));
+  const __m128i Sign = _mm_set1_epi32(INT32_MIN);
+  const __m128i Far =
+      _mm_cmpgt_epi32(_mm_xor_si128(Offset, Sign), _mm_xor_si128(_mm_set1_epi32(static_cast<int>(kNearWidth)), Sign));
+  return _mm_and_pd(Normal, _mm_castsi128_pd(_mm_shuffle_epi32(Far, _MM_SHUFFLE(2, 2, 0, 0))));
 }
 #endif
 
@@ -103,17 +103,17 @@ inline __m128d RoundsLikeExact2(__m128d V) {
 // and the root leave the result within two ulps of the exact root, as the
 // extended route does, so both round alike unless RoundsLikeExact says no.
 inline float Vec3Length(const TVector3& V) {
-  const double root =
+  const double Root =
       std::sqrt(static_cast<double>(V.X) * V.X + static_cast<double>(V.Y) * V.Y + static_cast<double>(V.Z) * V.Z);
-  if (RoundsLikeExact(root) || root == 0.0) return static_cast<float>(root);
+  if (RoundsLikeExact(Root) || Root == 0.0) return static_cast<float>(Root);
   return Round32(std::sqrt(Extend(V.X) * V.X + Extend(V.Y) * V.Y + Extend(V.Z) * V.Z));
 }
 
 // ZeroVector3 when the length is exactly 0.
 inline TVector3 Vec3Normalize(const TVector3& V) {
-  const float length = Vec3Length(V);
-  if (length == 0.0f) return ZeroVector3;
-  return TVector3{Round32(Extend(V.X) / length), Round32(Extend(V.Y) / length), Round32(Extend(V.Z) / length)};
+  const float Length = Vec3Length(V);
+  if (Length == 0.0f) return ZeroVector3;
+  return TVector3{Round32(Extend(V.X) / Length), Round32(Extend(V.Y) / Length), Round32(Extend(V.Z) / Length)};
 }
 
 // In double the products are exact, and so are the rounding errors of the
@@ -125,16 +125,16 @@ inline TVector3 Vec3Normalize(const TVector3& V) {
 constexpr double kDotMaxCancellation = 0x1p12;
 // The rounding error of Sum = A + B, exactly (Knuth's two-sum).
 inline double SumError(double A, double B, double Sum) {
-  const double b = Sum - A;
-  return (A - (Sum - b)) + (B - b);
+  const double VirtualB = Sum - A;
+  return (A - (Sum - VirtualB)) + (B - VirtualB);
 }
 inline float Vec3Dot(const TVector3& A, const TVector3& B) {
-  const double x = static_cast<double>(A.X) * B.X, y = static_cast<double>(A.Y) * B.Y,
-               z = static_cast<double>(A.Z) * B.Z;
-  const double xy = x + y, xyz = xy + z;
-  const double sum = xyz + (SumError(x, y, xy) + SumError(xy, z, xyz));
-  if (std::fabs(x) + std::fabs(y) + std::fabs(z) <= kDotMaxCancellation * std::fabs(sum) && RoundsLikeExact(sum))
-    return static_cast<float>(sum);
+  const double X = static_cast<double>(A.X) * B.X, Y = static_cast<double>(A.Y) * B.Y,
+               Z = static_cast<double>(A.Z) * B.Z;
+  const double Xy = X + Y, Xyz = Xy + Z;
+  const double Sum = Xyz + (SumError(X, Y, Xy) + SumError(Xy, Z, Xyz));
+  if (std::fabs(X) + std::fabs(Y) + std::fabs(Z) <= kDotMaxCancellation * std::fabs(Sum) && RoundsLikeExact(Sum))
+    return static_cast<float>(Sum);
   return Round32(Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z);
 }
 
@@ -147,23 +147,23 @@ struct TDouble2 {
 
 // Vec3Length's shortcut and its check, for XYZ in doubles that are floats.
 inline TDouble2 Vec3Length2(__m128d X, __m128d Y, __m128d Z) {
-  const __m128d root = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(X, X), _mm_mul_pd(Y, Y)), _mm_mul_pd(Z, Z)));
-  return TDouble2{root, _mm_or_pd(RoundsLikeExact2(root), _mm_cmpeq_pd(root, _mm_setzero_pd()))};
+  const __m128d Root = _mm_sqrt_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(X, X), _mm_mul_pd(Y, Y)), _mm_mul_pd(Z, Z)));
+  return TDouble2{Root, _mm_or_pd(RoundsLikeExact2(Root), _mm_cmpeq_pd(Root, _mm_setzero_pd()))};
 }
 
 // Vec3Dot's shortcut and its check, likewise.
 inline TDouble2 Vec3Dot2(__m128d AX, __m128d AY, __m128d AZ, __m128d BX, __m128d BY, __m128d BZ) {
-  const auto error = [](__m128d A, __m128d B, __m128d Sum) {
-    const __m128d b = _mm_sub_pd(Sum, A);
-    return _mm_add_pd(_mm_sub_pd(A, _mm_sub_pd(Sum, b)), _mm_sub_pd(B, b));
+  const auto Error = [](__m128d A, __m128d B, __m128d Sum) {
+    const __m128d VirtualB = _mm_sub_pd(Sum, A);
+    return _mm_add_pd(_mm_sub_pd(A, _mm_sub_pd(Sum, VirtualB)), _mm_sub_pd(B, VirtualB));
   };
-  const __m128d sign = _mm_set1_pd(-0.0);
-  const __m128d x = _mm_mul_pd(AX, BX), y = _mm_mul_pd(AY, BY), z = _mm_mul_pd(AZ, BZ);
-  const __m128d xy = _mm_add_pd(x, y), xyz = _mm_add_pd(xy, z);
-  const __m128d sum = _mm_add_pd(xyz, _mm_add_pd(error(x, y, xy), error(xy, z, xyz)));
-  const __m128d terms = _mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, x), _mm_andnot_pd(sign, y)), _mm_andnot_pd(sign, z));
-  const __m128d bound = _mm_mul_pd(_mm_set1_pd(kDotMaxCancellation), _mm_andnot_pd(sign, sum));
-  return TDouble2{sum, _mm_and_pd(_mm_cmple_pd(terms, bound), RoundsLikeExact2(sum))};
+  const __m128d Sign = _mm_set1_pd(-0.0);
+  const __m128d X = _mm_mul_pd(AX, BX), Y = _mm_mul_pd(AY, BY), Z = _mm_mul_pd(AZ, BZ);
+  const __m128d Xy = _mm_add_pd(X, Y), Xyz = _mm_add_pd(Xy, Z);
+  const __m128d Sum = _mm_add_pd(Xyz, _mm_add_pd(Error(X, Y, Xy), Error(Xy, Z, Xyz)));
+  const __m128d Terms = _mm_add_pd(_mm_add_pd(_mm_andnot_pd(Sign, X), _mm_andnot_pd(Sign, Y)), _mm_andnot_pd(Sign, Z));
+  const __m128d Bound = _mm_mul_pd(_mm_set1_pd(kDotMaxCancellation), _mm_andnot_pd(Sign, Sum));
+  return TDouble2{Sum, _mm_and_pd(_mm_cmple_pd(Terms, Bound), RoundsLikeExact2(Sum))};
 }
 #endif
 

@@ -7,8 +7,8 @@
 // ulps of a point halfway between two floats, and only then is the extended
 // function needed. (Checked for every float in -1 .. 1.)
 float Acos32(float C) {
-  const double d = std::acos(static_cast<double>(C));
-  if (RoundsLikeExact(d)) return static_cast<float>(d);
+  const double D = std::acos(static_cast<double>(C));
+  if (RoundsLikeExact(D)) return static_cast<float>(D);
   return Round32(std::acos(Extend(C)));
 }
 
@@ -24,10 +24,10 @@ float Vec4AngleOf(const TVector3& A3, const TVector3& B3, float LengthA, float L
 // one rounding away from the exact one and rounds as it does unless
 // RoundsLikeExact says no.
 float Vec4CosineOf(const TVector3& A3, const TVector3& B3, float LengthA, float LengthB) {
-  const float d = Vec3Dot(A3, B3);
-  const double q = static_cast<double>(d) / (static_cast<double>(LengthB) * LengthA);
-  const float c =
-      RoundsLikeExact(q) || q == 0.0 ? static_cast<float>(q) : Round32(Extend(d) / (Extend(LengthB) * LengthA));
-  if (!(c >= -1.0f)) return -1.0f;  // also catches NaN
-  return c > 1.0f ? 1.0f : c;
+  const float D = Vec3Dot(A3, B3);
+  const double Q = static_cast<double>(D) / (static_cast<double>(LengthB) * LengthA);
+  const float C =
+      RoundsLikeExact(Q) || Q == 0.0 ? static_cast<float>(Q) : Round32(Extend(D) / (Extend(LengthB) * LengthA));
+  if (!(C >= -1.0f)) return -1.0f;  // also catches NaN
+  return C > 1.0f ? 1.0f : C;
 }

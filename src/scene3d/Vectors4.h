@@ -53,8 +53,8 @@ float Acos32(float C);
 // Vec4CosineOf's shortcut and its check for two lanes, from the rounded dot
 // product and the lengths (doubles that are floats), before the clamp.
 inline TDouble2 Vec4CosineOf2(__m128d Dot, __m128d LengthA, __m128d LengthB) {
-  const __m128d q = _mm_div_pd(Dot, _mm_mul_pd(LengthB, LengthA));
-  return TDouble2{q, _mm_or_pd(RoundsLikeExact2(q), _mm_cmpeq_pd(q, _mm_setzero_pd()))};
+  const __m128d Q = _mm_div_pd(Dot, _mm_mul_pd(LengthB, LengthA));
+  return TDouble2{Q, _mm_or_pd(RoundsLikeExact2(Q), _mm_cmpeq_pd(Q, _mm_setzero_pd()))};
 }
 #endif
 

@@ -29,9 +29,9 @@ constexpr int kAttrSteps = 2;
 template <class T>
 T RoundEven(T V) {
   constexpr T kUnitSpacing = [] {
-    T power = 1;
-    for (int bit = 1; bit < std::numeric_limits<T>::digits; ++bit) power *= 2;
-    return power;
+    T Power = 1;
+    for (int Bit = 1; Bit < std::numeric_limits<T>::digits; ++Bit) Power *= 2;
+    return Power;
   }();
   if (V > 0 && V < kUnitSpacing) return (V + kUnitSpacing) - kUnitSpacing;
   return std::nearbyint(V);
@@ -44,13 +44,13 @@ struct TShades {
 };
 constexpr TShades kShades = [] {
   // Ties to even for the non-negative values here, as RoundEven.
-  const auto round = [](double V) { return static_cast<int>((V + 0x1p52) - 0x1p52); };
-  TShades t{};
-  for (int d = 0; d <= kDepthSteps; ++d) {
-    t.Glyph[d] = kStarGlyphs[kGlyphSteps - round(d * kGlyphSteps / double(kDepthSteps))];
-    t.Attr[d] = kStarAttrs[kAttrSteps - round(d * kAttrSteps / double(kDepthSteps))];
+  const auto Round = [](double V) { return static_cast<int>((V + 0x1p52) - 0x1p52); };
+  TShades T{};
+  for (int D = 0; D <= kDepthSteps; ++D) {
+    T.Glyph[D] = kStarGlyphs[kGlyphSteps - Round(D * kGlyphSteps / double(kDepthSteps))];
+    T.Attr[D] = kStarAttrs[kAttrSteps - Round(D * kAttrSteps / double(kDepthSteps))];
   }
-  return t;
+  return T;
 }();
 
 constexpr float kExactRange = 0x1p28f;
@@ -103,8 +103,8 @@ void TStarScene::Render() {
   // (both above 1): the differences are then exact, and the product and the
   // quotient err by 2^-53 each, under 2^-45 at depths up to 100; a quotient
   // farther than 2^-40 from a half step rounds as the extended one does.
-  const bool doubleDepths = Span > 0 && FFarthest <= kExactRange * FNearest;
-  const double span = static_cast<double>(FFarthest) - FNearest;
+  const bool DoubleDepths = Span > 0 && FFarthest <= kExactRange * FNearest;
+  const double DoubleSpan = static_cast<double>(FFarthest) - FNearest;
   for (std::int32_t I = 0; I < Drawn; ++I) {
     const TVector4& V = FViewVertices[static_cast<std::size_t>(I)];
     if (!(V.Z > kNearZ)) continue;
@@ -113,10 +113,10 @@ void TStarScene::Render() {
     // Compared as doubles first: a wild coordinate never reaches an int.
     if (!(X >= 0 && X < kConsoleWidth && Y >= 0 && Y < kConsoleHeight)) continue;
     int D = -1;
-    if (doubleDepths) {
-      const double q = (static_cast<double>(V.Z) - FNearest) * kDepthSteps / span;
-      const double step = RoundEven(q);
-      if (std::fabs(q - step) < kHalfStep - kNearHalf) D = static_cast<int>(step);
+    if (DoubleDepths) {
+      const double Q = (static_cast<double>(V.Z) - FNearest) * kDepthSteps / DoubleSpan;
+      const double Step = RoundEven(Q);
+      if (std::fabs(Q - Step) < kHalfStep - kNearHalf) D = static_cast<int>(Step);
     }
     if (D < 0) {
       const TExtended Depth = Span > 0 ? RoundEven((Extend(V.Z) - FNearest) * kDepthSteps / Span) : 0.0L;

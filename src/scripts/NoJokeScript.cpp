@@ -34,8 +34,8 @@ void TNoJokeScript::ShowWord(std::int32_t, std::int32_t StartTime, std::int32_t 
   L.SetTimeOffset(StartTime + kWordStagger * Index);
   L.AddKey(0, P, kClear, kTextScale, imEaseOut);
   L.AddKey(30, P, kWhite, kTextScale, imHold);
-  const std::int32_t fade = RelativeTick(kFadeOrder, 0, 0);
+  const std::int32_t Fade = RelativeTick(kFadeOrder, 0, 0);
   L.SetTimeOffset(0);
-  L.AddKey(fade + kFadeStart, P, kWhite, kTextScale, imEaseIn);
-  L.AddKey(fade + kFadeEnd, P, kFadeTop, kFadeBottom, kTextScale, imLinear);
+  L.AddKey(Fade + kFadeStart, P, kWhite, kTextScale, imEaseIn);
+  L.AddKey(Fade + kFadeEnd, P, kFadeTop, kFadeBottom, kTextScale, imLinear);
 }

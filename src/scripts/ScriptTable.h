@@ -66,13 +66,13 @@ struct TScriptLine {
 
 template <class S>
 void AddScriptLines(S& Owner, std::span<const TScriptLine<S>> Lines) {
-  for (const TScriptLine<S>& line : Lines) {
-    if constexpr (std::is_base_of_v<TColorPairScript, S>) Owner.SetColors(line.Top, line.Bottom);
-    const auto motion = line.Motion;
-    Owner.Script.AddText(std::string(line.Text), line.Font, line.X, line.Y, line.Interleave, kTextScale, line.UserValue,
-                         Owner.RelativeTick(line.Order, line.Row, line.ExtraRows),
-                         [&Owner, motion](std::int32_t U, std::int32_t T, std::int32_t I, const TPoint& P,
-                                          TLetterObject& L) { (Owner.*motion)(U, T, I, P, L); });
+  for (const TScriptLine<S>& Line : Lines) {
+    if constexpr (std::is_base_of_v<TColorPairScript, S>) Owner.SetColors(Line.Top, Line.Bottom);
+    const auto Motion = Line.Motion;
+    Owner.Script.AddText(std::string(Line.Text), Line.Font, Line.X, Line.Y, Line.Interleave, kTextScale, Line.UserValue,
+                         Owner.RelativeTick(Line.Order, Line.Row, Line.ExtraRows),
+                         [&Owner, Motion](std::int32_t U, std::int32_t T, std::int32_t I, const TPoint& P,
+                                          TLetterObject& L) { (Owner.*Motion)(U, T, I, P, L); });
   }
 }
 

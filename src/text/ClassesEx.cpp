@@ -7,6 +7,6 @@ int TPointList::Add(TPoint Point) {
 
 TPoint TPointList::GetPoint(int Index) const {
   if (Index < 0 || Index >= Count()) return kNoPoint;
-  const TPointEntry& e = FItems[static_cast<std::size_t>(Index)];
-  return TPoint{e.X, e.Y};
+  const TPointEntry& E = FItems[static_cast<std::size_t>(Index)];
+  return TPoint{E.X, E.Y};
 }

@@ -15,12 +15,12 @@ int Round(double V) { return static_cast<int>(std::lrint(V)); }
 
 bool TEmuFont::LoadFromArchive(const std::string& Key, TKXDb& Archive) {
   if (!Archive.Open()) return false;
-  const int index = Archive.IndexOf(Key);
-  if (index < 0 || Archive.RecordType(index) != FontLayout::kRecordType) return false;
-  TMemoryStreamEx stream;
-  if (!Archive.ReadRecord(Key, stream)) return false;
-  stream.Rewind();
-  return LoadFromStream(stream);
+  const int Index = Archive.IndexOf(Key);
+  if (Index < 0 || Archive.RecordType(Index) != FontLayout::kRecordType) return false;
+  TMemoryStreamEx Stream;
+  if (!Archive.ReadRecord(Key, Stream, FontLayout::kMaxRecordBytes)) return false;
+  Stream.Rewind();
+  return LoadFromStream(Stream);
 }
 
 bool TEmuFont::LoadFromStream(TStreamEx& Stream) {
@@ -33,15 +33,15 @@ bool TEmuFont::LoadFromStream(TStreamEx& Stream) {
     if (FGlyphCount < 0 || static_cast<std::uint64_t>(FGlyphCount) * FontLayout::kGlyphEntrySize > Stream.Remaining())
       return false;
     FGlyphs.resize(static_cast<std::size_t>(FGlyphCount));
-    bool sane = true;
-    for (TEmuGlyph& g : FGlyphs) {
-      g.Advance = ReadInt32(Stream);
-      g.Extra = ReadInt32(Stream);
-      sane = sane && g.Advance >= -FontLayout::kMaxPixels && g.Advance <= FontLayout::kMaxPixels;
+    bool Sane = true;
+    for (TEmuGlyph& G : FGlyphs) {
+      G.Advance = ReadInt32(Stream);
+      G.Extra = ReadInt32(Stream);
+      Sane = Sane && G.Advance >= -FontLayout::kMaxPixels && G.Advance <= FontLayout::kMaxPixels;
     }
-    if (!sane || !FImage.LoadFromStream(Stream)) return false;
-    const auto inRange = [](std::int32_t Size) { return Size >= 0 && Size <= FontLayout::kMaxPixels; };
-    return inRange(FImage.PatternWidth()) && inRange(FImage.PatternHeight());
+    if (!Sane || !FImage.LoadFromStream(Stream)) return false;
+    const auto InRange = [](std::int32_t Size) { return Size >= 0 && Size <= FontLayout::kMaxPixels; };
+    return InRange(FImage.PatternWidth()) && InRange(FImage.PatternHeight());
   } catch (const EStreamReadError&) {
     return false;
   }
@@ -51,19 +51,19 @@ int TEmuFont::CellWidth() const { return Round(FImage.PatternWidth() * FScale); 
 int TEmuFont::CellHeight() const { return Round(FImage.PatternHeight() * FScale); }
 
 int TEmuFont::Advance(unsigned char C, int& Glyph) const {
-  const int g = static_cast<int>(C) - FFirstLetter;
-  if (g >= 0 && g < static_cast<int>(FGlyphs.size())) {
-    Glyph = g;
-    return Round(FGlyphs[static_cast<std::size_t>(g)].Advance * FScale);
+  const int G = static_cast<int>(C) - FFirstLetter;
+  if (G >= 0 && G < static_cast<int>(FGlyphs.size())) {
+    Glyph = G;
+    return Round(FGlyphs[static_cast<std::size_t>(G)].Advance * FScale);
   }
   Glyph = -1;
   return Round(FImage.PatternWidth() * FBlankSpacing * FScale);
 }
 
 TPoint TEmuFont::TextExtent(std::string_view Text) const {
-  int width = 0, glyph;
-  for (const char c : Text) width += Advance(static_cast<unsigned char>(c), glyph) + FInterleave;
-  return TPoint{width, CellHeight()};
+  int Width = 0, Glyph;
+  for (const char C : Text) Width += Advance(static_cast<unsigned char>(C), Glyph) + FInterleave;
+  return TPoint{Width, CellHeight()};
 }
 
 int TEmuFont::TextWidth(std::string_view Text) const { return TextExtent(Text).X; }
@@ -71,29 +71,29 @@ int TEmuFont::TextHeight(std::string_view Text) const { return TextExtent(Text).
 
 void TEmuFont::TextOut(TEmuSurface& Dest, std::string_view Text, int X, int Y, std::uint32_t TopColor,
                        std::uint32_t BottomColor) const {
-  const int sw = CellWidth(), sh = CellHeight();
-  const TColor4 colors = Color4(TopColor, TopColor, BottomColor, BottomColor);
-  int pen = X, glyph;
-  for (const char c : Text) {
-    const int advance = Advance(static_cast<unsigned char>(c), glyph);
-    if (glyph >= 0) Dest.DrawTexQuad(FImage, RectQuad(pen, Y, sw, sh), colors, PatternRect(glyph), kGlyphFlags);
-    pen += advance + FInterleave;
+  const int Sw = CellWidth(), Sh = CellHeight();
+  const TColor4 Colors = Color4(TopColor, TopColor, BottomColor, BottomColor);
+  int Pen = X, Glyph;
+  for (const char C : Text) {
+    const int GlyphAdvance = Advance(static_cast<unsigned char>(C), Glyph);
+    if (Glyph >= 0) Dest.DrawTexQuad(FImage, RectQuad(Pen, Y, Sw, Sh), Colors, PatternRect(Glyph), kGlyphFlags);
+    Pen += GlyphAdvance + FInterleave;
   }
 }
 
 void TEmuFont::TextPoints(std::string_view Text, int X, int Y, TPointList& Points) const {
   Points.Clear();
-  const int cy = Y + CellHeight() / 2;
-  int pen = X, glyph;
-  for (const char c : Text) {
-    const int advance = Advance(static_cast<unsigned char>(c), glyph);
-    if (glyph >= 0) {
-      Points.Add(TPoint{pen + Round(FGlyphs[static_cast<std::size_t>(glyph)].Advance * FScale * 0.5), cy});
-      pen += advance + FInterleave;
+  const int Cy = Y + CellHeight() / 2;
+  int Pen = X, Glyph;
+  for (const char C : Text) {
+    const int GlyphAdvance = Advance(static_cast<unsigned char>(C), Glyph);
+    if (Glyph >= 0) {
+      Points.Add(TPoint{Pen + Round(FGlyphs[static_cast<std::size_t>(Glyph)].Advance * FScale * 0.5), Cy});
+      Pen += GlyphAdvance + FInterleave;
     } else {
-      pen += advance;
-      Points.Add(TPoint{pen + FInterleave, cy});
-      pen += FInterleave;
+      Pen += GlyphAdvance;
+      Points.Add(TPoint{Pen + FInterleave, Cy});
+      Pen += FInterleave;
     }
   }
 }
@@ -109,9 +109,9 @@ TEmuFont* TEmuFonts::Items(int Index) const {
 
 bool TEmuFonts::LoadFromArchive(TKXDb& Archive) {
   if (!Archive.Open()) return false;
-  for (int i = 0; i < Archive.RecordCount(); ++i) {
-    if (Archive.RecordType(i) != FontLayout::kRecordType) continue;
-    if (!Add()->LoadFromArchive(Archive.RecordKey(i), Archive)) return false;
+  for (int I = 0; I < Archive.RecordCount(); ++I) {
+    if (Archive.RecordType(I) != FontLayout::kRecordType) continue;
+    if (!Add()->LoadFromArchive(Archive.RecordKey(I), Archive)) return false;
   }
   return true;
 }

@@ -37,16 +37,16 @@ double CatmullRom(double P0, double P1, double P2, double P3, double U) {
 
 // Channels overshooting the byte range are reflected back into it, not clamped.
 std::uint32_t SplineColor(std::uint32_t C0, std::uint32_t C1, std::uint32_t C2, std::uint32_t C3, double U) {
-  std::uint32_t result = 0;
-  for (int i = 0; i < kChannels; ++i) {
-    const int shift = i * kChannelBits;
-    auto channel = [shift](std::uint32_t C) { return static_cast<double>((C >> shift) & kChannelMask); };
-    int v = Round(CatmullRom(channel(C0), channel(C1), channel(C2), channel(C3), U));
-    if (v > kChannelMax) v = 2 * kChannelMax - v;
-    if (v < 0) v = -v;
-    result |= (static_cast<std::uint32_t>(v) & kChannelMask) << shift;
+  std::uint32_t Result = 0;
+  for (int I = 0; I < kChannels; ++I) {
+    const int Shift = I * kChannelBits;
+    auto Channel = [Shift](std::uint32_t C) { return static_cast<double>((C >> Shift) & kChannelMask); };
+    int V = Round(CatmullRom(Channel(C0), Channel(C1), Channel(C2), Channel(C3), U));
+    if (V > kChannelMax) V = 2 * kChannelMax - V;
+    if (V < 0) V = -V;
+    Result |= (static_cast<std::uint32_t>(V) & kChannelMask) << Shift;
   }
-  return result;
+  return Result;
 }
 }  // namespace
 
@@ -61,61 +61,61 @@ int TLetterObject::AddKey(std::int32_t Time, TPoint Pos, std::uint32_t TopColor,
 }
 
 const TLetterKey* TLetterObject::FindKeyBefore(std::int32_t Time) const {
-  const TLetterKey *before = nullptr, *nearest = nullptr;
-  std::int64_t beforeDistance = 0, nearestDistance = 0;
-  for (const TLetterKey& k : FKeys) {
-    const std::int64_t d = std::int64_t{Time} - k.Time;
-    if (d >= 0 && (!before || d < beforeDistance)) {
-      before = &k;
-      beforeDistance = d;
+  const TLetterKey *Before = nullptr, *Nearest = nullptr;
+  std::int64_t BeforeDistance = 0, NearestDistance = 0;
+  for (const TLetterKey& K : FKeys) {
+    const std::int64_t D = std::int64_t{Time} - K.Time;
+    if (D >= 0 && (!Before || D < BeforeDistance)) {
+      Before = &K;
+      BeforeDistance = D;
     }
-    const std::int64_t a = d < 0 ? -d : d;
-    if (!nearest || a < nearestDistance) {
-      nearest = &k;
-      nearestDistance = a;
+    const std::int64_t A = D < 0 ? -D : D;
+    if (!Nearest || A < NearestDistance) {
+      Nearest = &K;
+      NearestDistance = A;
     }
-    if (d == 0) break;
+    if (D == 0) break;
   }
-  return before ? before : nearest;
+  return Before ? Before : Nearest;
 }
 
 const TLetterKey* TLetterObject::FindKeyAfter(std::int32_t Time) const {
-  const TLetterKey *after = nullptr, *nearest = nullptr;
-  std::int64_t afterDistance = 0, nearestDistance = 0;
-  for (const TLetterKey& k : FKeys) {
-    const std::int64_t d = std::int64_t{k.Time} - Time;
-    if (d > 0 && (!after || d < afterDistance)) {
-      after = &k;
-      afterDistance = d;
+  const TLetterKey *After = nullptr, *Nearest = nullptr;
+  std::int64_t AfterDistance = 0, NearestDistance = 0;
+  for (const TLetterKey& K : FKeys) {
+    const std::int64_t D = std::int64_t{K.Time} - Time;
+    if (D > 0 && (!After || D < AfterDistance)) {
+      After = &K;
+      AfterDistance = D;
     }
-    const std::int64_t a = d < 0 ? -d : d;
-    if (!nearest || a < nearestDistance) {
-      nearest = &k;
-      nearestDistance = a;
+    const std::int64_t A = D < 0 ? -D : D;
+    if (!Nearest || A < NearestDistance) {
+      Nearest = &K;
+      NearestDistance = A;
     }
   }
-  return after ? after : nearest;
+  return After ? After : Nearest;
 }
 
 bool TLetterObject::Evaluate(std::int32_t Time, TLetterKey& State) const {
-  const TLetterKey* p = FindKeyBefore(Time);
-  if (!p) return false;
-  const TLetterKey* q = FindKeyAfter(Time);
-  if (p->Time >= Time || p->Mode == imHold || p->Time == q->Time) {
-    State = *p;
+  const TLetterKey* P = FindKeyBefore(Time);
+  if (!P) return false;
+  const TLetterKey* Q = FindKeyAfter(Time);
+  if (P->Time >= Time || P->Mode == imHold || P->Time == Q->Time) {
+    State = *P;
     return true;
   }
-  const double u = Shape(p->Mode, static_cast<double>(std::int64_t{Time} - p->Time) /
-                                      static_cast<double>(std::int64_t{q->Time} - p->Time));
+  const double U = Shape(P->Mode, static_cast<double>(std::int64_t{Time} - P->Time) /
+                                      static_cast<double>(std::int64_t{Q->Time} - P->Time));
   // At the ends of the list these find p and q themselves.
-  const TLetterKey* r = FindKeyBefore(p->Time - 1);
-  const TLetterKey* s = FindKeyAfter(q->Time);
-  State.Pos.X = Round(CatmullRom(r->Pos.X, p->Pos.X, q->Pos.X, s->Pos.X, u));
-  State.Pos.Y = Round(CatmullRom(r->Pos.Y, p->Pos.Y, q->Pos.Y, s->Pos.Y, u));
-  State.Scale = CatmullRom(r->Scale, p->Scale, q->Scale, s->Scale, u);
-  State.TopColor = SplineColor(r->TopColor, p->TopColor, q->TopColor, s->TopColor, u);
-  State.BottomColor = SplineColor(r->BottomColor, p->BottomColor, q->BottomColor, s->BottomColor, u);
-  State.Mode = p->Mode;
+  const TLetterKey* R = FindKeyBefore(P->Time - 1);
+  const TLetterKey* S = FindKeyAfter(Q->Time);
+  State.Pos.X = Round(CatmullRom(R->Pos.X, P->Pos.X, Q->Pos.X, S->Pos.X, U));
+  State.Pos.Y = Round(CatmullRom(R->Pos.Y, P->Pos.Y, Q->Pos.Y, S->Pos.Y, U));
+  State.Scale = CatmullRom(R->Scale, P->Scale, Q->Scale, S->Scale, U);
+  State.TopColor = SplineColor(R->TopColor, P->TopColor, Q->TopColor, S->TopColor, U);
+  State.BottomColor = SplineColor(R->BottomColor, P->BottomColor, Q->BottomColor, S->BottomColor, U);
+  State.Mode = P->Mode;
   State.Time = Time;
   return true;
 }
@@ -131,36 +131,36 @@ TLetterObject* TLetterScript::NewLetter() {
 }
 
 void TLetterScript::Render(TEmuSurface& Dest, std::int32_t Time) const {
-  TLetterKey state;
-  for (const auto& letter : FLetters)
-    if (letter->Evaluate(Time, state)) DrawLetter(Dest, *letter, state);
+  TLetterKey State;
+  for (const auto& Letter : FLetters)
+    if (Letter->Evaluate(Time, State)) DrawLetter(Dest, *Letter, State);
 }
 
 void TLetterScript::DrawLetter(TEmuSurface& Dest, const TLetterObject& Letter, const TLetterKey& State) {
   if (((State.TopColor | State.BottomColor) & kAlphaMask) == 0) return;
-  TEmuFont* font = Fonts ? Fonts->Items(Letter.FontIndex()) : nullptr;
-  if (!font) return;
-  font->SetScale(State.Scale);
-  const int w = font->TextWidth(Letter.Text()), h = font->TextHeight(Letter.Text());
-  const int x0 = State.Pos.X - Round(w / 2.0), y0 = State.Pos.Y - h / 2;
+  TEmuFont* Font = Fonts ? Fonts->Items(Letter.FontIndex()) : nullptr;
+  if (!Font) return;
+  Font->SetScale(State.Scale);
+  const int W = Font->TextWidth(Letter.Text()), H = Font->TextHeight(Letter.Text());
+  const int X0 = State.Pos.X - Round(W / 2.0), Y0 = State.Pos.Y - H / 2;
   if (Letter.FontIndex() == kShadowFont)
-    font->TextOut(Dest, Letter.Text(), x0 + 1, y0 + 1, State.TopColor & kAlphaMask, State.BottomColor & kAlphaMask);
-  font->TextOut(Dest, Letter.Text(), x0, y0, State.TopColor, State.BottomColor);
+    Font->TextOut(Dest, Letter.Text(), X0 + 1, Y0 + 1, State.TopColor & kAlphaMask, State.BottomColor & kAlphaMask);
+  Font->TextOut(Dest, Letter.Text(), X0, Y0, State.TopColor, State.BottomColor);
 }
 
 void TLetterScript::AddText(const std::string& Text, int FontIndex, int X, int Y, int Interleave, double Scale,
                             std::int32_t UserValue, std::int32_t StartTime, const TLetterEvent& Callback) {
-  TEmuFont* font = Fonts ? Fonts->Items(FontIndex) : nullptr;
-  if (!font) return;
-  font->SetScale(Scale);
-  font->SetInterleave(Interleave);
-  font->SetBlankSpacing(TEmuFont::kDefaultBlankSpacing);
-  TPointList points;
-  font->TextPoints(Text, X, Y, points);
-  for (int i = 0; i < static_cast<int>(Text.size()); ++i) {
-    TLetterObject* letter = NewLetter();
-    letter->SetFontIndex(FontIndex);
-    letter->SetText(std::string(1, Text[static_cast<std::size_t>(i)]));
-    Callback(UserValue, StartTime, i, points.GetPoint(i), *letter);
+  TEmuFont* Font = Fonts ? Fonts->Items(FontIndex) : nullptr;
+  if (!Font) return;
+  Font->SetScale(Scale);
+  Font->SetInterleave(Interleave);
+  Font->SetBlankSpacing(TEmuFont::kDefaultBlankSpacing);
+  TPointList Points;
+  Font->TextPoints(Text, X, Y, Points);
+  for (int I = 0; I < static_cast<int>(Text.size()); ++I) {
+    TLetterObject* Letter = NewLetter();
+    Letter->SetFontIndex(FontIndex);
+    Letter->SetText(std::string(1, Text[static_cast<std::size_t>(I)]));
+    Callback(UserValue, StartTime, I, Points.GetPoint(I), *Letter);
   }
 }

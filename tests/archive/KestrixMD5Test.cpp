@@ -6,14 +6,14 @@
 #include <string>
 
 namespace {
-std::string Hex(const TMD5Digest& d) {
-  std::string s;
-  char buf[3];
-  for (std::uint8_t b : d) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    s += buf;
+std::string Hex(const TMD5Digest& D) {
+  std::string S;
+  char Buf[3];
+  for (std::uint8_t B : D) {
+    std::snprintf(Buf, sizeof Buf, "%02x", B);
+    S += Buf;
   }
-  return s;
+  return S;
 }
 
 struct TCase {
@@ -40,18 +40,18 @@ const TCase kCases[] = {
 }  // namespace
 
 TEST(KestrixMD5, KnownDigests) {
-  for (const TCase& c : kCases) {
-    SCOPED_TRACE(c.Message.size());
-    EXPECT_EQ(Hex(MD5Digest(c.Message.data(), c.Message.size())), c.Digest);
+  for (const TCase& C : kCases) {
+    SCOPED_TRACE(C.Message.size());
+    EXPECT_EQ(Hex(MD5Digest(C.Message.data(), C.Message.size())), C.Digest);
   }
 }
 
 TEST(KestrixMD5, PiecesGiveTheSameDigestAsOneCall) {
-  const std::string& m = kCases[6].Message;  // 80 bytes: crosses a block boundary
-  for (std::size_t piece : {1u, 3u, 63u, 64u, 65u}) {
-    SCOPED_TRACE(piece);
-    TMD5 md5;
-    for (std::size_t at = 0; at < m.size(); at += piece) md5.Update(m.data() + at, std::min(piece, m.size() - at));
-    EXPECT_EQ(Hex(md5.Final()), kCases[6].Digest);
+  const std::string& M = kCases[6].Message;  // 80 bytes: crosses a block boundary
+  for (std::size_t Piece : {1u, 3u, 63u, 64u, 65u}) {
+    SCOPED_TRACE(Piece);
+    TMD5 Md5;
+    for (std::size_t At = 0; At < M.size(); At += Piece) Md5.Update(M.data() + At, std::min(Piece, M.size() - At));
+    EXPECT_EQ(Hex(Md5.Final()), kCases[6].Digest);
   }
 }

@@ -22,24 +22,24 @@ const TVector kVectors[] = {
 const TXteaKey kKey = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
 const TXteaBlock kIv = {0xA1, 0xB2, 0xC3, 0xD4, 0xE5, 0xF6, 0x07, 0x18};
 
-std::vector<std::uint8_t> Pattern(std::size_t n) {
-  std::vector<std::uint8_t> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<std::uint8_t>(i * 37 + 11);
-  return v;
+std::vector<std::uint8_t> Pattern(std::size_t N) {
+  std::vector<std::uint8_t> V(N);
+  for (std::size_t I = 0; I < N; ++I) V[I] = static_cast<std::uint8_t>(I * 37 + 11);
+  return V;
 }
 
-TXteaWords Words(const std::uint8_t* p) {
-  TXteaWords w;
-  std::memcpy(&w.V0, p, 4);
-  std::memcpy(&w.V1, p + 4, 4);
-  return w;
+TXteaWords Words(const std::uint8_t* P) {
+  TXteaWords W;
+  std::memcpy(&W.V0, P, 4);
+  std::memcpy(&W.V1, P + 4, 4);
+  return W;
 }
 
-std::array<std::uint8_t, 8> Bytes(TXteaWords w) {
-  std::array<std::uint8_t, 8> b;
-  std::memcpy(b.data(), &w.V0, 4);
-  std::memcpy(b.data() + 4, &w.V1, 4);
-  return b;
+std::array<std::uint8_t, 8> Bytes(TXteaWords W) {
+  std::array<std::uint8_t, 8> B;
+  std::memcpy(B.data(), &W.V0, 4);
+  std::memcpy(B.data() + 4, &W.V1, 4);
+  return B;
 }
 
 struct TWordKey {
@@ -49,57 +49,57 @@ struct TWordKey {
 }  // namespace
 
 TEST(KestrixXTEA, PublishedVectors) {
-  for (const TVector& v : kVectors) {
-    const TXteaWords c = XteaEncryptBlock(v.Plain, v.Key);
-    EXPECT_EQ(c.V0, v.Cipher.V0);
-    EXPECT_EQ(c.V1, v.Cipher.V1);
-    const TXteaWords p = XteaDecryptBlock(v.Cipher, v.Key);
-    EXPECT_EQ(p.V0, v.Plain.V0);
-    EXPECT_EQ(p.V1, v.Plain.V1);
+  for (const TVector& V : kVectors) {
+    const TXteaWords C = XteaEncryptBlock(V.Plain, V.Key);
+    EXPECT_EQ(C.V0, V.Cipher.V0);
+    EXPECT_EQ(C.V1, V.Cipher.V1);
+    const TXteaWords P = XteaDecryptBlock(V.Cipher, V.Key);
+    EXPECT_EQ(P.V0, V.Plain.V0);
+    EXPECT_EQ(P.V1, V.Plain.V1);
   }
 }
 
 TEST(KestrixXTEA, RecordRoundTripsEverySize) {
-  for (std::size_t n = 0; n <= 25; ++n) {
-    SCOPED_TRACE(n);
-    const std::vector<std::uint8_t> plain = Pattern(n);
-    std::vector<std::uint8_t> data = plain;
-    XteaEncryptRecord(data.data(), n, kKey, kIv);
-    if (n > 0) {
-      EXPECT_NE(data, plain);
+  for (std::size_t N = 0; N <= 25; ++N) {
+    SCOPED_TRACE(N);
+    const std::vector<std::uint8_t> Plain = Pattern(N);
+    std::vector<std::uint8_t> Data = Plain;
+    XteaEncryptRecord(Data.data(), N, kKey, kIv);
+    if (N > 0) {
+      EXPECT_NE(Data, Plain);
     }
-    XteaDecryptRecord(data.data(), n, kKey, kIv);
-    EXPECT_EQ(data, plain);
+    XteaDecryptRecord(Data.data(), N, kKey, kIv);
+    EXPECT_EQ(Data, Plain);
   }
 }
 
 // Two whole blocks chained from the IV, then a 3-byte tail keyed by the last stored block.
 TEST(KestrixXTEA, ChainingWithTail) {
-  const TWordKey key;
-  const auto& k = key.K;
-  std::vector<std::uint8_t> stored = Pattern(19);
-  const TXteaWords c0 = Words(stored.data()), c1 = Words(stored.data() + 8);
-  std::vector<std::uint8_t> plain = stored;
-  XteaDecryptRecord(plain.data(), plain.size(), kKey, kIv);
+  const TWordKey Key;
+  const auto& K = Key.K;
+  std::vector<std::uint8_t> Stored = Pattern(19);
+  const TXteaWords C0 = Words(Stored.data()), C1 = Words(Stored.data() + 8);
+  std::vector<std::uint8_t> Plain = Stored;
+  XteaDecryptRecord(Plain.data(), Plain.size(), kKey, kIv);
 
-  const TXteaWords iv = Words(kIv.data());
-  const TXteaWords p0 = XteaDecryptBlock(c0, k), p1 = XteaDecryptBlock(c1, k);
-  const TXteaWords got0 = Words(plain.data()), got1 = Words(plain.data() + 8);
-  EXPECT_EQ(got0.V0, p0.V0 ^ iv.V0);
-  EXPECT_EQ(got0.V1, p0.V1 ^ iv.V1);
-  EXPECT_EQ(got1.V0, p1.V0 ^ c0.V0);
-  EXPECT_EQ(got1.V1, p1.V1 ^ c0.V1);
-  const auto s = Bytes(XteaEncryptBlock(c1, k));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(plain[16 + i], stored[16 + i] ^ s[i]) << i;
+  const TXteaWords Iv = Words(kIv.data());
+  const TXteaWords P0 = XteaDecryptBlock(C0, K), P1 = XteaDecryptBlock(C1, K);
+  const TXteaWords Got0 = Words(Plain.data()), Got1 = Words(Plain.data() + 8);
+  EXPECT_EQ(Got0.V0, P0.V0 ^ Iv.V0);
+  EXPECT_EQ(Got0.V1, P0.V1 ^ Iv.V1);
+  EXPECT_EQ(Got1.V0, P1.V0 ^ C0.V0);
+  EXPECT_EQ(Got1.V1, P1.V1 ^ C0.V1);
+  const auto S = Bytes(XteaEncryptBlock(C1, K));
+  for (int I = 0; I < 3; ++I) EXPECT_EQ(Plain[16 + I], Stored[16 + I] ^ S[I]) << I;
 }
 
 // Below one block the key stream is the IV encrypted twice.
 TEST(KestrixXTEA, ShortRecordUsesTwiceEncryptedIv) {
-  const TWordKey key;
-  const auto& k = key.K;
-  std::vector<std::uint8_t> stored = Pattern(5);
-  std::vector<std::uint8_t> plain = stored;
-  XteaDecryptRecord(plain.data(), plain.size(), kKey, kIv);
-  const auto s = Bytes(XteaEncryptBlock(XteaEncryptBlock(Words(kIv.data()), k), k));
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(plain[i], stored[i] ^ s[i]) << i;
+  const TWordKey Key;
+  const auto& K = Key.K;
+  std::vector<std::uint8_t> Stored = Pattern(5);
+  std::vector<std::uint8_t> Plain = Stored;
+  XteaDecryptRecord(Plain.data(), Plain.size(), kKey, kIv);
+  const auto S = Bytes(XteaEncryptBlock(XteaEncryptBlock(Words(kIv.data()), K), K));
+  for (int I = 0; I < 5; ++I) EXPECT_EQ(Plain[I], Stored[I] ^ S[I]) << I;
 }

@@ -10,8 +10,8 @@
 #include "shell/Dynamic_Bass.h"
 #include "shell/Main.h"
 
-int main(int argc, char** argv) {
-  const std::string Step = argc > 1 ? argv[1] : "";
+int main(int Argc, char** Argv) {
+  const std::string Step = Argc > 1 ? Argv[1] : "";
   if (Step != "init" && Step != "music") {
     std::cerr << "usage: audio_probe init | music\n";
     return 2;

@@ -23,21 +23,20 @@ constexpr TCut kCuts[] = {{"csi", "\x1b[38;2;12;3"}, {"osc", "\x1b]0;QUIL9 - cut
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  const std::string_view signalName = argv[1];
-  const char* cut = nullptr;
-  for (const TCut& c : kCuts)
-    if (std::strcmp(argv[2], c.Name) == 0) cut = c.Bytes;
-  if (!cut || (signalName != "segv" && signalName != "abrt")) return 2;
+int main(int Argc, char** Argv) {
+  if (Argc != 3) return 2;
+  const std::string_view SignalName = Argv[1];
+  const char* Cut = nullptr;
+  for (const TCut& C : kCuts)
+    if (std::strcmp(Argv[2], C.Name) == 0) Cut = C.Bytes;
+  if (!Cut || (SignalName != "segv" && SignalName != "abrt")) return 2;
 
-  TConsole console;
-  if (!console.Acquire()) return 1;
-  for (int i = 0; i < kConsoleCells; ++i)
-    console.Cells()[i] = TCharInfo{static_cast<std::uint16_t>(0xB0 + i % 3), 0x1E};
-  console.Flush();
-  if (write(STDOUT_FILENO, cut, std::strlen(cut)) < 0) return 1;
-  if (signalName == "abrt") std::abort();
+  TConsole Screen;
+  if (!Screen.Acquire()) return 1;
+  for (int I = 0; I < kConsoleCells; ++I) Screen.Cells()[I] = TCharInfo{static_cast<std::uint16_t>(0xB0 + I % 3), 0x1E};
+  Screen.Flush();
+  if (write(STDOUT_FILENO, Cut, std::strlen(Cut)) < 0) return 1;
+  if (SignalName == "abrt") std::abort();
   raise(SIGSEGV);
   return 1;
 }

@@ -51,56 +51,56 @@ struct TMemberRule {
 
 // The expected members, written out from the tables above.
 std::vector<TMemberRule> ExpectedMembers() {
-  std::vector<TMemberRule> m;
-  auto row = [&](TRow r, unsigned groupSet, unsigned groupClear, bool first) {
-    m.push_back({r.Set | groupSet, r.Clear | groupClear | (first ? 0 : C)});
+  std::vector<TMemberRule> M;
+  auto Row = [&](TRow R, unsigned GroupSet, unsigned GroupClear, bool First) {
+    M.push_back({R.Set | GroupSet, R.Clear | GroupClear | (First ? 0 : C)});
   };
-  auto plain = [&](unsigned set, unsigned clear) {
-    for (int i = 0; i < 21; ++i) row(kGroup1[i], set, clear, i == 0);
+  auto Plain = [&](unsigned Set, unsigned Clear) {
+    for (int Index = 0; Index < 21; ++Index) Row(kGroup1[Index], Set, Clear, Index == 0);
   };
-  auto inverted = [&](unsigned set, unsigned clear) {
-    row(kGroup1[0], set, clear, true);
-    row(kGroup1[1], set, clear, false);
-    row({0, A | L}, set, clear, false);
-    for (int i = 6; i < 21; ++i) row(kGroup1[i], set, clear, false);
+  auto Inverted = [&](unsigned Set, unsigned Clear) {
+    Row(kGroup1[0], Set, Clear, true);
+    Row(kGroup1[1], Set, Clear, false);
+    Row({0, A | L}, Set, Clear, false);
+    for (int Index = 6; Index < 21; ++Index) Row(kGroup1[Index], Set, Clear, false);
   };
-  plain(0, NT | I | D);
-  inverted(I, NT | D);
-  plain(D, NT | I);
-  inverted(I | D, NT);
-  for (int i = 0; i < 9; ++i) row(kGroup5[i], NT, 0, i == 0);
-  return m;
+  Plain(0, NT | I | D);
+  Inverted(I, NT | D);
+  Plain(D, NT | I);
+  Inverted(I | D, NT);
+  for (int Index = 0; Index < 9; ++Index) Row(kGroup5[Index], NT, 0, Index == 0);
+  return M;
 }
 
 int ExpectedMember(const std::vector<TMemberRule>& Members, unsigned F, int* Matches) {
-  int found = -1;
+  int Found = -1;
   *Matches = 0;
-  for (int k = 0; k < static_cast<int>(Members.size()); ++k)
-    if ((F & Members[k].Set) == Members[k].Set && (F & Members[k].Clear) == 0) {
-      found = k;
+  for (int K = 0; K < static_cast<int>(Members.size()); ++K)
+    if ((F & Members[K].Set) == Members[K].Set && (F & Members[K].Clear) == 0) {
+      Found = K;
       ++*Matches;
     }
-  return found;
+  return Found;
 }
 
 TEST(SpanSelect, EveryFlagValueGetsItsTableMember) {
-  const std::vector<TMemberRule> members = ExpectedMembers();
-  ASSERT_EQ(members.size(), std::size_t(kSpanMembers));
-  const TSpanTable& spans = ActiveSpans();
-  std::set<TRowSpanProc> rows(spans.Row.begin(), spans.Row.end());
-  std::set<TMapSpanProc> maps(spans.Map.begin(), spans.Map.end());
-  ASSERT_EQ(rows.size(), std::size_t(kSpanMembers));
-  ASSERT_EQ(maps.size(), std::size_t(kSpanMembers));
-  for (unsigned f = 0; f <= 0xFFFF; ++f) {
-    int matches = 0;
-    const int k = ExpectedMember(members, f, &matches);
-    ASSERT_EQ(matches, 1) << "flags " << f;
-    ASSERT_EQ(SelectRowSpan(static_cast<std::uint16_t>(f)), spans.Row[k]) << "flags " << f << " member " << k;
-    ASSERT_EQ(SelectMapSpan(static_cast<std::uint16_t>(f)), spans.Map[k]) << "flags " << f << " member " << k;
+  const std::vector<TMemberRule> Members = ExpectedMembers();
+  ASSERT_EQ(Members.size(), std::size_t(kSpanMembers));
+  const TSpanTable& Spans = ActiveSpans();
+  std::set<TRowSpanProc> Rows(Spans.Row.begin(), Spans.Row.end());
+  std::set<TMapSpanProc> Maps(Spans.Map.begin(), Spans.Map.end());
+  ASSERT_EQ(Rows.size(), std::size_t(kSpanMembers));
+  ASSERT_EQ(Maps.size(), std::size_t(kSpanMembers));
+  for (unsigned F = 0; F <= 0xFFFF; ++F) {
+    int Matches = 0;
+    const int K = ExpectedMember(Members, F, &Matches);
+    ASSERT_EQ(Matches, 1) << "flags " << F;
+    ASSERT_EQ(SelectRowSpan(static_cast<std::uint16_t>(F)), Spans.Row[K]) << "flags " << F << " member " << K;
+    ASSERT_EQ(SelectMapSpan(static_cast<std::uint16_t>(F)), Spans.Map[K]) << "flags " << F << " member " << K;
   }
-  EXPECT_EQ(SelectRowSpan(153), spans.Row[39 + 11]);
-  EXPECT_EQ(SelectRowSpan(137), spans.Row[39 + 8]);
-  EXPECT_EQ(SelectRowSpan(288 | NT | D), spans.Row[82]);
+  EXPECT_EQ(SelectRowSpan(153), Spans.Row[39 + 11]);
+  EXPECT_EQ(SelectRowSpan(137), Spans.Row[39 + 8]);
+  EXPECT_EQ(SelectRowSpan(288 | NT | D), Spans.Row[82]);
 }
 
 // ---- A plain per-pixel reading of the blend rules -----------------------
@@ -110,61 +110,61 @@ std::uint32_t Byte(std::uint32_t W, int Index) { return (W >> (8 * Index)) & 0xF
 struct TRef {
   unsigned F;
   std::uint32_t Pixel(std::uint32_t T, std::uint32_t Dst, int K, int Count, std::uint32_t CL, std::uint32_t CR) const {
-    const bool textured = !(F & NT);
-    const int step = 0xFF00 / Count;
-    const int t = (((K + 1) * step) % 65536) >> 8;
-    std::uint32_t g[4], s[4], d[4];
-    for (int c = 0; c < 4; ++c) {
-      const int l = static_cast<int>(Byte(CL, c)), r = static_cast<int>(Byte(CR, c));
-      g[c] = static_cast<std::uint32_t>((l * 256 + (r - l) * t + 128) >> 8);
-      d[c] = Byte(Dst, c);
-      s[c] = textured ? Byte(T, c) : g[c];
-      if (textured && (F & I)) s[c] = 255 - s[c];
-      if (textured && (F & D)) s[c] = (s[c] * g[c]) >> 8;
+    const bool Textured = !(F & NT);
+    const int Step = 0xFF00 / Count;
+    const int Frac = (((K + 1) * Step) % 65536) >> 8;
+    std::uint32_t G[4], S[4], DestBytes[4];
+    for (int Ch = 0; Ch < 4; ++Ch) {
+      const int Left = static_cast<int>(Byte(CL, Ch)), Right = static_cast<int>(Byte(CR, Ch));
+      G[Ch] = static_cast<std::uint32_t>((Left * 256 + (Right - Left) * Frac + 128) >> 8);
+      DestBytes[Ch] = Byte(Dst, Ch);
+      S[Ch] = Textured ? Byte(T, Ch) : G[Ch];
+      if (Textured && (F & I)) S[Ch] = 255 - S[Ch];
+      if (Textured && (F & D)) S[Ch] = (S[Ch] * G[Ch]) >> 8;
     }
-    if (F & C) return Pack(s);
-    if (textured && (F & L)) s[3] = ((3 * s[0]) >> 4) + ((8 * s[1]) >> 4) + ((5 * s[2]) >> 4);
-    std::uint32_t a = textured ? s[3] : g[3];
-    if (textured && (F & IA)) a = 255 - a;
+    if (F & C) return Pack(S);
+    if (Textured && (F & L)) S[3] = ((3 * S[0]) >> 4) + ((8 * S[1]) >> 4) + ((5 * S[2]) >> 4);
+    std::uint32_t Alpha = Textured ? S[3] : G[3];
+    if (Textured && (F & IA)) Alpha = 255 - Alpha;
 
-    std::uint32_t sa[4], dinv[4], ds[4], out[4];
-    for (int c = 0; c < 4; ++c) {
-      sa[c] = c < 3 ? (s[c] * a) >> 8 : 0;
-      dinv[c] = c < 3 ? (d[c] * (255 - a)) >> 8 : 0;
-      ds[c] = (d[c] * s[c]) >> 8;
+    std::uint32_t Sa[4], Dinv[4], Ds[4], Out[4];
+    for (int Ch = 0; Ch < 4; ++Ch) {
+      Sa[Ch] = Ch < 3 ? (S[Ch] * Alpha) >> 8 : 0;
+      Dinv[Ch] = Ch < 3 ? (DestBytes[Ch] * (255 - Alpha)) >> 8 : 0;
+      Ds[Ch] = (DestBytes[Ch] * S[Ch]) >> 8;
     }
-    const bool weighted = (F & ISA) || (textured && (F & (IA | L)));
-    const std::uint32_t *x = nullptr, *y = nullptr;
+    const bool Weighted = (F & ISA) || (Textured && (F & (IA | L)));
+    const std::uint32_t *X = nullptr, *Y = nullptr;
     if (!(F & A)) {
-      if (textured && (F & I)) x = (F & L) ? dinv : ds;
-      else if (!weighted) x = (F & SC) ? ds : d;
-      else x = dinv;
+      if (Textured && (F & I)) X = (F & L) ? Dinv : Ds;
+      else if (!Weighted) X = (F & SC) ? Ds : DestBytes;
+      else X = Dinv;
     } else if (F & SA) {
-      x = sa;
-      y = (F & ISA) ? dinv : d;
+      X = Sa;
+      Y = (F & ISA) ? Dinv : DestBytes;
     } else {
-      x = s;
-      y = weighted ? dinv : (F & SC) ? ds : d;
+      X = S;
+      Y = Weighted ? Dinv : (F & SC) ? Ds : DestBytes;
     }
-    for (int c = 0; c < 4; ++c) out[c] = std::min<std::uint32_t>(255, x[c] + (y ? y[c] : 0));
-    return Pack(out);
+    for (int Ch = 0; Ch < 4; ++Ch) Out[Ch] = std::min<std::uint32_t>(255, X[Ch] + (Y ? Y[Ch] : 0));
+    return Pack(Out);
   }
   static std::uint32_t Pack(const std::uint32_t* B) { return B[0] | B[1] << 8 | B[2] << 16 | B[3] << 24; }
 };
 
 // A few flag values for every member, its free bits chosen at random.
 std::vector<std::vector<unsigned>> FlagsByMember(std::mt19937& Rng) {
-  const std::vector<TMemberRule> members = ExpectedMembers();
-  std::vector<std::vector<unsigned>> all(kSpanMembers);
-  for (unsigned f = 0; f < 0x800; ++f) {
-    int matches = 0;
-    all[ExpectedMember(members, f, &matches)].push_back(f);
+  const std::vector<TMemberRule> Members = ExpectedMembers();
+  std::vector<std::vector<unsigned>> All(kSpanMembers);
+  for (unsigned F = 0; F < 0x800; ++F) {
+    int Matches = 0;
+    All[ExpectedMember(Members, F, &Matches)].push_back(F);
   }
-  for (auto& v : all) {
-    std::shuffle(v.begin(), v.end(), Rng);
-    if (v.size() > 3) v.resize(3);
+  for (auto& V : All) {
+    std::shuffle(V.begin(), V.end(), Rng);
+    if (V.size() > 3) V.resize(3);
   }
-  return all;
+  return All;
 }
 
 // The tables of every path built here: the portable one, then SSE2's.
@@ -177,44 +177,44 @@ std::vector<const TSpanTable*> Paths() {
 }
 
 TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
-  for (const TSpanTable* spans : Paths()) {
-    SCOPED_TRACE(spans == &ScalarSpans ? "scalar path" : "SSE2 path");
-    std::mt19937 rng(20261220);
-    const auto flagsByMember = FlagsByMember(rng);
+  for (const TSpanTable* Spans : Paths()) {
+    SCOPED_TRACE(Spans == &ScalarSpans ? "scalar path" : "SSE2 path");
+    std::mt19937 Rng(20261220);
+    const auto MemberFlags = FlagsByMember(Rng);
     constexpr int kTexSize = 256;
-    std::vector<std::uint32_t> tex(kTexSize * kTexSize);
-    for (auto& t : tex) t = static_cast<std::uint32_t>(rng());
+    std::vector<std::uint32_t> Tex(kTexSize * kTexSize);
+    for (auto& T : Tex) T = static_cast<std::uint32_t>(Rng());
     // Bytes near 0 and 255 as well as in between.
-    for (int i = 0; i < kTexSize * kTexSize; i += 7) tex[i] = (rng() & 1) ? 0xFFFFFFFFu : 0x00FF00FFu;
-    const int counts[] = {1, 2, 3, 4, 7, 13, 160, 161, 255};
-    for (int k = 0; k < kSpanMembers; ++k)
-      for (unsigned f : flagsByMember[k])
-        for (int count : counts)
-          for (int trial = 0; trial < 4; ++trial) {
-            const TRef ref{f};
-            auto cl = static_cast<std::uint32_t>(rng()), cr = static_cast<std::uint32_t>(rng());
-            if (trial == 0) cl = 0xFFFFFFFFu;
-            if (trial == 1) cr = cl;  // one tint along the span
+    for (int Index = 0; Index < kTexSize * kTexSize; Index += 7) Tex[Index] = (Rng() & 1) ? 0xFFFFFFFFu : 0x00FF00FFu;
+    const int Counts[] = {1, 2, 3, 4, 7, 13, 160, 161, 255};
+    for (int K = 0; K < kSpanMembers; ++K)
+      for (unsigned F : MemberFlags[K])
+        for (int Count : Counts)
+          for (int Trial = 0; Trial < 4; ++Trial) {
+            const TRef Ref{F};
+            auto Cl = static_cast<std::uint32_t>(Rng()), Cr = static_cast<std::uint32_t>(Rng());
+            if (Trial == 0) Cl = 0xFFFFFFFFu;
+            if (Trial == 1) Cr = Cl;  // one tint along the span
             // Positions stay inside the texture: start mid-way, step at most +-100 texels per span.
-            const std::uint32_t u = (128u << 16) + (rng() & 0xFFFF), v = (100u << 16) + (rng() & 0xFFFF);
-            const auto du = static_cast<std::int32_t>((static_cast<int>(rng() % 201) - 100) * 65536 / count +
-                                                      static_cast<int>(rng() % 7) - 3);
-            const auto dv = static_cast<std::int32_t>((static_cast<int>(rng() % 101) - 50) * 65536 / count);
-            std::vector<std::uint32_t> dst(count + 2), rowOut, mapOut, expRow(count + 2), expMap(count + 2);
-            for (auto& p : dst) p = static_cast<std::uint32_t>(rng());
-            rowOut = mapOut = dst;
-            const std::uint32_t* srcRow = tex.data() + (v >> 16) * kTexSize;
-            spans->Row[k](rowOut.data() + 1, srcRow, count, u, du, cl, cr);
-            spans->Map[k](mapOut.data() + 1, tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
-            expRow = expMap = dst;
-            for (int p = 0; p < count; ++p) {
-              const std::uint32_t uu = u + static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(du);
-              const std::uint32_t vv = v + static_cast<std::uint32_t>(p) * static_cast<std::uint32_t>(dv);
-              expRow[p + 1] = ref.Pixel(srcRow[uu >> 16], dst[p + 1], p, count, cl, cr);
-              expMap[p + 1] = ref.Pixel(tex[(vv >> 16) * kTexSize + (uu >> 16)], dst[p + 1], p, count, cl, cr);
+            const std::uint32_t U = (128u << 16) + (Rng() & 0xFFFF), V = (100u << 16) + (Rng() & 0xFFFF);
+            const auto Du = static_cast<std::int32_t>((static_cast<int>(Rng() % 201) - 100) * 65536 / Count +
+                                                      static_cast<int>(Rng() % 7) - 3);
+            const auto Dv = static_cast<std::int32_t>((static_cast<int>(Rng() % 101) - 50) * 65536 / Count);
+            std::vector<std::uint32_t> Dst(Count + 2), RowOut, MapOut, ExpRow(Count + 2), ExpMap(Count + 2);
+            for (auto& P : Dst) P = static_cast<std::uint32_t>(Rng());
+            RowOut = MapOut = Dst;
+            const std::uint32_t* SrcRow = Tex.data() + (V >> 16) * kTexSize;
+            Spans->Row[K](RowOut.data() + 1, SrcRow, Count, U, Du, Cl, Cr);
+            Spans->Map[K](MapOut.data() + 1, Tex.data(), Count, U, V, Du, Dv, kTexSize * 4, Cl, Cr);
+            ExpRow = ExpMap = Dst;
+            for (int P = 0; P < Count; ++P) {
+              const std::uint32_t Uu = U + static_cast<std::uint32_t>(P) * static_cast<std::uint32_t>(Du);
+              const std::uint32_t Vv = V + static_cast<std::uint32_t>(P) * static_cast<std::uint32_t>(Dv);
+              ExpRow[P + 1] = Ref.Pixel(SrcRow[Uu >> 16], Dst[P + 1], P, Count, Cl, Cr);
+              ExpMap[P + 1] = Ref.Pixel(Tex[(Vv >> 16) * kTexSize + (Uu >> 16)], Dst[P + 1], P, Count, Cl, Cr);
             }
-            ASSERT_EQ(rowOut, expRow) << "row member " << k << " flags " << f << " count " << count;
-            ASSERT_EQ(mapOut, expMap) << "map member " << k << " flags " << f << " count " << count;
+            ASSERT_EQ(RowOut, ExpRow) << "row member " << K << " flags " << F << " count " << Count;
+            ASSERT_EQ(MapOut, ExpMap) << "map member " << K << " flags " << F << " count " << Count;
           }
   }
 }
@@ -223,30 +223,30 @@ TEST(SpanMembers, BothVariantsMatchTheScalarRules) {
 // Both paths over many random spans of every member: random texels, ends,
 // steps, lengths and destinations, the same bits out.
 TEST(SpanMembers, BothPathsGiveTheSameBits) {
-  std::mt19937 rng(4711);
-  const auto next = [&rng] { return static_cast<std::uint32_t>(rng()); };
+  std::mt19937 Rng(4711);
+  const auto Next = [&Rng] { return static_cast<std::uint32_t>(Rng()); };
   constexpr int kTexSize = 64, kMaxCount = 300;
-  std::vector<std::uint32_t> tex(kTexSize * kTexSize);
-  for (int n = 0; n < 200000; ++n) {
-    if (n % 1000 == 0)
-      for (auto& t : tex) t = (next() & 3) == 0 ? 0xFFFFFFFFu * (next() & 1) : next();
-    const int k = static_cast<int>(next() % kSpanMembers), count = 1 + static_cast<int>(next() % kMaxCount);
-    const std::uint32_t cl = next(), cr = (next() & 3) == 0 ? cl : next();
+  std::vector<std::uint32_t> Tex(kTexSize * kTexSize);
+  for (int N = 0; N < 200000; ++N) {
+    if (N % 1000 == 0)
+      for (auto& T : Tex) T = (Next() & 3) == 0 ? 0xFFFFFFFFu * (Next() & 1) : Next();
+    const int K = static_cast<int>(Next() % kSpanMembers), Count = 1 + static_cast<int>(Next() % kMaxCount);
+    const std::uint32_t Cl = Next(), Cr = (Next() & 3) == 0 ? Cl : Next();
     // From the texture's middle, steps that stay inside it over the span.
-    const std::int32_t maxStep = ((kTexSize / 2 - 1) << 16) / count;
-    const auto step = [&] { return static_cast<std::int32_t>(next() % std::uint32_t(2 * maxStep + 1)) - maxStep; };
-    const std::uint32_t u = (kTexSize / 2 << 16) + (next() & 0xFFFF), v = (kTexSize / 2 << 16) + (next() & 0xFFFF);
-    const std::int32_t du = step(), dv = step();
-    std::vector<std::uint32_t> dst(static_cast<std::size_t>(count));
-    for (auto& p : dst) p = next();
-    std::vector<std::uint32_t> rowScalar = dst, rowSimd = dst, mapScalar = dst, mapSimd = dst;
-    const std::uint32_t* row = tex.data() + (v >> 16) * kTexSize;
-    ScalarSpans.Row[k](rowScalar.data(), row, count, u, du, cl, cr);
-    SimdSpans.Row[k](rowSimd.data(), row, count, u, du, cl, cr);
-    ScalarSpans.Map[k](mapScalar.data(), tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
-    SimdSpans.Map[k](mapSimd.data(), tex.data(), count, u, v, du, dv, kTexSize * 4, cl, cr);
-    ASSERT_EQ(rowScalar, rowSimd) << "row member " << k << " count " << count << " span " << n;
-    ASSERT_EQ(mapScalar, mapSimd) << "map member " << k << " count " << count << " span " << n;
+    const std::int32_t MaxStep = ((kTexSize / 2 - 1) << 16) / Count;
+    const auto Step = [&] { return static_cast<std::int32_t>(Next() % std::uint32_t(2 * MaxStep + 1)) - MaxStep; };
+    const std::uint32_t U = (kTexSize / 2 << 16) + (Next() & 0xFFFF), V = (kTexSize / 2 << 16) + (Next() & 0xFFFF);
+    const std::int32_t Du = Step(), Dv = Step();
+    std::vector<std::uint32_t> Dst(static_cast<std::size_t>(Count));
+    for (auto& P : Dst) P = Next();
+    std::vector<std::uint32_t> RowScalar = Dst, RowSimd = Dst, MapScalar = Dst, MapSimd = Dst;
+    const std::uint32_t* Row = Tex.data() + (V >> 16) * kTexSize;
+    ScalarSpans.Row[K](RowScalar.data(), Row, Count, U, Du, Cl, Cr);
+    SimdSpans.Row[K](RowSimd.data(), Row, Count, U, Du, Cl, Cr);
+    ScalarSpans.Map[K](MapScalar.data(), Tex.data(), Count, U, V, Du, Dv, kTexSize * 4, Cl, Cr);
+    SimdSpans.Map[K](MapSimd.data(), Tex.data(), Count, U, V, Du, Dv, kTexSize * 4, Cl, Cr);
+    ASSERT_EQ(RowScalar, RowSimd) << "row member " << K << " count " << Count << " span " << N;
+    ASSERT_EQ(MapScalar, MapSimd) << "map member " << K << " count " << Count << " span " << N;
   }
 }
 #endif
@@ -258,7 +258,7 @@ struct TPixelCase {
 };
 
 TEST(SpanMembers, BlendExamples) {
-  const TPixelCase cases[] = {
+  const TPixelCase Cases[] = {
       {"blend without tint", SA | ISA | A, 0x80FF0000u, 0xFF0000FFu, 0x007F007Eu},
       {"add saturates alpha too", A, 0x80FF0000u, 0xFF0000FFu, 0xFFFF00FFu},
       {"source colour", SC, 0xFF808080u, 0xFF402010u, 0xFE201008u},
@@ -267,46 +267,46 @@ TEST(SpanMembers, BlendExamples) {
       {"copy ignores luminance", C | L, 0x12345678u, 0x9ABCDEF0u, 0x12345678u},
       {"luminance of blue", A | L, 0xFF0000FFu, 0xFF000000u, 0x2F0000FFu},
   };
-  for (const TPixelCase& c : cases) {
-    std::uint32_t d = c.Dest;
-    SelectRowSpan(static_cast<std::uint16_t>(c.Flags))(&d, &c.Texel, 1, 0, 0, 0, 0);
-    EXPECT_EQ(d, c.Result) << c.Name << std::hex << " got " << d;
+  for (const TPixelCase& Case : Cases) {
+    std::uint32_t Out = Case.Dest;
+    SelectRowSpan(static_cast<std::uint16_t>(Case.Flags))(&Out, &Case.Texel, 1, 0, 0, 0, 0);
+    EXPECT_EQ(Out, Case.Result) << Case.Name << std::hex << " got " << Out;
   }
 }
 
 TEST(SpanMembers, UntexturedRampAndFade) {
-  std::uint32_t four[4] = {};
-  SelectRowSpan(NT | C)(four, nullptr, 4, 0, 0, 0xFF000000u, 0xFFFFFFFFu);
-  const std::uint32_t levels[4] = {63, 127, 190, 254};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(four[i], 0xFF000000u | levels[i] * 0x010101u) << i;
-  std::uint32_t one = 0;
-  SelectMapSpan(NT | C)(&one, nullptr, 1, 0, 0, 0, 0, 0, 0xFF000000u, 0xFFFFFFFFu);
-  EXPECT_EQ(one, 0xFFFEFEFEu);
+  std::uint32_t Four[4] = {};
+  SelectRowSpan(NT | C)(Four, nullptr, 4, 0, 0, 0xFF000000u, 0xFFFFFFFFu);
+  const std::uint32_t Levels[4] = {63, 127, 190, 254};
+  for (int Index = 0; Index < 4; ++Index) EXPECT_EQ(Four[Index], 0xFF000000u | Levels[Index] * 0x010101u) << Index;
+  std::uint32_t One = 0;
+  SelectMapSpan(NT | C)(&One, nullptr, 1, 0, 0, 0, 0, 0, 0xFF000000u, 0xFFFFFFFFu);
+  EXPECT_EQ(One, 0xFFFEFEFEu);
 
-  std::uint32_t dst[3] = {0xFFFFFFFFu, 0xFF818385u, 0x00000001u};
-  SelectRowSpan(NT | D | SC | 0x100)(dst, nullptr, 3, 0, 0, 0xFF808080u, 0xFF808080u);
-  EXPECT_EQ(dst[0], 0xFE7F7F7Fu);
-  EXPECT_EQ(dst[1], 0xFE404142u);
-  EXPECT_EQ(dst[2], 0x00000000u);
+  std::uint32_t Dst[3] = {0xFFFFFFFFu, 0xFF818385u, 0x00000001u};
+  SelectRowSpan(NT | D | SC | 0x100)(Dst, nullptr, 3, 0, 0, 0xFF808080u, 0xFF808080u);
+  EXPECT_EQ(Dst[0], 0xFE7F7F7Fu);
+  EXPECT_EQ(Dst[1], 0xFE404142u);
+  EXPECT_EQ(Dst[2], 0x00000000u);
 }
 
 TEST(SpanMembers, Addressing) {
-  std::uint32_t row[8];
-  for (int i = 0; i < 8; ++i) row[i] = 0xFF000000u | static_cast<std::uint32_t>(i);
-  std::uint32_t out[5] = {};
-  SelectRowSpan(C)(out, row, 5, 0x18000, 0x8000, 0, 0);
-  const std::uint32_t texels[5] = {1, 2, 2, 3, 3};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(out[i], 0xFF000000u | texels[i]) << i;
+  std::uint32_t Row[8];
+  for (int Index = 0; Index < 8; ++Index) Row[Index] = 0xFF000000u | static_cast<std::uint32_t>(Index);
+  std::uint32_t Out[5] = {};
+  SelectRowSpan(C)(Out, Row, 5, 0x18000, 0x8000, 0, 0);
+  const std::uint32_t Texels[5] = {1, 2, 2, 3, 3};
+  for (int Index = 0; Index < 5; ++Index) EXPECT_EQ(Out[Index], 0xFF000000u | Texels[Index]) << Index;
 
   // Stepping backwards, then a mapped span moving down a column.
-  SelectRowSpan(C)(out, row, 3, 0x70000, -0x20000, 0, 0);
-  EXPECT_EQ(out[2], 0xFF000003u);
-  std::uint32_t tex[4 * 3];
-  for (int i = 0; i < 12; ++i) tex[i] = static_cast<std::uint32_t>(i);
-  SelectMapSpan(C)(out, tex, 3, 0x10000, 0, 0x8000, 0x10000, 4 * 4, 0, 0);
-  EXPECT_EQ(out[0], 1u);
-  EXPECT_EQ(out[1], 5u);
-  EXPECT_EQ(out[2], 10u);
+  SelectRowSpan(C)(Out, Row, 3, 0x70000, -0x20000, 0, 0);
+  EXPECT_EQ(Out[2], 0xFF000003u);
+  std::uint32_t Tex[4 * 3];
+  for (int Index = 0; Index < 12; ++Index) Tex[Index] = static_cast<std::uint32_t>(Index);
+  SelectMapSpan(C)(Out, Tex, 3, 0x10000, 0, 0x8000, 0x10000, 4 * 4, 0, 0);
+  EXPECT_EQ(Out[0], 1u);
+  EXPECT_EQ(Out[1], 5u);
+  EXPECT_EQ(Out[2], 10u);
 }
 
 }  // namespace

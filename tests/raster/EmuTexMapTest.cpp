@@ -18,15 +18,15 @@ TQuad RotatedRect(float X, float Y, float W, float H) {
 }
 
 TEST(WalkEdge, StepsStopShortOfTheEnd) {
-  const TEdgeEnd a{0, 0, 10, 20, 0xFF000000u}, b{10, 4, 14, 0, 0xFFFFFFFFu};
-  for (bool upward : {false, true}) {
+  const TEdgeEnd A{0, 0, 10, 20, 0xFF000000u}, B{10, 4, 14, 0, 0xFFFFFFFFu};
+  for (bool Upward : {false, true}) {
     EdgeTable.assign(5, TEdgeRow{});
-    if (upward) WalkEdge(b, a, 0);
-    else WalkEdge(a, b, 0);
-    const int xs[5] = {0, 2, 4, 6, 8};
-    for (int r = 0; r < 5; ++r) {
-      EXPECT_EQ(EdgeTable[r].Left, xs[r]) << r;
-      EXPECT_EQ(EdgeTable[r].Right, xs[r]) << r;
+    if (Upward) WalkEdge(B, A, 0);
+    else WalkEdge(A, B, 0);
+    const int Xs[5] = {0, 2, 4, 6, 8};
+    for (int R = 0; R < 5; ++R) {
+      EXPECT_EQ(EdgeTable[R].Left, Xs[R]) << R;
+      EXPECT_EQ(EdgeTable[R].Right, Xs[R]) << R;
     }
     EXPECT_EQ(EdgeTable[0].ColorLeft, 0xFF000000u);
     EXPECT_EQ(EdgeTable[4].ColorRight, LerpColor(0xFFFFFFFFu, 0xFF000000u, 4 * (0xFF00 / 5) >> 8));
@@ -38,7 +38,7 @@ TEST(WalkEdge, StepsStopShortOfTheEnd) {
   }
   // Only rows inside the table count; a horizontal edge adds nothing.
   EdgeTable.assign(2, TEdgeRow{});
-  WalkEdge(a, b, 2);
+  WalkEdge(A, B, 2);
   WalkEdge({-5, 3, 0, 0, 0}, {50, 3, 0, 0, 0}, 2);
   EXPECT_EQ(EdgeTable[0].Left, 4);
   EXPECT_EQ(EdgeTable[1].Right, 6);
@@ -46,101 +46,101 @@ TEST(WalkEdge, StepsStopShortOfTheEnd) {
 }
 
 TEST(GeneralPath, CoversOneMoreColumnAndRow) {
-  TEmuSurface s;
-  s.SetSize(200, 150);
-  TRect bounds;
-  s.DrawColorQuad(RectQuad(10, 20, 160, 100), Color4(0xFFFFFFFFu), dfCopy);
-  EXPECT_EQ(CountDrawn(s, 0, &bounds), 160 * 100);
-  EXPECT_EQ(bounds, (TRect{10, 20, 170, 120}));
-  s.Clear(0);
-  s.DrawColorQuad(RotatedRect(10, 20, 160, 100), Color4(0xFFFFFFFFu), dfCopy);
-  EXPECT_EQ(CountDrawn(s, 0, &bounds), 161 * 101);
-  EXPECT_EQ(bounds, (TRect{10, 20, 171, 121}));
+  TEmuSurface S;
+  S.SetSize(200, 150);
+  TRect Bounds;
+  S.DrawColorQuad(RectQuad(10, 20, 160, 100), Color4(0xFFFFFFFFu), dfCopy);
+  EXPECT_EQ(CountDrawn(S, 0, &Bounds), 160 * 100);
+  EXPECT_EQ(Bounds, (TRect{10, 20, 170, 120}));
+  S.Clear(0);
+  S.DrawColorQuad(RotatedRect(10, 20, 160, 100), Color4(0xFFFFFFFFu), dfCopy);
+  EXPECT_EQ(CountDrawn(S, 0, &Bounds), 161 * 101);
+  EXPECT_EQ(Bounds, (TRect{10, 20, 171, 121}));
 }
 
 TEST(GeneralPath, FlatAndOffSurfaceQuadsDrawNothing) {
-  TEmuSurface s;
-  s.SetSize(40, 30);
-  s.DrawColorQuad(TQuad{{Point2(0.f, 5.f), Point2(10.f, 5.f), Point2(20.f, 5.f), Point2(5.f, 5.f)}},
+  TEmuSurface S;
+  S.SetSize(40, 30);
+  S.DrawColorQuad(TQuad{{Point2(0.f, 5.f), Point2(10.f, 5.f), Point2(20.f, 5.f), Point2(5.f, 5.f)}},
                   Color4(0xFFFFFFFFu), dfCopy);
-  EXPECT_EQ(CountDrawn(s, 0), 0);
+  EXPECT_EQ(CountDrawn(S, 0), 0);
 
-  s.DrawColorQuad(RotatedRect(3, 4, 5, 6), Color4(0xFFFFFFFFu), dfCopy);
-  const std::vector<TEdgeRow> before = EdgeTable;
-  s.Clear(0);
-  for (const TQuad& q : {RotatedRect(0, -50, 30, 49), RotatedRect(0, 30, 30, 40)}) {
-    s.DrawColorQuad(q, Color4(0xFFFFFFFFu), dfCopy);
-    ASSERT_EQ(EdgeTable.size(), before.size());
-    for (std::size_t i = 0; i < before.size(); ++i) EXPECT_EQ(EdgeTable[i].Left, before[i].Left);
+  S.DrawColorQuad(RotatedRect(3, 4, 5, 6), Color4(0xFFFFFFFFu), dfCopy);
+  const std::vector<TEdgeRow> Before = EdgeTable;
+  S.Clear(0);
+  for (const TQuad& Q : {RotatedRect(0, -50, 30, 49), RotatedRect(0, 30, 30, 40)}) {
+    S.DrawColorQuad(Q, Color4(0xFFFFFFFFu), dfCopy);
+    ASSERT_EQ(EdgeTable.size(), Before.size());
+    for (std::size_t I = 0; I < Before.size(); ++I) EXPECT_EQ(EdgeTable[I].Left, Before[I].Left);
   }
-  EXPECT_EQ(CountDrawn(s, 0), 0);
+  EXPECT_EQ(CountDrawn(S, 0), 0);
 }
 
 // Texture corners follow corner order: here corner 0 is the top right.
 TEST(GeneralPath, TextureFollowsCornerOrder) {
-  TEmuSurface tex, s;
-  MakeSheet(tex, 16, 16, 0, 0);
-  s.SetSize(40, 40);
-  s.DrawTexQuad(tex, RotatedRect(10, 10, 15, 15), Color4(0), FullPattern, dfCopy);
-  EXPECT_EQ(s.GetPixel(25, 10), Texel(0, 0));  // corner 0 shows (left, top)
+  TEmuSurface Tex, S;
+  MakeSheet(Tex, 16, 16, 0, 0);
+  S.SetSize(40, 40);
+  S.DrawTexQuad(Tex, RotatedRect(10, 10, 15, 15), Color4(0), FullPattern, dfCopy);
+  EXPECT_EQ(S.GetPixel(25, 10), Texel(0, 0));  // corner 0 shows (left, top)
   // Corner 1 shows (right, top), corner 3 (left, bottom), corner 2 (right,
   // bottom); the steps stop short of the far ends.
-  EXPECT_GE(s.GetPixel(25, 25) & 0xFF, 13u);
-  EXPECT_EQ(s.GetPixel(25, 25) >> 8 & 0xFF, 0u);
-  EXPECT_EQ(s.GetPixel(10, 10) & 0xFF, 0u);
-  EXPECT_GE(s.GetPixel(10, 10) >> 8 & 0xFF, 13u);
-  EXPECT_GE(s.GetPixel(10, 25) & 0xFF, 12u);
-  EXPECT_GE(s.GetPixel(10, 25) >> 8 & 0xFF, 12u);
+  EXPECT_GE(S.GetPixel(25, 25) & 0xFF, 13u);
+  EXPECT_EQ(S.GetPixel(25, 25) >> 8 & 0xFF, 0u);
+  EXPECT_EQ(S.GetPixel(10, 10) & 0xFF, 0u);
+  EXPECT_GE(S.GetPixel(10, 10) >> 8 & 0xFF, 13u);
+  EXPECT_GE(S.GetPixel(10, 25) & 0xFF, 12u);
+  EXPECT_GE(S.GetPixel(10, 25) >> 8 & 0xFF, 12u);
 }
 
 // Clipping must cut a drawing, not change it: compare a clipped drawing with
 // the same quad drawn whole on a larger surface.
 TEST(GeneralPath, ClippingOnAllSidesKeepsTheTexture) {
-  TEmuSurface tex;
-  MakeSheet(tex, 64, 48, 0, 0);
+  TEmuSurface Tex;
+  MakeSheet(Tex, 64, 48, 0, 0);
   const float kOff = 30;
-  const TQuad quads[] = {
+  const TQuad Quads[] = {
       {{Point2(-12.f, -7.f), Point2(45.f, -2.f), Point2(50.f, 37.f), Point2(-5.f, 33.f)}},
       {{Point2(20.f, -20.f), Point2(60.f, 15.f), Point2(20.f, 50.f), Point2(-20.f, 15.f)}},
   };
-  for (const TQuad& q : quads) {
-    TEmuSurface small, big;
-    small.SetSize(40, 30);
-    big.SetSize(100, 100);
-    small.DrawTexQuad(tex, q, Color4(0), FullPattern, dfCopy);
-    TQuad shifted = q;
-    for (TPoint2& p : shifted.Corners) p = Point2(p.X + kOff, p.Y + kOff);
-    big.DrawTexQuad(tex, shifted, Color4(0), FullPattern, dfCopy);
-    for (int y = 0; y < 30; ++y)
-      for (int x = 0; x < 40; ++x) ASSERT_EQ(small.GetPixel(x, y), big.GetPixel(x + 30, y + 30)) << x << "," << y;
+  for (const TQuad& Q : Quads) {
+    TEmuSurface Small, Big;
+    Small.SetSize(40, 30);
+    Big.SetSize(100, 100);
+    Small.DrawTexQuad(Tex, Q, Color4(0), FullPattern, dfCopy);
+    TQuad Shifted = Q;
+    for (TPoint2& P : Shifted.Corners) P = Point2(P.X + kOff, P.Y + kOff);
+    Big.DrawTexQuad(Tex, Shifted, Color4(0), FullPattern, dfCopy);
+    for (int Y = 0; Y < 30; ++Y)
+      for (int X = 0; X < 40; ++X) ASSERT_EQ(Small.GetPixel(X, Y), Big.GetPixel(X + 30, Y + 30)) << X << "," << Y;
     // The whole drawing left the small surface on every side.
-    TRect b;
-    CountDrawn(big, 0, &b);
-    EXPECT_LT(b.Left, 30);
-    EXPECT_LT(b.Top, 30);
-    EXPECT_GT(b.Right, 70);
-    EXPECT_GT(b.Bottom, 60);
+    TRect B;
+    CountDrawn(Big, 0, &B);
+    EXPECT_LT(B.Left, 30);
+    EXPECT_LT(B.Top, 30);
+    EXPECT_GT(B.Right, 70);
+    EXPECT_GT(B.Bottom, 60);
   }
 }
 
 TEST(GeneralPath, CornerColoursInterpolate) {
-  const std::uint32_t c[4] = {0xFF0000F0u, 0xFF00F000u, 0xFFF00000u, 0xFFF0F0F0u};
-  TEmuSurface s;
-  s.SetSize(60, 60);
+  const std::uint32_t C[4] = {0xFF0000F0u, 0xFF00F000u, 0xFFF00000u, 0xFFF0F0F0u};
+  TEmuSurface S;
+  S.SetSize(60, 60);
   // A diamond: corners top, right, bottom, left.
-  s.DrawColorQuad(TQuad{{Point2(30.f, 5.f), Point2(55.f, 30.f), Point2(30.f, 55.f), Point2(5.f, 30.f)}},
-                  Color4(c[0], c[1], c[2], c[3]), dfCopy);
+  S.DrawColorQuad(TQuad{{Point2(30.f, 5.f), Point2(55.f, 30.f), Point2(30.f, 55.f), Point2(5.f, 30.f)}},
+                  Color4(C[0], C[1], C[2], C[3]), dfCopy);
   // The top row is one pixel where both edges start with C0 exactly.
-  EXPECT_EQ(s.GetPixel(30, 5), SwapRedBlue(c[0]));
-  EXPECT_EQ(s.GetPixel(29, 5), 0u);
-  auto close = [](std::uint32_t A, std::uint32_t B, int Tol) {
-    for (int i = 0; i < 32; i += 8)
-      if (std::abs(int((A >> i) & 0xFF) - int((B >> i) & 0xFF)) > Tol) return false;
+  EXPECT_EQ(S.GetPixel(30, 5), SwapRedBlue(C[0]));
+  EXPECT_EQ(S.GetPixel(29, 5), 0u);
+  auto Close = [](std::uint32_t A, std::uint32_t B, int Tol) {
+    for (int I = 0; I < 32; I += 8)
+      if (std::abs(int((A >> I) & 0xFF) - int((B >> I) & 0xFF)) > Tol) return false;
     return true;
   };
-  EXPECT_TRUE(close(s.GetPixel(53, 30), SwapRedBlue(c[1]), 40)) << std::hex << s.GetPixel(53, 30);
-  EXPECT_TRUE(close(s.GetPixel(30, 53), SwapRedBlue(c[2]), 40)) << std::hex << s.GetPixel(30, 53);
-  EXPECT_TRUE(close(s.GetPixel(6, 30), SwapRedBlue(c[3]), 40)) << std::hex << s.GetPixel(6, 30);
+  EXPECT_TRUE(Close(S.GetPixel(53, 30), SwapRedBlue(C[1]), 40)) << std::hex << S.GetPixel(53, 30);
+  EXPECT_TRUE(Close(S.GetPixel(30, 53), SwapRedBlue(C[2]), 40)) << std::hex << S.GetPixel(30, 53);
+  EXPECT_TRUE(Close(S.GetPixel(6, 30), SwapRedBlue(C[3]), 40)) << std::hex << S.GetPixel(6, 30);
 }
 
 // ---- No quad writes outside its clip rectangle ---------------------------
@@ -165,68 +165,68 @@ TQuad RandomQuad(std::mt19937& Rng) {
     case 0:
       return RectQuad(RandomCoord(Rng), RandomCoord(Rng), RandomCoord(Rng), RandomCoord(Rng));
     case 1: {  // inverted or rotated rectangles
-      const float x = RandomCoord(Rng), y = RandomCoord(Rng), w = RandomCoord(Rng), h = RandomCoord(Rng);
-      return (Rng() & 1) ? RotatedRect(x, y, w, h) : RectQuad(x + w, y + h, -w, -h);
+      const float X = RandomCoord(Rng), Y = RandomCoord(Rng), W = RandomCoord(Rng), H = RandomCoord(Rng);
+      return (Rng() & 1) ? RotatedRect(X, Y, W, H) : RectQuad(X + W, Y + H, -W, -H);
     }
     case 2: {  // degenerate: points on a line or all one point
-      const TPoint2 p = Point2(RandomCoord(Rng), RandomCoord(Rng)), d = Point2(RandomCoord(Rng), RandomCoord(Rng));
-      const float t[4] = {0.f, 1.f, static_cast<float>(Rng() % 3), 0.5f};
-      TQuad q;
-      for (int i = 0; i < 4; ++i)
-        q.Corners[i] = Point2(p.X + d.X * t[i] * static_cast<float>(Rng() & 1), p.Y + d.Y * t[i]);
-      return q;
+      const TPoint2 P = Point2(RandomCoord(Rng), RandomCoord(Rng)), D = Point2(RandomCoord(Rng), RandomCoord(Rng));
+      const float T[4] = {0.f, 1.f, static_cast<float>(Rng() % 3), 0.5f};
+      TQuad Q;
+      for (int I = 0; I < 4; ++I)
+        Q.Corners[I] = Point2(P.X + D.X * T[I] * static_cast<float>(Rng() & 1), P.Y + D.Y * T[I]);
+      return Q;
     }
     default: {
-      TQuad q;
-      for (TPoint2& c : q.Corners) c = Point2(RandomCoord(Rng), RandomCoord(Rng));
-      return q;
+      TQuad Q;
+      for (TPoint2& C : Q.Corners) C = Point2(RandomCoord(Rng), RandomCoord(Rng));
+      return Q;
     }
   }
 }
 
 TPatternRect RandomPattern(std::mt19937& Rng) {
-  TPatternRect p = PatternRect(static_cast<int>(Rng() % 120) - 10);
-  p.Width = static_cast<int>(Rng() % 19) - 2;
-  p.Height = static_cast<int>(Rng() % 19) - 2;
-  p.FlipHorizontal = Rng() & 1;
-  p.FlipVertical = Rng() & 1;
-  return p;
+  TPatternRect P = PatternRect(static_cast<int>(Rng() % 120) - 10);
+  P.Width = static_cast<int>(Rng() % 19) - 2;
+  P.Height = static_cast<int>(Rng() % 19) - 2;
+  P.FlipHorizontal = Rng() & 1;
+  P.FlipVertical = Rng() & 1;
+  return P;
 }
 
 TEST(QuadGuard, RandomQuadsStayInsideTheClip) {
   constexpr int kW = 37, kH = 23, kGuard = 9;
   constexpr std::uint32_t kMarker = 0xDEADBEEFu;
-  const TRect clip{kGuard, kGuard, kGuard + kW, kGuard + kH};
-  TEmuSurface sheet;
-  MakeSheet(sheet, 128, 96, 16, 16);
-  TEmuSurface guarded, exact;
-  guarded.SetSize(kW + 2 * kGuard, kH + 2 * kGuard);
-  exact.SetSize(kW, kH);
-  std::mt19937 rng(7);
-  for (int n = 0; n < 40000; ++n) {
-    const TQuad q = RandomQuad(rng);
-    const auto next = [&rng] { return static_cast<std::uint32_t>(rng()); };
-    const TColor4 colors = Color4(next(), next(), next(), next());
-    const auto flags = static_cast<std::uint16_t>(rng());
-    const bool textured = rng() & 1;
-    guarded.Clear(kMarker);
-    TRect area = textured ? PatternSourceRect(sheet, RandomPattern(rng)) : TRect{};
+  const TRect Clip{kGuard, kGuard, kGuard + kW, kGuard + kH};
+  TEmuSurface Sheet;
+  MakeSheet(Sheet, 128, 96, 16, 16);
+  TEmuSurface Guarded, Exact;
+  Guarded.SetSize(kW + 2 * kGuard, kH + 2 * kGuard);
+  Exact.SetSize(kW, kH);
+  std::mt19937 Rng(7);
+  for (int N = 0; N < 40000; ++N) {
+    const TQuad Q = RandomQuad(Rng);
+    const auto Next = [&Rng] { return static_cast<std::uint32_t>(Rng()); };
+    const TColor4 Colors = Color4(Next(), Next(), Next(), Next());
+    const auto Flags = static_cast<std::uint16_t>(Rng());
+    const bool Textured = Rng() & 1;
+    Guarded.Clear(kMarker);
+    TRect Area = Textured ? PatternSourceRect(Sheet, RandomPattern(Rng)) : TRect{};
     // Keep the texture area inside the sheet: the caller's promise.
-    if (textured &&
-        (std::max(area.Left, area.Right) > sheet.Width() || std::max(area.Top, area.Bottom) > sheet.Height()))
-      area = TRect{0, 0, 16, 16};
-    DrawQuadInt(guarded, textured ? &sheet : nullptr, RoundQuad(q), colors, clip, area,
-                textured ? flags : static_cast<std::uint16_t>(flags | dfNoTexture | dfDiffuse));
-    for (int y = 0; y < guarded.Height(); ++y)
-      for (int x = 0; x < guarded.Width(); ++x) {
-        const bool inside = x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom;
-        if (!inside) {
-          ASSERT_EQ(guarded.GetPixel(x, y), SwapRedBlue(kMarker)) << "quad " << n << " at " << x << "," << y;
+    if (Textured &&
+        (std::max(Area.Left, Area.Right) > Sheet.Width() || std::max(Area.Top, Area.Bottom) > Sheet.Height()))
+      Area = TRect{0, 0, 16, 16};
+    DrawQuadInt(Guarded, Textured ? &Sheet : nullptr, RoundQuad(Q), Colors, Clip, Area,
+                Textured ? Flags : static_cast<std::uint16_t>(Flags | dfNoTexture | dfDiffuse));
+    for (int Y = 0; Y < Guarded.Height(); ++Y)
+      for (int X = 0; X < Guarded.Width(); ++X) {
+        const bool Inside = X >= Clip.Left && X < Clip.Right && Y >= Clip.Top && Y < Clip.Bottom;
+        if (!Inside) {
+          ASSERT_EQ(Guarded.GetPixel(X, Y), SwapRedBlue(kMarker)) << "quad " << N << " at " << X << "," << Y;
         }
       }
     // The public operations on a surface of exactly the clip's size.
-    if (textured) exact.DrawTexQuad(sheet, q, colors, FullPattern, flags);
-    else exact.DrawColorQuad(q, colors, flags);
+    if (Textured) Exact.DrawTexQuad(Sheet, Q, Colors, FullPattern, Flags);
+    else Exact.DrawColorQuad(Q, Colors, Flags);
   }
 }
 

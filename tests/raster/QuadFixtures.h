@@ -10,21 +10,21 @@
 // Texel (x, y) is 0xFF000000 | y << 8 | x, loaded through an image section so
 // that the pattern size is set the way fonts set it.
 inline void MakeSheet(TEmuSurface& Sheet, int Width, int Height, int PatternWidth, int PatternHeight) {
-  TMemoryStreamEx s;
-  const std::uint8_t format = pfA8R8G8B8;
-  s.Write(&format, 1);
-  WriteInt32(s, PatternWidth);
-  WriteInt32(s, PatternHeight);
-  const std::uint8_t skipped[12] = {};
-  s.Write(skipped, sizeof skipped);
-  WriteInt32(s, Width);
-  WriteInt32(s, Height);
-  WriteInt32(s, 1);
-  for (int y = 0; y < Height; ++y)
-    for (int x = 0; x < Width; ++x)
-      WriteInt32(s, static_cast<std::int32_t>(0xFF000000u | (y & 0xFF) << 8 | (x & 0xFF)));
-  s.Rewind();
-  if (!Sheet.LoadFromStream(s)) Sheet.SetSize(0, 0);
+  TMemoryStreamEx S;
+  const std::uint8_t Format = pfA8R8G8B8;
+  S.Write(&Format, 1);
+  WriteInt32(S, PatternWidth);
+  WriteInt32(S, PatternHeight);
+  const std::uint8_t Skipped[12] = {};
+  S.Write(Skipped, sizeof Skipped);
+  WriteInt32(S, Width);
+  WriteInt32(S, Height);
+  WriteInt32(S, 1);
+  for (int Y = 0; Y < Height; ++Y)
+    for (int X = 0; X < Width; ++X)
+      WriteInt32(S, static_cast<std::int32_t>(0xFF000000u | (Y & 0xFF) << 8 | (X & 0xFF)));
+  S.Rewind();
+  if (!Sheet.LoadFromStream(S)) Sheet.SetSize(0, 0);
 }
 
 inline std::uint32_t Texel(int X, int Y) {
@@ -33,14 +33,14 @@ inline std::uint32_t Texel(int X, int Y) {
 
 // Pixels that differ from Background.
 inline int CountDrawn(const TEmuSurface& S, std::uint32_t Background, TRect* Bounds = nullptr) {
-  int n = 0;
-  TRect b{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
-  for (int y = 0; y < S.Height(); ++y)
-    for (int x = 0; x < S.Width(); ++x)
-      if (S.GetPixel(x, y) != Background) {
-        ++n;
-        b = TRect{std::min(b.Left, x), std::min(b.Top, y), std::max(b.Right, x + 1), std::max(b.Bottom, y + 1)};
+  int N = 0;
+  TRect B{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+  for (int Y = 0; Y < S.Height(); ++Y)
+    for (int X = 0; X < S.Width(); ++X)
+      if (S.GetPixel(X, Y) != Background) {
+        ++N;
+        B = TRect{std::min(B.Left, X), std::min(B.Top, Y), std::max(B.Right, X + 1), std::max(B.Bottom, Y + 1)};
       }
-  if (Bounds) *Bounds = b;
-  return n;
+  if (Bounds) *Bounds = B;
+  return N;
 }

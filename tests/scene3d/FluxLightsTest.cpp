@@ -19,7 +19,7 @@ constexpr std::uint32_t kWhite = 0x00FFFFFF;
 TEST(FluxLights, ColourOperationsWorkPerByteWithSaturation) {
   struct Case {
     std::uint32_t Got, Want;
-  } cases[] = {
+  } Cases[] = {
       {ModulateColor(kWhite, kWhite), 0x00FEFEFE},
       {ModulateColor(0x80402010, 0xFF800040), 0x7F200004},
       {AddScaledColor(0, 0x00FEFEFE, 255), 0x00FDFDFD},
@@ -28,7 +28,7 @@ TEST(FluxLights, ColourOperationsWorkPerByteWithSaturation) {
       {AddScaledColor(0x01020304, 0xFF000080, 0x180), 0x80020344},
       {AddScaledColor(0x10FF2030, 0x10102030, 0), 0x10FF2030},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.Got, c.Want) << std::hex << c.Got;
+  for (const Case& C : Cases) EXPECT_EQ(C.Got, C.Want) << std::hex << C.Got;
 }
 
 struct ShadeCase {
@@ -40,7 +40,7 @@ struct ShadeCase {
 };
 
 TEST(FluxLights, ShadeVertexByDistanceAngleAndAmbient) {
-  const ShadeCase cases[] = {
+  const ShadeCase Cases[] = {
       {"facing, near", {0, 0, 10, 1}, {0, 0, -1, 1}, 0, kWhite, kWhite, kWhite},
       // Diffuse 0.5 at 0.75 x range: intensity round(127.5) = 128.
       {"facing, 0.75 range diffuse", {0, 0, 75, 1}, {0, 0, -1, 1}, 0, kWhite, 0, 0x007F7F7F},
@@ -53,96 +53,96 @@ TEST(FluxLights, ShadeVertexByDistanceAngleAndAmbient) {
       {"zero normal", {0, 0, 10, 1}, {0, 0, 0, 1}, 1, kWhite, kWhite, 0},
       {"on the light", {0, 0, 0, 1}, {0, 0, -1, 1}, 1, kWhite, kWhite, 0},
   };
-  for (const ShadeCase& c : cases) {
-    TFluxLights lights;
-    lights.Add(TFluxLight{OriginVector4, c.Ambient, 100.0f, c.Color, c.Highlight});
-    EXPECT_EQ(ShadeVertex(lights, c.Position, c.Normal, kWhite), c.Want)
-        << c.Name << std::hex << " got " << ShadeVertex(lights, c.Position, c.Normal, kWhite);
+  for (const ShadeCase& C : Cases) {
+    TFluxLights Lights;
+    Lights.Add(TFluxLight{OriginVector4, C.Ambient, 100.0f, C.Color, C.Highlight});
+    EXPECT_EQ(ShadeVertex(Lights, C.Position, C.Normal, kWhite), C.Want)
+        << C.Name << std::hex << " got " << ShadeVertex(Lights, C.Position, C.Normal, kWhite);
   }
 }
 
 TEST(FluxLights, NoLightsGiveBlack) {
-  TFluxLights lights;
-  EXPECT_EQ(ShadeVertex(lights, {0, 0, 10, 1}, {0, 0, -1, 1}, kWhite), 0u);
+  TFluxLights Lights;
+  EXPECT_EQ(ShadeVertex(Lights, {0, 0, 10, 1}, {0, 0, -1, 1}, kWhite), 0u);
 }
 
 TEST(FluxLights, LightsAddInListOrderWithSaturation) {
   // A blue light at full strength, a red one at half, a green one that sits on
   // the vertex and is skipped, then blue again to saturate.
-  TFluxLights lights;
-  lights.Add(TFluxLight{Vector4(0, 0, 0), 0, 100, 0x000000C0, 0});
-  lights.Add(TFluxLight{Vector4(0, 0, -65), 0, 100, 0x00800000, 0});
-  lights.Add(TFluxLight{Vector4(0, 0, 10), 1, 100, 0x0000FF00, 0x0000FF00});
-  const TVector4 position{0, 0, 10, 1}, normal{0, 0, -1, 1};
+  TFluxLights Lights;
+  Lights.Add(TFluxLight{Vector4(0, 0, 0), 0, 100, 0x000000C0, 0});
+  Lights.Add(TFluxLight{Vector4(0, 0, -65), 0, 100, 0x00800000, 0});
+  Lights.Add(TFluxLight{Vector4(0, 0, 10), 1, 100, 0x0000FF00, 0x0000FF00});
+  const TVector4 Position{0, 0, 10, 1}, Normal{0, 0, -1, 1};
   // Material 0x00FFFFFF: blue 0xC0 x 255 >> 8 = 0xBF, scaled by 255 to 0xBE; red 0x7F at intensity
   // round(0.5 x 255) = 128, which gives 0x3F.
-  EXPECT_EQ(ShadeVertex(lights, position, normal, kWhite), 0x003F00BEu);
-  lights.Add(TFluxLight{Vector4(0, 0, 0), 0, 100, 0x000000C0, 0});
-  EXPECT_EQ(ShadeVertex(lights, position, normal, kWhite), 0x003F00FFu);
+  EXPECT_EQ(ShadeVertex(Lights, Position, Normal, kWhite), 0x003F00BEu);
+  Lights.Add(TFluxLight{Vector4(0, 0, 0), 0, 100, 0x000000C0, 0});
+  EXPECT_EQ(ShadeVertex(Lights, Position, Normal, kWhite), 0x003F00FFu);
   // Lights can be moved through Items between frames.
-  lights.Items(1)->Range = 10;
-  EXPECT_EQ(ShadeVertex(lights, position, normal, kWhite), 0x000000FFu);
+  Lights.Items(1)->Range = 10;
+  EXPECT_EQ(ShadeVertex(Lights, Position, Normal, kWhite), 0x000000FFu);
 }
 
 TEST(FluxLights, AddScaledColorIsThePlainPerByteSum) {
-  std::mt19937 rng(1);
-  for (int n = 0; n < 1000000; ++n) {
-    const auto dest = static_cast<std::uint32_t>(rng()), src = static_cast<std::uint32_t>(rng());
-    const auto k = static_cast<std::int32_t>(rng() % 1024) - 512;
-    ASSERT_EQ(AddScaledColor(dest, src, k), straight::AddScaled(dest, src, k)) << std::hex << dest << " " << src;
+  std::mt19937 Rng(1);
+  for (int N = 0; N < 1000000; ++N) {
+    const auto Dest = static_cast<std::uint32_t>(Rng()), Src = static_cast<std::uint32_t>(Rng());
+    const auto K = static_cast<std::int32_t>(Rng() % 1024) - 512;
+    ASSERT_EQ(AddScaledColor(Dest, Src, K), straight::AddScaled(Dest, Src, K)) << std::hex << Dest << " " << Src;
   }
 }
 
 // Cosines spread over -1 .. 1, crowded towards 1 where the angle moves
 // fastest, and their neighbouring floats.
 float RandomCosine(std::mt19937& Rng) {
-  std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-  float c = unit(Rng);
-  if (Rng() % 2) c = 1.0f - std::ldexp(std::fabs(c), -static_cast<int>(Rng() % 30));
-  for (auto steps = Rng() % 3; steps-- > 0;) c = std::nextafter(c, Rng() % 2 ? 2.0f : -2.0f);
-  return std::clamp(c, -1.0f, 1.0f);
+  std::uniform_real_distribution<float> Unit(-1.0f, 1.0f);
+  float C = Unit(Rng);
+  if (Rng() % 2) C = 1.0f - std::ldexp(std::fabs(C), -static_cast<int>(Rng() % 30));
+  for (auto Steps = Rng() % 3; Steps-- > 0;) C = std::nextafter(C, Rng() % 2 ? 2.0f : -2.0f);
+  return std::clamp(C, -1.0f, 1.0f);
 }
 
 TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
-  std::mt19937 rng(2);
-  for (const double ambient : {0.0, 0.25, -0.3, 1.0, 1.75, -2.0}) {
-    TCosineSteps steps;
-    ASSERT_TRUE(steps.Build(ambient)) << ambient;
-    ASSERT_TRUE(steps.BuiltFor(ambient));
-    std::vector<float> cosines{-1.0f, 1.0f, 0.0f, -0.0f};
-    for (int n = 0; n < 200000; ++n) cosines.push_back(RandomCosine(rng));
+  std::mt19937 Rng(2);
+  for (const double Ambient : {0.0, 0.25, -0.3, 1.0, 1.75, -2.0}) {
+    TCosineSteps Steps;
+    ASSERT_TRUE(Steps.Build(Ambient)) << Ambient;
+    ASSERT_TRUE(Steps.BuiltFor(Ambient));
+    std::vector<float> Cosines{-1.0f, 1.0f, 0.0f, -0.0f};
+    for (int N = 0; N < 200000; ++N) Cosines.push_back(RandomCosine(Rng));
     // Every float where the steps crowd the buckets most: the highlight's
     // tail, and the diffuse steps near 1.
-    if (ambient == 0.0)
-      for (float c = 0.96f; c <= 1.0f; c = std::nextafter(c, 2.0f)) cosines.push_back(c);
-    std::vector<TLightIntensity> exact;
-    for (const float c : cosines) exact.push_back(LightIntensities(Acos32(c), 0.0f, 1.0f, ambient));
-    for (const bool sse : kBothPaths) {
-      TSimdPaths path(sse);
-      for (std::size_t i = 0; i < cosines.size(); ++i) {
-        ASSERT_EQ(steps.At(cosines[i]), exact[i]) << ambient << " " << sse << " " << std::hexfloat << cosines[i];
-        ASSERT_EQ(steps.AtPortable(cosines[i]), exact[i]) << ambient << " " << std::hexfloat << cosines[i];
+    if (Ambient == 0.0)
+      for (float C = 0.96f; C <= 1.0f; C = std::nextafter(C, 2.0f)) Cosines.push_back(C);
+    std::vector<TLightIntensity> Exact;
+    for (const float C : Cosines) Exact.push_back(LightIntensities(Acos32(C), 0.0f, 1.0f, Ambient));
+    for (const bool Sse : kBothPaths) {
+      TSimdPaths Path(Sse);
+      for (std::size_t I = 0; I < Cosines.size(); ++I) {
+        ASSERT_EQ(Steps.At(Cosines[I]), Exact[I]) << Ambient << " " << Sse << " " << std::hexfloat << Cosines[I];
+        ASSERT_EQ(Steps.AtPortable(Cosines[I]), Exact[I]) << Ambient << " " << std::hexfloat << Cosines[I];
       }
     }
 #if Q9_SIMD_SSE2
     // Four at a time: the intensities' low bytes, lane by lane.
-    for (std::size_t i = 0; i + 4 <= cosines.size(); i += 4) {
-      const TCosineSteps::TFour four = steps.At4(_mm_loadu_ps(&cosines[i]));
-      alignas(16) std::int32_t got[8];
-      _mm_store_si128(reinterpret_cast<__m128i*>(got), four.Low);
-      _mm_store_si128(reinterpret_cast<__m128i*>(got + 4), four.High);
-      for (std::size_t lane = 0; lane < 4; ++lane) {
-        const TLightIntensity& want = exact[i + lane];
-        ASSERT_EQ(got[2 * lane], want.Diffuse & 0xFF) << ambient << " " << std::hexfloat << cosines[i + lane];
-        ASSERT_EQ(got[2 * lane + 1], want.Highlight & 0xFF) << ambient << " " << std::hexfloat << cosines[i + lane];
+    for (std::size_t I = 0; I + 4 <= Cosines.size(); I += 4) {
+      const TCosineSteps::TFour Four = Steps.At4(_mm_loadu_ps(&Cosines[I]));
+      alignas(16) std::int32_t Got[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(Got), Four.Low);
+      _mm_store_si128(reinterpret_cast<__m128i*>(Got + 4), Four.High);
+      for (std::size_t Lane = 0; Lane < 4; ++Lane) {
+        const TLightIntensity& Want = Exact[I + Lane];
+        ASSERT_EQ(Got[2 * Lane], Want.Diffuse & 0xFF) << Ambient << " " << std::hexfloat << Cosines[I + Lane];
+        ASSERT_EQ(Got[2 * Lane + 1], Want.Highlight & 0xFF) << Ambient << " " << std::hexfloat << Cosines[I + Lane];
       }
     }
 #endif
   }
-  TCosineSteps steps;
-  for (const double ambient : {2.5, -1e12, std::numeric_limits<double>::quiet_NaN()}) {
-    EXPECT_FALSE(steps.Build(ambient)) << ambient;
-    EXPECT_FALSE(steps.BuiltFor(ambient));
+  TCosineSteps Steps;
+  for (const double Ambient : {2.5, -1e12, std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_FALSE(Steps.Build(Ambient)) << Ambient;
+    EXPECT_FALSE(Steps.BuiltFor(Ambient));
   }
 }
 
@@ -151,66 +151,66 @@ TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
 // vertex on the first light, a zero normal, or one square to the direction
 // of a light, whose cosine is exactly 0 and takes the extended route.
 TEST(FluxLights, ShadingIsThePlainExtendedFormForRandomLightsAndVertices) {
-  std::mt19937 rng(3);
-  std::uniform_real_distribution<float> coord(-300, 300), unit(-1, 1);
-  const double ambients[] = {0.0, 0.0, 0.5, -0.25, 3.0, std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937 Rng(3);
+  std::uniform_real_distribution<float> Coord(-300, 300), Unit(-1, 1);
+  const double Ambients[] = {0.0, 0.0, 0.5, -0.25, 3.0, std::numeric_limits<double>::quiet_NaN()};
   constexpr int kVertices = 150;  // more than two batches
-  for (int scene = 0; scene < 400; ++scene) {
-    TFluxLights lights;
-    for (int i = 0, count = static_cast<int>(rng() % 4); i < count; ++i)
-      lights.Add(TFluxLight{Vector4(coord(rng), coord(rng), coord(rng)), ambients[rng() % 6],
-                            rng() % 3 ? 4000.0f : 300.0f * (1 + unit(rng)), static_cast<std::uint32_t>(rng()),
-                            static_cast<std::uint32_t>(rng())});
+  for (int Scene = 0; Scene < 400; ++Scene) {
+    TFluxLights Lights;
+    for (int I = 0, Count = static_cast<int>(Rng() % 4); I < Count; ++I)
+      Lights.Add(TFluxLight{Vector4(Coord(Rng), Coord(Rng), Coord(Rng)), Ambients[Rng() % 6],
+                            Rng() % 3 ? 4000.0f : 300.0f * (1 + Unit(Rng)), static_cast<std::uint32_t>(Rng()),
+                            static_cast<std::uint32_t>(Rng())});
     // A light whose ambient changes after it was added, before and after Prepare.
-    if (lights.Count() > 0 && rng() % 2) lights.Items(0)->Ambient = 0.125;
-    for (int pass = 0; pass < 2; ++pass) {
-      std::vector<TVector4> positions, normals;
-      std::vector<std::uint32_t> bases, colors;
-      std::vector<char> used;
-      for (int n = 0; n < kVertices; ++n) {
-        TVector4 position = Vector4(coord(rng), coord(rng), coord(rng));
-        TVector4 normal{unit(rng), unit(rng), unit(rng), rng() % 10 ? 1.0f : 0.5f + unit(rng)};
-        if (lights.Count() > 0 && rng() % 50 == 0) position = lights.Items(0)->Position;
-        if (lights.Count() > 0 && rng() % 20 == 0) {
-          position.Z = lights.Items(0)->Position.Z;
-          normal = TVector4{0, 0, unit(rng), 1};
+    if (Lights.Count() > 0 && Rng() % 2) Lights.Items(0)->Ambient = 0.125;
+    for (int Pass = 0; Pass < 2; ++Pass) {
+      std::vector<TVector4> Positions, Normals;
+      std::vector<std::uint32_t> Bases, Colors;
+      std::vector<char> Used;
+      for (int N = 0; N < kVertices; ++N) {
+        TVector4 Position = Vector4(Coord(Rng), Coord(Rng), Coord(Rng));
+        TVector4 Normal{Unit(Rng), Unit(Rng), Unit(Rng), Rng() % 10 ? 1.0f : 0.5f + Unit(Rng)};
+        if (Lights.Count() > 0 && Rng() % 50 == 0) Position = Lights.Items(0)->Position;
+        if (Lights.Count() > 0 && Rng() % 20 == 0) {
+          Position.Z = Lights.Items(0)->Position.Z;
+          Normal = TVector4{0, 0, Unit(Rng), 1};
         }
-        if (rng() % 40 == 0) normal = TVector4{0, 0, 0, 1};
-        positions.push_back(position);
-        normals.push_back(normal);
-        bases.push_back(static_cast<std::uint32_t>(rng() % 4 ? 0x00C08040u : rng()));
-        used.push_back(rng() % 8 != 0);
+        if (Rng() % 40 == 0) Normal = TVector4{0, 0, 0, 1};
+        Positions.push_back(Position);
+        Normals.push_back(Normal);
+        Bases.push_back(static_cast<std::uint32_t>(Rng() % 4 ? 0x00C08040u : Rng()));
+        Used.push_back(Rng() % 8 != 0);
       }
-      for (const bool sse : kBothPaths) {
-        TSimdPaths path(sse);
-        colors = bases;
-        ShadeVertices(lights, positions.data(), normals.data(), reinterpret_cast<const bool*>(used.data()),
-                      colors.data(), kVertices);
-        for (int n = 0; n < kVertices; ++n) {
-          const auto k = static_cast<std::size_t>(n);
-          const std::uint32_t want = used[k] ? straight::Shade(lights, positions[k], normals[k], bases[k]) : bases[k];
-          ASSERT_EQ(colors[k], want) << "scene " << scene << " vertex " << n << " sse " << sse;
-          ASSERT_EQ(ShadeVertex(lights, positions[k], normals[k], bases[k]),
-                    straight::Shade(lights, positions[k], normals[k], bases[k]))
-              << "scene " << scene << " vertex " << n << " sse " << sse;
+      for (const bool Sse : kBothPaths) {
+        TSimdPaths Path(Sse);
+        Colors = Bases;
+        ShadeVertices(Lights, Positions.data(), Normals.data(), reinterpret_cast<const bool*>(Used.data()),
+                      Colors.data(), kVertices);
+        for (int N = 0; N < kVertices; ++N) {
+          const auto K = static_cast<std::size_t>(N);
+          const std::uint32_t Want = Used[K] ? straight::Shade(Lights, Positions[K], Normals[K], Bases[K]) : Bases[K];
+          ASSERT_EQ(Colors[K], Want) << "scene " << Scene << " vertex " << N << " sse " << Sse;
+          ASSERT_EQ(ShadeVertex(Lights, Positions[K], Normals[K], Bases[K]),
+                    straight::Shade(Lights, Positions[K], Normals[K], Bases[K]))
+              << "scene " << Scene << " vertex " << N << " sse " << Sse;
         }
       }
-      lights.Prepare();
+      Lights.Prepare();
     }
   }
 }
 
 TEST(FluxLights, ShadeVerticesLightsOnlyTheUsedOnes) {
-  TFluxLights lights;
-  lights.Add(TFluxLight{Vector4(0, 0, -50), 0.1, 400, 0x00C08040, 0x00FFFFFF});
-  const TVector4 positions[3] = {Vector4(0, 0, 0), Vector4(5, 0, 0), Vector4(0, 5, 0)};
-  const TVector4 normals[3] = {{0, 0, -1, 1}, {1, 0, -1, 1}, {0, 1, -1, 1}};
-  const bool used[3] = {true, false, true};
-  std::uint32_t colors[3] = {kWhite, kWhite, 0x00808080};
-  ShadeVertices(lights, positions, normals, used, colors, 3);
-  EXPECT_EQ(colors[0], ShadeVertex(lights, positions[0], normals[0], kWhite));
-  EXPECT_EQ(colors[1], kWhite);
-  EXPECT_EQ(colors[2], ShadeVertex(lights, positions[2], normals[2], 0x00808080));
+  TFluxLights Lights;
+  Lights.Add(TFluxLight{Vector4(0, 0, -50), 0.1, 400, 0x00C08040, 0x00FFFFFF});
+  const TVector4 Positions[3] = {Vector4(0, 0, 0), Vector4(5, 0, 0), Vector4(0, 5, 0)};
+  const TVector4 Normals[3] = {{0, 0, -1, 1}, {1, 0, -1, 1}, {0, 1, -1, 1}};
+  const bool Used[3] = {true, false, true};
+  std::uint32_t Colors[3] = {kWhite, kWhite, 0x00808080};
+  ShadeVertices(Lights, Positions, Normals, Used, Colors, 3);
+  EXPECT_EQ(Colors[0], ShadeVertex(Lights, Positions[0], Normals[0], kWhite));
+  EXPECT_EQ(Colors[1], kWhite);
+  EXPECT_EQ(Colors[2], ShadeVertex(Lights, Positions[2], Normals[2], 0x00808080));
 }
 
 }  // namespace

@@ -17,59 +17,59 @@ using TFaceIndices = std::array<int, 3>;
 inline std::unique_ptr<TFluxMesh4> MakeMesh(const std::vector<TVector3>& Vertices,
                                             const std::vector<TFaceIndices>& Faces,
                                             std::vector<TVector3> Normals = {}) {
-  auto mesh = std::make_unique<TFluxMesh4>("fixture");
+  auto Mesh = std::make_unique<TFluxMesh4>("fixture");
   if (Normals.empty()) Normals.assign(Vertices.size(), TVector3{0, 0, -1});
-  for (const TVector3& v : Vertices) mesh->Vertices.Add(Vec4FromVec3(v));
-  for (const TVector3& n : Normals) mesh->Normals.Add(Vec4FromVec3(n));
-  for (const TFaceIndices& f : Faces) {
-    TVector3 c{};
-    for (int i : f) {
-      if (i < 0 || i >= static_cast<int>(Vertices.size())) continue;  // a deliberately bad face
-      c.X += Vertices[static_cast<std::size_t>(i)].X / 3;
-      c.Y += Vertices[static_cast<std::size_t>(i)].Y / 3;
-      c.Z += Vertices[static_cast<std::size_t>(i)].Z / 3;
+  for (const TVector3& V : Vertices) Mesh->Vertices.Add(Vec4FromVec3(V));
+  for (const TVector3& N : Normals) Mesh->Normals.Add(Vec4FromVec3(N));
+  for (const TFaceIndices& F : Faces) {
+    TVector3 C{};
+    for (int I : F) {
+      if (I < 0 || I >= static_cast<int>(Vertices.size())) continue;  // a deliberately bad face
+      C.X += Vertices[static_cast<std::size_t>(I)].X / 3;
+      C.Y += Vertices[static_cast<std::size_t>(I)].Y / 3;
+      C.Z += Vertices[static_cast<std::size_t>(I)].Z / 3;
     }
-    mesh->FaceCentres.Add(Vec4FromVec3(c));
-    TFluxFace face;
-    for (int i = 0; i < 3; ++i) face.Indices[i] = f[static_cast<std::size_t>(i)];
-    mesh->Faces.Add(face);
+    Mesh->FaceCentres.Add(Vec4FromVec3(C));
+    TFluxFace Face;
+    for (int I = 0; I < 3; ++I) Face.Indices[I] = F[static_cast<std::size_t>(I)];
+    Mesh->Faces.Add(Face);
   }
-  return mesh;
+  return Mesh;
 }
 
 // Slices x (Stacks - 1) x 2 faces: 20 x 11 gives 400.
 inline std::unique_ptr<TFluxMesh4> MakeSphere(int Slices, int Stacks, float Radius) {
-  std::vector<TVector3> vertices{{0, Radius, 0}};
-  for (int j = 1; j < Stacks; ++j) {
-    const double theta = std::numbers::pi * j / Stacks;
-    for (int i = 0; i < Slices; ++i) {
-      const double phi = 2 * std::numbers::pi * i / Slices;
-      vertices.push_back(Vector3(static_cast<float>(Radius * std::sin(theta) * std::cos(phi)),
-                                 static_cast<float>(Radius * std::cos(theta)),
-                                 static_cast<float>(Radius * std::sin(theta) * std::sin(phi))));
+  std::vector<TVector3> Vertices{{0, Radius, 0}};
+  for (int J = 1; J < Stacks; ++J) {
+    const double Theta = std::numbers::pi * J / Stacks;
+    for (int I = 0; I < Slices; ++I) {
+      const double Phi = 2 * std::numbers::pi * I / Slices;
+      Vertices.push_back(Vector3(static_cast<float>(Radius * std::sin(Theta) * std::cos(Phi)),
+                                 static_cast<float>(Radius * std::cos(Theta)),
+                                 static_cast<float>(Radius * std::sin(Theta) * std::sin(Phi))));
     }
   }
-  vertices.push_back({0, -Radius, 0});
-  const int bottom = static_cast<int>(vertices.size()) - 1;
-  const auto ring = [&](int j, int i) { return 1 + (j - 1) * Slices + (i % Slices); };
+  Vertices.push_back({0, -Radius, 0});
+  const int Bottom = static_cast<int>(Vertices.size()) - 1;
+  const auto Ring = [&](int J, int I) { return 1 + (J - 1) * Slices + (I % Slices); };
 
-  std::vector<TFaceIndices> faces;
-  const auto add = [&](int a, int b, int c) {
+  std::vector<TFaceIndices> Faces;
+  const auto Add = [&](int A, int B, int C) {
     // Flip to make the face's normal point away from the centre.
-    const TVector3 &p0 = vertices[static_cast<std::size_t>(a)], &p1 = vertices[static_cast<std::size_t>(b)],
-                   &p2 = vertices[static_cast<std::size_t>(c)];
-    const TVector3 n = Vec3Cross(Vec3Sub(p1, p0), Vec3Sub(p2, p0));
-    faces.push_back(Vec3Dot(n, p0) >= 0 ? TFaceIndices{a, b, c} : TFaceIndices{a, c, b});
+    const TVector3 &P0 = Vertices[static_cast<std::size_t>(A)], &P1 = Vertices[static_cast<std::size_t>(B)],
+                   &P2 = Vertices[static_cast<std::size_t>(C)];
+    const TVector3 N = Vec3Cross(Vec3Sub(P1, P0), Vec3Sub(P2, P0));
+    Faces.push_back(Vec3Dot(N, P0) >= 0 ? TFaceIndices{A, B, C} : TFaceIndices{A, C, B});
   };
-  for (int i = 0; i < Slices; ++i) {
-    add(0, ring(1, i), ring(1, i + 1));
-    for (int j = 1; j < Stacks - 1; ++j) {
-      add(ring(j, i), ring(j + 1, i), ring(j + 1, i + 1));
-      add(ring(j, i), ring(j + 1, i + 1), ring(j, i + 1));
+  for (int I = 0; I < Slices; ++I) {
+    Add(0, Ring(1, I), Ring(1, I + 1));
+    for (int J = 1; J < Stacks - 1; ++J) {
+      Add(Ring(J, I), Ring(J + 1, I), Ring(J + 1, I + 1));
+      Add(Ring(J, I), Ring(J + 1, I + 1), Ring(J, I + 1));
     }
-    add(bottom, ring(Stacks - 1, i + 1), ring(Stacks - 1, i));
+    Add(Bottom, Ring(Stacks - 1, I + 1), Ring(Stacks - 1, I));
   }
-  std::vector<TVector3> normals;
-  for (const TVector3& v : vertices) normals.push_back(Vec3Normalize(v));
-  return MakeMesh(vertices, faces, normals);
+  std::vector<TVector3> Normals;
+  for (const TVector3& V : Vertices) Normals.push_back(Vec3Normalize(V));
+  return MakeMesh(Vertices, Faces, Normals);
 }

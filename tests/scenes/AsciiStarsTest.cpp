@@ -66,29 +66,29 @@ void PlainStars(std::vector<TVector4>& V, double FieldOfView, double AspectRatio
   constexpr std::uint8_t kGlyphs[] = {0xFA, 0xF9, 0x07, 0x04, 0x0F}, kAttrs[] = {8, 7, 15};
   const TExtended F = 1.0L / std::tan(static_cast<TExtended>(FieldOfView) / 2);
   const TExtended KX = F * AspectRatio * 40.0, KY = -F * 25.0;
-  float nearest = 2147483648.0f, farthest = -2147483648.0f;
+  float Nearest = 2147483648.0f, Farthest = -2147483648.0f;
   for (TVector4& P : V) {
     if (P.Z >= 1.0f) {
       P.X = Round32(KX * P.X / P.Z + 40.0);
       P.Y = Round32(KY * P.Y / P.Z + 25.0);
     }
     if (P.Z > 1.0f) {
-      nearest = std::min(nearest, P.Z);
-      farthest = std::max(farthest, P.Z);
+      Nearest = std::min(Nearest, P.Z);
+      Farthest = std::max(Farthest, P.Z);
     }
   }
-  const auto drawn = static_cast<std::size_t>(std::nearbyint(static_cast<double>(V.size()) * Density));
-  const TExtended span = Extend(farthest) - nearest;
-  for (std::size_t i = 0; i < drawn; ++i) {
-    const TVector4& P = V[i];
+  const auto Drawn = static_cast<std::size_t>(std::nearbyint(static_cast<double>(V.size()) * Density));
+  const TExtended Span = Extend(Farthest) - Nearest;
+  for (std::size_t I = 0; I < Drawn; ++I) {
+    const TVector4& P = V[I];
     if (!(P.Z > 1.0f)) continue;
-    const double x = std::nearbyint(P.X), y = std::nearbyint(P.Y);
-    if (!(x >= 0 && x < 80 && y >= 0 && y < 50)) continue;
-    const TExtended depth = span > 0 ? std::nearbyint((Extend(P.Z) - nearest) * 100 / span) : 0.0L;
-    const int d = depth >= 0 && depth <= 100 ? static_cast<int>(depth) : 100;
-    Console->SetCell(static_cast<int>(x), static_cast<int>(y),
-                     kGlyphs[4 - static_cast<int>(std::nearbyint(d * 4 / 100.0))],
-                     kAttrs[2 - static_cast<int>(std::nearbyint(d * 2 / 100.0))]);
+    const double X = std::nearbyint(P.X), Y = std::nearbyint(P.Y);
+    if (!(X >= 0 && X < 80 && Y >= 0 && Y < 50)) continue;
+    const TExtended Depth = Span > 0 ? std::nearbyint((Extend(P.Z) - Nearest) * 100 / Span) : 0.0L;
+    const int D = Depth >= 0 && Depth <= 100 ? static_cast<int>(Depth) : 100;
+    Console->SetCell(static_cast<int>(X), static_cast<int>(Y),
+                     kGlyphs[4 - static_cast<int>(std::nearbyint(D * 4 / 100.0))],
+                     kAttrs[2 - static_cast<int>(std::nearbyint(D * 2 / 100.0))]);
   }
 }
 
@@ -97,63 +97,63 @@ void PlainStars(std::vector<TVector4>& V, double FieldOfView, double AspectRatio
 // projection's sum cancels; random lenses and densities. The projected
 // points and the cells are those of the plain form, bit for bit.
 TEST_F(StarSceneTest, CloudsAreThePlainProjectionAndDepthSteps) {
-  std::mt19937_64 rng(22);
-  std::uniform_real_distribution<double> unit(0, 1);
-  std::vector<TVector4> plain;
-  std::vector<TCharInfo> want(kConsoleCells);
-  for (int n = 0; n < 600; ++n) {
+  std::mt19937_64 Rng(22);
+  std::uniform_real_distribution<double> Unit(0, 1);
+  std::vector<TVector4> Plain;
+  std::vector<TCharInfo> Want(kConsoleCells);
+  for (int N = 0; N < 600; ++N) {
     Stars.Clear();
     Meshes.clear();
-    Stars.FieldOfView = 0.3 + 2.5 * unit(rng);
-    Stars.AspectRatio = 0.5 + 1.5 * unit(rng);
-    const double focus = 1 / std::tan(Stars.FieldOfView / 2);
-    const int kind = n % 4;
-    const int count = 1 + static_cast<int>(rng() % 2000);
-    auto& mesh = *Meshes.emplace_back(std::make_unique<TFluxMesh4>(""));
-    for (int i = 0; i < count; ++i) {
-      float z = 0;
-      switch (kind) {
+    Stars.FieldOfView = 0.3 + 2.5 * Unit(Rng);
+    Stars.AspectRatio = 0.5 + 1.5 * Unit(Rng);
+    const double Focus = 1 / std::tan(Stars.FieldOfView / 2);
+    const int Kind = N % 4;
+    const int Count = 1 + static_cast<int>(Rng() % 2000);
+    auto& Mesh = *Meshes.emplace_back(std::make_unique<TFluxMesh4>(""));
+    for (int I = 0; I < Count; ++I) {
+      float Z = 0;
+      switch (Kind) {
         case 0:
-          z = static_cast<float>(0.5 + 40 * unit(rng));
+          Z = static_cast<float>(0.5 + 40 * Unit(Rng));
           break;
         case 1:
-          z = static_cast<float>(std::exp(30 * unit(rng)));
+          Z = static_cast<float>(std::exp(30 * Unit(Rng)));
           break;  // past 2^28 times the nearest
         case 2:
-          z = 1.5f + static_cast<float>(rng() % 201) / 2;
+          Z = 1.5f + static_cast<float>(Rng() % 201) / 2;
           break;  // steps of exactly 1/2 over 1.5 ... 101.5
         default:
-          z = static_cast<float>(1 + std::ldexp(unit(rng), static_cast<int>(rng() % 12)));
+          Z = static_cast<float>(1 + std::ldexp(Unit(Rng), static_cast<int>(Rng() % 12)));
           break;
       }
-      double sx = -8 + 96 * unit(rng), sy = -8 + 66 * unit(rng);
-      if (rng() % 4 == 0) sx = std::ldexp(unit(rng) - 0.5, -static_cast<int>(rng() % 30));
-      if (rng() % 4 == 0) sy = std::ldexp(unit(rng) - 0.5, -static_cast<int>(rng() % 30));
-      mesh.Vertices.Add(TVector4{static_cast<float>((sx - 40) * z / (focus * Stars.AspectRatio * 40)),
-                                 static_cast<float>((sy - 25) * z / (-focus * 25)), z, 1.0f});
+      double Sx = -8 + 96 * Unit(Rng), Sy = -8 + 66 * Unit(Rng);
+      if (Rng() % 4 == 0) Sx = std::ldexp(Unit(Rng) - 0.5, -static_cast<int>(Rng() % 30));
+      if (Rng() % 4 == 0) Sy = std::ldexp(Unit(Rng) - 0.5, -static_cast<int>(Rng() % 30));
+      Mesh.Vertices.Add(TVector4{static_cast<float>((Sx - 40) * Z / (Focus * Stars.AspectRatio * 40)),
+                                 static_cast<float>((Sy - 25) * Z / (-Focus * 25)), Z, 1.0f});
     }
-    if (kind == 2) mesh.Vertices.Add(TVector4{0, 0, 101.5f, 1.0f});
-    Stars.AddMesh(mesh, IdentityMatrix);
-    Stars.Density = rng() % 3 ? 1.0 : unit(rng);
+    if (Kind == 2) Mesh.Vertices.Add(TVector4{0, 0, 101.5f, 1.0f});
+    Stars.AddMesh(Mesh, IdentityMatrix);
+    Stars.Density = Rng() % 3 ? 1.0 : Unit(Rng);
 
-    plain.assign(static_cast<std::size_t>(Stars.VertexCount()) + 1, TVector4{});
-    TransformVectors(mesh.Vertices.Data(), plain.data(), (Stars.VertexCount() + 1) / 2, IdentityMatrix);
-    plain.resize(static_cast<std::size_t>(Stars.VertexCount()));
+    Plain.assign(static_cast<std::size_t>(Stars.VertexCount()) + 1, TVector4{});
+    TransformVectors(Mesh.Vertices.Data(), Plain.data(), (Stars.VertexCount() + 1) / 2, IdentityMatrix);
+    Plain.resize(static_cast<std::size_t>(Stars.VertexCount()));
     Console->Clear();
-    PlainStars(plain, Stars.FieldOfView, Stars.AspectRatio, Stars.Density);
-    std::copy(Console->Cells(), Console->Cells() + kConsoleCells, want.begin());
+    PlainStars(Plain, Stars.FieldOfView, Stars.AspectRatio, Stars.Density);
+    std::copy(Console->Cells(), Console->Cells() + kConsoleCells, Want.begin());
 
     Draw(Stars.Density);
-    for (int i = 0; i < Stars.VertexCount(); ++i) {
-      const TVector4& got = Stars.ViewVertices()[i];
-      ASSERT_EQ(0, std::memcmp(&got, &plain[static_cast<std::size_t>(i)], sizeof got))
-          << "cloud " << n << " point " << i << ": " << got.X << "," << got.Y << " for "
-          << plain[static_cast<std::size_t>(i)].X << "," << plain[static_cast<std::size_t>(i)].Y;
+    for (int I = 0; I < Stars.VertexCount(); ++I) {
+      const TVector4& Got = Stars.ViewVertices()[I];
+      ASSERT_EQ(0, std::memcmp(&Got, &Plain[static_cast<std::size_t>(I)], sizeof Got))
+          << "cloud " << N << " point " << I << ": " << Got.X << "," << Got.Y << " for "
+          << Plain[static_cast<std::size_t>(I)].X << "," << Plain[static_cast<std::size_t>(I)].Y;
     }
-    for (int i = 0; i < kConsoleCells; ++i)
-      ASSERT_TRUE(Console->Cells()[i].Char == want[static_cast<std::size_t>(i)].Char &&
-                  Console->Cells()[i].Attributes == want[static_cast<std::size_t>(i)].Attributes)
-          << "cloud " << n << " cell " << i % 80 << "," << i / 80;
+    for (int I = 0; I < kConsoleCells; ++I)
+      ASSERT_TRUE(Console->Cells()[I].Char == Want[static_cast<std::size_t>(I)].Char &&
+                  Console->Cells()[I].Attributes == Want[static_cast<std::size_t>(I)].Attributes)
+          << "cloud " << N << " cell " << I % 80 << "," << I / 80;
   }
 }
 

@@ -7,12 +7,12 @@
 
 #include <cstdio>
 
-int main(int argc, char** argv) {
+int main(int Argc, char** Argv) {
   // A group leader's group is its own already (a shell's job, a test run by hand).
   if (getpgrp() != getpid() && setpgid(0, 0) != 0) {
     std::perror("setpgid");
     return 1;
   }
-  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::InitGoogleTest(&Argc, Argv);
   return RUN_ALL_TESTS();
 }

@@ -5,63 +5,63 @@
 
 #include <unistd.h>
 
-#include "FontFixture.h"
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
+#include "support/FontFixture.h"
 #include "text/ClassesEx.h"
 
 namespace {
 
 TEST(EmuFont, LoadReadsHeaderGlyphsAndSheet) {
-  TFontFixture f;
-  f.First = 0x141;  // only the low byte counts
-  TEmuFont font;
-  LoadFont(font, MakeFontRecord(f));
-  EXPECT_EQ(font.FirstLetter(), 0x41);
-  EXPECT_EQ(font.Reserved(), 77);
-  EXPECT_EQ(font.GlyphCount(), 3);
-  ASSERT_EQ(font.Glyphs().size(), 3u);
-  EXPECT_EQ(font.Glyphs()[1].Advance, 5);
-  EXPECT_EQ(font.Glyphs()[2].Extra, 102);
-  EXPECT_EQ(font.Image().PatternWidth(), 5);
-  EXPECT_EQ(font.Image().PatternHeight(), 4);
-  EXPECT_EQ(font.Image().Width(), 15);
+  TFontFixture F;
+  F.First = 0x141;  // only the low byte counts
+  TEmuFont Font;
+  LoadFont(Font, MakeFontRecord(F));
+  EXPECT_EQ(Font.FirstLetter(), 0x41);
+  EXPECT_EQ(Font.Reserved(), 77);
+  EXPECT_EQ(Font.GlyphCount(), 3);
+  ASSERT_EQ(Font.Glyphs().size(), 3u);
+  EXPECT_EQ(Font.Glyphs()[1].Advance, 5);
+  EXPECT_EQ(Font.Glyphs()[2].Extra, 102);
+  EXPECT_EQ(Font.Image().PatternWidth(), 5);
+  EXPECT_EQ(Font.Image().PatternHeight(), 4);
+  EXPECT_EQ(Font.Image().Width(), 15);
   // Alpha-only texels are white.
-  EXPECT_EQ(font.Image().GetPixel(6, 3), 0xFFFFFFFFu);
-  EXPECT_EQ(font.Image().GetPixel(7, 3) & 0xFF000000u, 0u);
+  EXPECT_EQ(Font.Image().GetPixel(6, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(Font.Image().GetPixel(7, 3) & 0xFF000000u, 0u);
 }
 
 TEST(EmuFont, ShortOrImpossibleRecordsFail) {
-  const TBytes good = MakeFontRecord({});
+  const TBytes Good = MakeFontRecord({});
   struct Case {
     const char* Name;
     TBytes Bytes;
   };
-  TBytes hugeCount = good;
-  hugeCount[12] = 0xFF, hugeCount[13] = 0xFF, hugeCount[14] = 0xFF, hugeCount[15] = 0x7F;
-  TBytes negativeCount = good;
-  negativeCount[15] = 0x80;
-  TFontFixture wide;
-  wide.Advances = {3, FontLayout::kMaxPixels + 1, 4};
-  TFontFixture hugeCell;
-  hugeCell.CellWidth = FontLayout::kMaxPixels + 1;
-  hugeCell.CellHeight = 1;
-  hugeCell.Advances = {3};
-  const Case cases[] = {
-      {"an absurd advance", MakeFontRecord(wide)},
-      {"an absurd cell", MakeFontRecord(hugeCell)},
-      {"in the header", TBytes(good.begin(), good.begin() + 10)},
-      {"in the glyph table", TBytes(good.begin(), good.begin() + 30)},
-      {"in the sheet header", TBytes(good.begin(), good.begin() + 16 + 24 + 20)},
-      {"huge glyph count", hugeCount},
-      {"negative glyph count", negativeCount},
+  TBytes HugeCount = Good;
+  HugeCount[12] = 0xFF, HugeCount[13] = 0xFF, HugeCount[14] = 0xFF, HugeCount[15] = 0x7F;
+  TBytes NegativeCount = Good;
+  NegativeCount[15] = 0x80;
+  TFontFixture Wide;
+  Wide.Advances = {3, FontLayout::kMaxPixels + 1, 4};
+  TFontFixture HugeCell;
+  HugeCell.CellWidth = FontLayout::kMaxPixels + 1;
+  HugeCell.CellHeight = 1;
+  HugeCell.Advances = {3};
+  const Case Cases[] = {
+      {"an absurd advance", MakeFontRecord(Wide)},
+      {"an absurd cell", MakeFontRecord(HugeCell)},
+      {"in the header", TBytes(Good.begin(), Good.begin() + 10)},
+      {"in the glyph table", TBytes(Good.begin(), Good.begin() + 30)},
+      {"in the sheet header", TBytes(Good.begin(), Good.begin() + 16 + 24 + 20)},
+      {"huge glyph count", HugeCount},
+      {"negative glyph count", NegativeCount},
   };
-  for (const Case& c : cases) {
-    TEmuFont font;
-    TMemoryStreamEx s;
-    s.Write(c.Bytes.data(), c.Bytes.size());
-    s.Rewind();
-    EXPECT_FALSE(font.LoadFromStream(s)) << c.Name;
+  for (const Case& C : Cases) {
+    TEmuFont Font;
+    TMemoryStreamEx S;
+    S.Write(C.Bytes.data(), C.Bytes.size());
+    S.Rewind();
+    EXPECT_FALSE(Font.LoadFromStream(S)) << C.Name;
   }
 }
 
@@ -84,50 +84,50 @@ protected:
 };
 
 TEST_F(FontArchiveTest, FontsFollowTheArchiveOrderOfTypeThreeRecords) {
-  TFontFixture second;
-  second.Advances = {9, 8};
-  TKXDataWriter w;
-  w.Add("z.font", 3, 0.0, MakeFontRecord({}));
-  w.Add("table", 2, 0.0, TBytes(64, 1));
-  w.Add("a.font", 3, 0.0, MakeFontRecord(second));
-  Write(w);
-  TEmuFonts fonts;
-  ASSERT_TRUE(fonts.LoadFromArchive(FArchive));
-  ASSERT_EQ(fonts.Count(), 2);
-  EXPECT_EQ(fonts.Items(0)->GlyphCount(), 3);
-  EXPECT_EQ(fonts.Items(1)->GlyphCount(), 2);
-  EXPECT_EQ(fonts.Items(-1), nullptr);
-  EXPECT_EQ(fonts.Items(2), nullptr);
-  fonts.Clear();
-  EXPECT_EQ(fonts.Count(), 0);
+  TFontFixture Second;
+  Second.Advances = {9, 8};
+  TKXDataWriter W;
+  W.Add("z.font", 3, 0.0, MakeFontRecord({}));
+  W.Add("table", 2, 0.0, TBytes(64, 1));
+  W.Add("a.font", 3, 0.0, MakeFontRecord(Second));
+  Write(W);
+  TEmuFonts Fonts;
+  ASSERT_TRUE(Fonts.LoadFromArchive(FArchive));
+  ASSERT_EQ(Fonts.Count(), 2);
+  EXPECT_EQ(Fonts.Items(0)->GlyphCount(), 3);
+  EXPECT_EQ(Fonts.Items(1)->GlyphCount(), 2);
+  EXPECT_EQ(Fonts.Items(-1), nullptr);
+  EXPECT_EQ(Fonts.Items(2), nullptr);
+  Fonts.Clear();
+  EXPECT_EQ(Fonts.Count(), 0);
 }
 
 TEST_F(FontArchiveTest, MissingMistypedAndShortRecordsFail) {
-  const TBytes good = MakeFontRecord({});
-  TKXDataWriter w;
-  w.Add("good.font", 3, 0.0, good);
-  w.Add("table", 2, 0.0, good);
-  w.Add("short.font", 3, 0.0, TBytes(good.begin(), good.begin() + 20));
-  Write(w);
-  TEmuFont font;
-  EXPECT_TRUE(font.LoadFromArchive("GOOD.font", FArchive));
-  for (const char* key : {"missing.font", "table", "short.font"}) {
-    TEmuFont other;
-    EXPECT_FALSE(other.LoadFromArchive(key, FArchive)) << key;
+  const TBytes Good = MakeFontRecord({});
+  TKXDataWriter W;
+  W.Add("good.font", 3, 0.0, Good);
+  W.Add("table", 2, 0.0, Good);
+  W.Add("short.font", 3, 0.0, TBytes(Good.begin(), Good.begin() + 20));
+  Write(W);
+  TEmuFont Font;
+  EXPECT_TRUE(Font.LoadFromArchive("GOOD.font", FArchive));
+  for (const char* Key : {"missing.font", "table", "short.font"}) {
+    TEmuFont Other;
+    EXPECT_FALSE(Other.LoadFromArchive(Key, FArchive)) << Key;
   }
   // Loading all stops at the short record, which stays in the list.
-  TEmuFonts fonts;
-  EXPECT_FALSE(fonts.LoadFromArchive(FArchive));
-  EXPECT_EQ(fonts.Count(), 2);
+  TEmuFonts Fonts;
+  EXPECT_FALSE(Fonts.LoadFromArchive(FArchive));
+  EXPECT_EQ(Fonts.Count(), 2);
 }
 
 TEST_F(FontArchiveTest, NoArchiveNoFonts) {
   FArchive.SetFileName(FFile.string());
   FArchive.OpenMode = opReadOnly;
-  TEmuFonts fonts;
-  EXPECT_FALSE(fonts.LoadFromArchive(FArchive));
-  TEmuFont font;
-  EXPECT_FALSE(font.LoadFromArchive("good.font", FArchive));
+  TEmuFonts Fonts;
+  EXPECT_FALSE(Fonts.LoadFromArchive(FArchive));
+  TEmuFont Font;
+  EXPECT_FALSE(Font.LoadFromArchive("good.font", FArchive));
 }
 
 class MetricsTest : public ::testing::Test {
@@ -144,18 +144,18 @@ TEST_F(MetricsTest, ExtentSumsAdvancesAndInterleaveOfEveryCharacter) {
     TPoint Extent;
   };
   // Blanks (below 'A', or past 'C') advance round(5 x 0.3 x Scale); ties go to even.
-  const Case cases[] = {
+  const Case Cases[] = {
       {"", 1.0, -1, {0, 4}},          {"AB", 1.0, -1, {3 + 5 - 2, 4}}, {"A D", 1.0, 0, {3 + 2 + 2, 4}},
       {"CA", 1.0, 2, {4 + 3 + 4, 4}}, {"AB", 2.5, 0, {8 + 12, 10}},  // 7.5 -> 8, 12.5 -> 12
       {"@", 2.0, -1, {3 - 1, 8}},                                    // 3.0
       {"@", 3.0, 0, {4, 12}},                                        // 4.5 -> 4
   };
-  for (const Case& c : cases) {
-    FFont.SetScale(c.Scale);
-    FFont.SetInterleave(c.Interleave);
-    EXPECT_EQ(FFont.TextExtent(c.Text), c.Extent) << c.Text << " at " << c.Scale;
-    EXPECT_EQ(FFont.TextWidth(c.Text), c.Extent.X);
-    EXPECT_EQ(FFont.TextHeight(c.Text), c.Extent.Y);
+  for (const Case& C : Cases) {
+    FFont.SetScale(C.Scale);
+    FFont.SetInterleave(C.Interleave);
+    EXPECT_EQ(FFont.TextExtent(C.Text), C.Extent) << C.Text << " at " << C.Scale;
+    EXPECT_EQ(FFont.TextWidth(C.Text), C.Extent.X);
+    EXPECT_EQ(FFont.TextHeight(C.Text), C.Extent.Y);
   }
   FFont.SetScale(2.5);
   EXPECT_EQ(FFont.CellWidth(), 12);
@@ -163,43 +163,43 @@ TEST_F(MetricsTest, ExtentSumsAdvancesAndInterleaveOfEveryCharacter) {
 
 TEST_F(MetricsTest, PointsCentreGlyphsAndPlaceBlanksAfterTheirAdvance) {
   FFont.SetInterleave(-1);
-  TPointList points;
-  points.Add(TPoint{1, 1});  // cleared first
-  FFont.TextPoints("A B?", 10, 20, points);
-  ASSERT_EQ(points.Count(), 4);
+  TPointList Points;
+  Points.Add(TPoint{1, 1});  // cleared first
+  FFont.TextPoints("A B?", 10, 20, Points);
+  ASSERT_EQ(Points.Count(), 4);
   // A: 10 + round(1.5); pen 12. Blank: pen 14, point 13; pen 13.
   // B: 13 + round(2.5); pen 17. '?' (past 'C'): pen 19, point 18.
-  const TPoint expected[] = {{12, 22}, {13, 22}, {15, 22}, {18, 22}};
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(points.GetPoint(i), expected[i]) << i;
+  const TPoint Expected[] = {{12, 22}, {13, 22}, {15, 22}, {18, 22}};
+  for (int I = 0; I < 4; ++I) EXPECT_EQ(Points.GetPoint(I), Expected[I]) << I;
 }
 
 TEST_F(MetricsTest, TextOutDrawsCellsAtThePenWithATopToBottomGradient) {
-  TEmuSurface dest;
-  dest.SetSize(20, 8);
-  dest.Clear(0xFF000000);
+  TEmuSurface Dest;
+  Dest.SetSize(20, 8);
+  Dest.Clear(0xFF000000);
   FFont.SetInterleave(1);
-  const std::uint32_t red = 0xFF0000FF, blue = 0xFFFF0000;
-  FFont.TextOut(dest, "A B", 2, 3, red, blue);
+  const std::uint32_t Red = 0xFF0000FF, Blue = 0xFFFF0000;
+  FFont.TextOut(Dest, "A B", 2, 3, Red, Blue);
   // A's ink is column 0 of its cell; the blank moves the pen 2 + 1; B's ink
   // is column 1 of its cell at pen 2 + 4 + 3 = 9.
-  for (int x = 0; x < 20; ++x)
-    for (int y = 0; y < 8; ++y) {
-      const std::uint32_t p = dest.GetPixel(x, y) & 0x00FFFFFFu;
-      const bool ink = (x == 2 || x == 10) && y >= 3 && y < 7;
-      if (!ink) {
-        EXPECT_EQ(p, 0u) << x << "," << y;
+  for (int X = 0; X < 20; ++X)
+    for (int Y = 0; Y < 8; ++Y) {
+      const std::uint32_t P = Dest.GetPixel(X, Y) & 0x00FFFFFFu;
+      const bool Ink = (X == 2 || X == 10) && Y >= 3 && Y < 7;
+      if (!Ink) {
+        EXPECT_EQ(P, 0u) << X << "," << Y;
         continue;
       }
-      const std::uint32_t r = (p >> 16) & 0xFF, b = p & 0xFF;
-      EXPECT_EQ(p & 0x00FF00u, 0u);
-      const bool shade = y == 3 ? r > 240 && b == 0 : y == 6 ? b > 240 && r == 0 : r > 0 && b > 0;
-      EXPECT_TRUE(shade) << x << "," << y;
+      const std::uint32_t R = (P >> 16) & 0xFF, B = P & 0xFF;
+      EXPECT_EQ(P & 0x00FF00u, 0u);
+      const bool Shade = Y == 3 ? R > 240 && B == 0 : Y == 6 ? B > 240 && R == 0 : R > 0 && B > 0;
+      EXPECT_TRUE(Shade) << X << "," << Y;
     }
   // An empty text draws nothing.
-  TEmuSurface blank;
-  blank.SetSize(4, 4);
-  FFont.TextOut(blank, "", 0, 0, red, red);
-  EXPECT_EQ(blank.GetPixel(0, 0), 0u);
+  TEmuSurface Blank;
+  Blank.SetSize(4, 4);
+  FFont.TextOut(Blank, "", 0, 0, Red, Red);
+  EXPECT_EQ(Blank.GetPixel(0, 0), 0u);
 }
 
 }  // namespace

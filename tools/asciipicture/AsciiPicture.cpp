@@ -11,6 +11,7 @@
 #include "common/CellPainter.h"
 #include "common/PngWriter.h"
 #include "display/AsciiDraw.h"
+#include "platform/ProgramOutput.h"
 #include "tables/AsciiTables.h"
 
 namespace {
@@ -18,88 +19,89 @@ constexpr int kGap = 16;
 constexpr std::uint32_t kOpaque = 0xFF000000;
 
 std::uint32_t Rgb(double R, double G, double B) {
-  auto byte = [](double V) {
+  auto Byte = [](double V) {
     return static_cast<std::uint32_t>(std::lround(std::fmin(std::fmax(V, 0.0), 1.0) * 255.0));
   };
-  return kOpaque | (byte(R) << 16) | (byte(G) << 8) | byte(B);
+  return kOpaque | (Byte(R) << 16) | (Byte(G) << 8) | Byte(B);
 }
 
 // Fully saturated hue H in 0..1 at value V.
 std::uint32_t Hue(double H, double V) {
-  auto channel = [&](double Offset) {
+  auto Channel = [&](double Offset) {
     return V * std::fmin(std::fmax(std::fabs(std::fmod(H * 6.0 + Offset, 6.0) - 3.0) - 1.0, 0.0), 1.0);
   };
-  return Rgb(channel(0.0), channel(4.0), channel(2.0));
+  return Rgb(Channel(0.0), Channel(4.0), Channel(2.0));
 }
 
 void PaintTestImage(TEmuSurface& Surface) {
-  for (int y = 0; y < kConsoleHeight; ++y) {
-    std::uint32_t* row = Surface.ScanLine(y);
-    for (int x = 0; x < kConsoleWidth; ++x) {
-      const double u = x / 79.0, v = y / 49.0;
-      std::uint32_t pixel;
-      if (y < 10) pixel = Hue(u, 1.0 - y / 12.0);                             // spectrum, darkening
-      else if (y < 14) pixel = Rgb(u, u, u);                                  // grey ramp
-      else pixel = Rgb(0.9 * u * (v - 0.2), 0.35 * v, 0.55 * (1.0 - u) * v);  // dusk gradient
-      const double dx = x - 16.0, dy = y - 32.0;
-      if (dx * dx + dy * dy < 81.0) pixel = Rgb(1.0, 0.1, 0.05);                              // red disc
-      if (x >= 32 && x < 46 && y >= 24 && y < 38) pixel = Rgb(1.0, 0.85, 0.0);                // yellow square
-      if (y >= 22 && y < 46 && std::abs(x - 60) <= (y - 22) / 2) pixel = Rgb(0.1, 0.9, 0.3);  // green triangle
-      const double rx = x - 72.0, ry = y - 40.0, ring = std::sqrt(rx * rx + ry * ry);
-      if (ring > 4.0 && ring < 7.0) pixel = Rgb(0.8, 0.2, 1.0);     // violet ring
-      if (y >= 44 && x >= 4 && x < 28) pixel = Rgb(0.2, 0.9, 1.0);  // cyan bar
-      row[x] = pixel;
+  for (int Y = 0; Y < kConsoleHeight; ++Y) {
+    std::uint32_t* Row = Surface.ScanLine(Y);
+    for (int X = 0; X < kConsoleWidth; ++X) {
+      const double U = X / 79.0, V = Y / 49.0;
+      std::uint32_t Pixel;
+      if (Y < 10) Pixel = Hue(U, 1.0 - Y / 12.0);                             // spectrum, darkening
+      else if (Y < 14) Pixel = Rgb(U, U, U);                                  // grey ramp
+      else Pixel = Rgb(0.9 * U * (V - 0.2), 0.35 * V, 0.55 * (1.0 - U) * V);  // dusk gradient
+      const double Dx = X - 16.0, Dy = Y - 32.0;
+      if (Dx * Dx + Dy * Dy < 81.0) Pixel = Rgb(1.0, 0.1, 0.05);                              // red disc
+      if (X >= 32 && X < 46 && Y >= 24 && Y < 38) Pixel = Rgb(1.0, 0.85, 0.0);                // yellow square
+      if (Y >= 22 && Y < 46 && std::abs(X - 60) <= (Y - 22) / 2) Pixel = Rgb(0.1, 0.9, 0.3);  // green triangle
+      const double Rx = X - 72.0, Ry = Y - 40.0, Ring = std::sqrt(Rx * Rx + Ry * Ry);
+      if (Ring > 4.0 && Ring < 7.0) Pixel = Rgb(0.8, 0.2, 1.0);     // violet ring
+      if (Y >= 44 && X >= 4 && X < 28) Pixel = Rgb(0.2, 0.9, 1.0);  // cyan bar
+      Row[X] = Pixel;
     }
   }
 }
 
 bool LoadTables(const std::vector<std::uint8_t>& Basic, const std::vector<std::uint8_t>& Refined) {
-  TMemoryStreamEx basic, refined;
-  basic.Write(Basic.data(), Basic.size());
-  refined.Write(Refined.data(), Refined.size());
-  basic.Rewind();
-  refined.Rewind();
-  return LoadBasicTable(basic) && LoadRefinedTable(refined);
+  TMemoryStreamEx BasicStream, RefinedStream;
+  BasicStream.Write(Basic.data(), Basic.size());
+  RefinedStream.Write(Refined.data(), Refined.size());
+  BasicStream.Rewind();
+  RefinedStream.Rewind();
+  return LoadBasicTable(BasicStream) && LoadRefinedTable(RefinedStream);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* usage =
+int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "asciipicture"));
+  const char* Usage =
       "usage: asciipicture OUT.png [FONT]\n"
       "  a test image converted to cells beside the image scaled up\n";
-  if (argc >= 2 && std::string(argv[1]) == "--help") {
-    std::fputs(usage, stdout);
+  if (Argc >= 2 && std::string(Argv[1]) == "--help") {
+    std::fputs(Usage, stdout);
     return 0;
   }
-  if (argc < 2 || argc > 3 || argv[1][0] == '-') {
-    std::fputs(usage, stderr);
+  if (Argc < 2 || Argc > 3 || Argv[1][0] == '-') {
+    std::fputs(Usage, stderr);
     return 2;
   }
-  std::vector<std::uint8_t> basic, refined;
-  std::string error;
-  TCellFont cellFont;
-  if (!BuildAsciiTables(argc > 2 ? argv[2] : kTableFontPath, basic, refined, error) ||
-      !LoadSquareCellFont(cellFont, error) || !LoadTables(basic, refined)) {
-    std::fprintf(stderr, "asciipicture: %s\n", error.empty() ? "tables did not load" : error.c_str());
+  std::vector<std::uint8_t> Basic, Refined;
+  std::string Error;
+  TCellFont CellFont;
+  if (!BuildAsciiTables(Argc > 2 ? Argv[2] : kTableFontPath, Basic, Refined, Error) ||
+      !LoadSquareCellFont(CellFont, Error) || !LoadTables(Basic, Refined)) {
+    std::fprintf(stderr, "asciipicture: %s\n", Error.empty() ? "tables did not load" : Error.c_str());
     return 1;
   }
 
-  std::vector<TCharInfo> cells(kConsoleCells, TCharInfo{0x20, 0x07});
-  TAsciiDevice device(cells.data());
-  PaintTestImage(device.Surface());
-  device.Convert();
+  std::vector<TCharInfo> Cells(kConsoleCells, TCharInfo{0x20, 0x07});
+  TAsciiDevice Device(Cells.data());
+  PaintTestImage(Device.Surface());
+  Device.Convert();
 
-  const int panelWidth = kConsoleWidth * cellFont.Width, panelHeight = kConsoleHeight * cellFont.Height;
-  const int width = 2 * panelWidth + kGap;
-  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * panelHeight, kOpaque);
-  for (int y = 0; y < panelHeight; ++y)
-    for (int x = 0; x < panelWidth; ++x)
-      pixels[static_cast<std::size_t>(y) * width + x] =
-          device.Surface().GetPixel(x / cellFont.Width, y / cellFont.Height);
-  PaintCells(cellFont, cells.data(), 1, pixels.data() + panelWidth + kGap, width);
-  if (!WritePng(argv[1], width, panelHeight, pixels.data(), width)) {
-    std::fprintf(stderr, "asciipicture: cannot write %s\n", argv[1]);
+  const int PanelWidth = kConsoleWidth * CellFont.Width, PanelHeight = kConsoleHeight * CellFont.Height;
+  const int Width = 2 * PanelWidth + kGap;
+  std::vector<std::uint32_t> Pixels(static_cast<std::size_t>(Width) * PanelHeight, kOpaque);
+  for (int Y = 0; Y < PanelHeight; ++Y)
+    for (int X = 0; X < PanelWidth; ++X)
+      Pixels[static_cast<std::size_t>(Y) * Width + X] =
+          Device.Surface().GetPixel(X / CellFont.Width, Y / CellFont.Height);
+  PaintCells(CellFont, Cells.data(), 1, Pixels.data() + PanelWidth + kGap, Width);
+  if (!WritePng(Argv[1], Width, PanelHeight, Pixels.data(), Width)) {
+    std::fprintf(stderr, "asciipicture: cannot write %s\n", Argv[1]);
     return 1;
   }
   return 0;

@@ -1,13 +1,15 @@
-// capture: see kCaptureUsage. Exit status 0 on success, 1 when the archive
+// capture: see CaptureUsage. Exit status 0 on success, 1 when the archive
 // or an output fails, 2 for a bad command line.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureShow.h"
+#include "capture/MusicWav.h"
 #include "common/ToolArgs.h"
+#include "platform/Files.h"
+#include "platform/ProgramOutput.h"
 #include "platform/ProgramPath.h"
 #include "shell/ArchiveSearch.h"
 
@@ -15,8 +17,12 @@ namespace {
 
 constexpr int kProgressEvery = 25;
 
+std::string Tool = "capture";
+// A terminal shows the progress on one line, redrawn; a log gets a line each.
+bool ProgressRedraws = false;
+
 int Fail(const std::string& Message) {
-  std::fprintf(stderr, "\ncapture: %s\n", Message.c_str());
+  std::fprintf(stderr, "%s%s: %s\n", ProgressRedraws ? "\n" : "", Tool.c_str(), Message.c_str());
   return 1;
 }
 
@@ -27,14 +33,7 @@ std::string ChosenArchive(const TCaptureOptions& O) {
 std::string Numbered(const std::string& Dir, const char* Stem, long long N) {
   char Name[32];
   std::snprintf(Name, sizeof Name, "%s_%06lld", Stem, N);
-  return (std::filesystem::path(Dir) / Name).string();
-}
-
-bool MakeDir(const std::string& Dir, std::string& Error) {
-  std::error_code Code;
-  std::filesystem::create_directories(Dir, Code);
-  if (Code) Error = "cannot create " + Dir + ": " + Code.message();
-  return !Code;
+  return JoinPath(Dir, Name);
 }
 
 int Run(const TCaptureOptions& O) {
@@ -46,7 +45,7 @@ int Run(const TCaptureOptions& O) {
   if (!Show.Load(ArchivePath, Error)) return Fail(ArchivePath + ": " + Error);
 
   for (const std::string* Dir : {&O.PngDir, &O.AnsiDir, &O.FramesDir})
-    if (!Dir->empty() && !MakeDir(*Dir, Error)) return Fail(Error);
+    if (!Dir->empty() && !MakeDirectories(*Dir, Error)) return Fail(Error);
 
   for (const std::int32_t Tick : O.Ticks) {
     const TCharInfo* Cells = Show.Render(Tick);
@@ -66,13 +65,13 @@ int Run(const TCaptureOptions& O) {
       if (!WriteCellsPng(Numbered(O.FramesDir, "frame", K) + ".png", Font, Show.Render(Clock), O.Scale))
         return Fail("cannot write a frame in " + O.FramesDir);
       if (K % kProgressEvery == 0 || K + 1 == Frames)
-        std::fprintf(stderr, "\rcapture: frame %lld of %lld (tick %d)", static_cast<long long>(K + 1),
-                     static_cast<long long>(Frames), Clock);
+        std::fprintf(stderr, "%s%s: frame %lld of %lld (tick %d)%s", ProgressRedraws ? "\r" : "", Tool.c_str(),
+                     static_cast<long long>(K + 1), static_cast<long long>(Frames), Clock, ProgressRedraws ? "" : "\n");
     }
-    std::fprintf(stderr, "\n");
+    if (ProgressRedraws) std::fprintf(stderr, "\n");
   }
   if (!O.WavFile.empty()) {
-    std::fprintf(stderr, "capture: rendering the music to %s\n", O.WavFile.c_str());
+    std::fprintf(stderr, "%s: rendering the music to %s\n", Tool.c_str(), O.WavFile.c_str());
     if (!WriteMusicWav(ArchivePath, O.From, static_cast<double>(Frames) / O.Fps, O.WavFile, Error)) return Fail(Error);
   }
   return 0;
@@ -80,16 +79,19 @@ int Run(const TCaptureOptions& O) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int Argc, char** Argv) {
+  Tool = RunName(Argv[0], "capture");
+  FailExitOnLostOutput(Tool);
+  ProgressRedraws = StandardErrorIsTerminal();
   TCaptureOptions Options;
-  if (argc == 2 && std::string(argv[1]) == "--help") {
-    std::fputs(kCaptureUsage, stdout);
+  if (Argc == 2 && std::string(Argv[1]) == "--help") {
+    std::fputs(CaptureUsage(Tool).c_str(), stdout);
     return 0;
   }
   try {
-    Options = ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc));
+    Options = ParseCaptureOptions(std::vector<std::string>(Argv + 1, Argv + Argc));
   } catch (const TUsageError& E) {
-    return UsageError("capture", E.what());
+    return UsageError(Tool, E.what());
   }
   return Run(Options);
 }

@@ -19,10 +19,13 @@
 #include "archive/StreamEx.h"
 #include "common/ToolArgs.h"
 #include "platform/Files.h"
+#include "platform/ProgramOutput.h"
 
 namespace {
 constexpr int kExitFailure = 1;
 constexpr std::uint16_t kMaxType = 0xFFFF;
+
+std::string Tool = "kxdb";
 
 const char kUsage[] =
     "usage: kxdb list ARCHIVE\n"
@@ -49,45 +52,45 @@ struct TFailure : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string Printable(const std::string& s) {
-  std::string out;
-  char buf[5];
-  for (unsigned char c : s) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c < 0x20 || c >= 0x7F) {
-      std::snprintf(buf, sizeof buf, "\\x%02X", c);
-      out += buf;
+std::string Printable(const std::string& S) {
+  std::string Out;
+  char Buf[5];
+  for (unsigned char C : S) {
+    if (C == '\\') {
+      Out += "\\\\";
+    } else if (C < 0x20 || C >= 0x7F) {
+      std::snprintf(Buf, sizeof Buf, "\\x%02X", C);
+      Out += Buf;
     } else {
-      out += static_cast<char>(c);
+      Out += static_cast<char>(C);
     }
   }
-  return out;
+  return Out;
 }
 
 template <std::size_t N>
-std::array<std::uint8_t, N> ParseHex(std::string_view text, const char* what) {
-  std::array<std::uint8_t, N> bytes{};
-  auto nibble = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+std::array<std::uint8_t, N> ParseHex(std::string_view Text, const char* What) {
+  std::array<std::uint8_t, N> Bytes{};
+  auto Nibble = [](char C) -> int {
+    if (C >= '0' && C <= '9') return C - '0';
+    if (C >= 'a' && C <= 'f') return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F') return C - 'A' + 10;
     return -1;
   };
-  bool ok = text.size() == 2 * N;
-  for (std::size_t i = 0; ok && i < N; ++i) {
-    const int hi = nibble(text[2 * i]), lo = nibble(text[2 * i + 1]);
-    ok = hi >= 0 && lo >= 0;
-    bytes[i] = static_cast<std::uint8_t>(hi << 4 | lo);
+  bool Ok = Text.size() == 2 * N;
+  for (std::size_t I = 0; Ok && I < N; ++I) {
+    const int Hi = Nibble(Text[2 * I]), Lo = Nibble(Text[2 * I + 1]);
+    Ok = Hi >= 0 && Lo >= 0;
+    Bytes[I] = static_cast<std::uint8_t>(Hi << 4 | Lo);
   }
-  if (!ok) throw TUsageError(std::string(what) + " needs exactly " + std::to_string(2 * N) + " hexadecimal digits");
-  return bytes;
+  if (!Ok) throw TUsageError(std::string(What) + " needs exactly " + std::to_string(2 * N) + " hexadecimal digits");
+  return Bytes;
 }
 
-std::uint16_t ParseType(const std::string& text) {
-  const auto value = ParseWholeNumber(text, 0, kMaxType);
-  if (!value) throw TUsageError(WholeNumberReason("--type", 0, kMaxType, text));
-  return static_cast<std::uint16_t>(*value);
+std::uint16_t ParseType(const std::string& Text) {
+  const auto Value = ParseWholeNumber(Text, 0, kMaxType);
+  if (!Value) throw TUsageError(WholeNumberReason("--type", 0, kMaxType, Text));
+  return static_cast<std::uint16_t>(*Value);
 }
 
 // Options first, then exactly Count operands.
@@ -96,153 +99,155 @@ struct TReadArgs {
   std::vector<std::string> Operands;
 };
 
-TReadArgs ParseReadArgs(const std::vector<std::string>& args, std::size_t count) {
-  TReadArgs r;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--key") {
-      if (++i == args.size()) throw TUsageError("--key needs a value");
-      r.Key = ParseHex<16>(args[i], "--key");
-    } else if (args[i].starts_with("--")) {
-      throw TUsageError("unknown option " + args[i]);
+TReadArgs ParseReadArgs(const std::vector<std::string>& Args, std::size_t Count) {
+  TReadArgs R;
+  for (std::size_t I = 0; I < Args.size(); ++I) {
+    if (Args[I] == "--key") {
+      if (++I == Args.size()) throw TUsageError("--key needs a value");
+      R.Key = ParseHex<16>(Args[I], "--key");
+    } else if (Args[I].starts_with("--")) {
+      throw TUsageError("unknown option " + Args[I]);
     } else {
-      r.Operands.push_back(args[i]);
+      R.Operands.push_back(Args[I]);
     }
   }
-  if (r.Operands.size() != count) throw TUsageError("expected " + std::to_string(count) + " arguments");
-  return r;
+  if (R.Operands.size() != Count) throw TUsageError("expected " + std::to_string(Count) + " arguments");
+  return R;
 }
 
-void OpenArchive(TKXDb& db, const std::string& path, const std::optional<TXteaKey>& key) {
-  db.SetFileName(path);
-  db.OpenMode = opReadOnly;
-  if (key) db.SetKey(*key);
-  TFileStreamEx probe;
-  if (!probe.Open(path, fmOpenRead)) throw TFailure(path + ": cannot open: " + probe.Error());
-  probe.Close();
-  if (!db.Open()) throw TFailure(path + ": " + KXReadResultText(db.OpenResult()));
+void OpenArchive(TKXDb& Db, const std::string& Path, const std::optional<TXteaKey>& Key) {
+  Db.SetFileName(Path);
+  Db.OpenMode = opReadOnly;
+  if (Key) Db.SetKey(*Key);
+  TFileStreamEx Probe;
+  if (!Probe.Open(Path, fmOpenRead)) throw TFailure(Path + ": cannot open: " + Probe.Error());
+  Probe.Close();
+  if (!Db.Open()) throw TFailure(Path + ": " + KXReadResultText(Db.OpenResult()));
 }
 
-int List(const std::vector<std::string>& args) {
-  if (args.size() != 1) throw TUsageError("list takes one archive");
-  TKXDb db;
-  OpenArchive(db, args[0], std::nullopt);
-  for (const TRecordInfo& r : db.Records())
-    std::printf("%d %d %d %s%s\n", r.RecordType, r.InflatedSize, r.PackedSize, Printable(r.Key).c_str(),
-                r.Secure ? " secure" : "");
+int List(const std::vector<std::string>& Args) {
+  if (Args.size() != 1) throw TUsageError("list takes one archive");
+  TKXDb Db;
+  OpenArchive(Db, Args[0], std::nullopt);
+  for (const TRecordInfo& R : Db.Records())
+    std::printf("%d %d %d %s%s\n", R.RecordType, R.InflatedSize, R.PackedSize, Printable(R.Key).c_str(),
+                R.Secure ? " secure" : "");
   return 0;
 }
 
-int Extract(const std::vector<std::string>& args) {
-  const TReadArgs a = ParseReadArgs(args, 3);
-  TKXDb db;
-  OpenArchive(db, a.Operands[0], a.Key);
-  std::vector<std::uint8_t> data;
-  const TKXReadResult result = db.ReadRecordChecked(a.Operands[1], data);
-  if (result != krOk) throw TFailure(a.Operands[0] + ": " + Printable(a.Operands[1]) + ": " + KXReadResultText(result));
-  std::string error;
-  if (!WriteWholeFile(a.Operands[2], {reinterpret_cast<const char*>(data.data()), data.size()}, error))
-    throw TFailure(a.Operands[2] + ": cannot create: " + error);
+int Extract(const std::vector<std::string>& Args) {
+  const TReadArgs A = ParseReadArgs(Args, 3);
+  TKXDb Db;
+  OpenArchive(Db, A.Operands[0], A.Key);
+  std::vector<std::uint8_t> Data;
+  const TKXReadResult Result = Db.ReadRecordChecked(A.Operands[1], Data);
+  if (Result != krOk) throw TFailure(A.Operands[0] + ": " + Printable(A.Operands[1]) + ": " + KXReadResultText(Result));
+  std::string Error;
+  if (!WriteWholeFile(A.Operands[2], {reinterpret_cast<const char*>(Data.data()), Data.size()}, Error))
+    throw TFailure(A.Operands[2] + ": cannot create: " + Error);
   return 0;
 }
 
-int Verify(const std::vector<std::string>& args) {
-  const TReadArgs a = ParseReadArgs(args, 1);
-  TKXDb db;
-  OpenArchive(db, a.Operands[0], a.Key);
-  const int count = db.RecordCount();
-  int damaged = 0;
-  std::vector<std::uint8_t> data;
-  for (int i = 0; i < count; ++i) {
-    const TKXReadResult result = db.ReadRecordAt(i, data);
-    if (result == krOk) continue;
-    ++damaged;
-    std::printf("%s: %s\n", Printable(db.RecordKey(i)).c_str(), KXReadResultText(result));
-    if (result == krNoFile || result == krBadTable || result == krNoKey) break;  // the file changed under us
+int Verify(const std::vector<std::string>& Args) {
+  const TReadArgs A = ParseReadArgs(Args, 1);
+  TKXDb Db;
+  OpenArchive(Db, A.Operands[0], A.Key);
+  const int Count = Db.RecordCount();
+  int Damaged = 0;
+  std::vector<std::uint8_t> Data;
+  for (int I = 0; I < Count; ++I) {
+    const TKXReadResult Result = Db.ReadRecordAt(I, Data);
+    if (Result == krOk) continue;
+    ++Damaged;
+    std::printf("%s: %s\n", Printable(Db.RecordKey(I)).c_str(), KXReadResultText(Result));
+    if (Result == krNoFile || Result == krBadTable || Result == krNoKey) break;  // the file changed under us
   }
-  std::printf("%d records, %d damaged\n", count, damaged);
-  return damaged > 0 ? kExitFailure : 0;
+  std::printf("%d records, %d damaged\n", Count, Damaged);
+  return Damaged > 0 ? kExitFailure : 0;
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  TFileStreamEx file;
-  if (!file.Open(path, fmOpenRead)) throw TFailure(path + ": cannot read: " + file.Error());
-  if (file.Size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
-    throw TFailure(path + ": larger than 2 GB");
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(file.Size()));
-  if (file.Read(data.data(), data.size()) != data.size()) throw TFailure(path + ": read failed");
-  return data;
+std::vector<std::uint8_t> ReadWholeFile(const std::string& Path) {
+  TFileStreamEx File;
+  if (!File.Open(Path, fmOpenRead)) throw TFailure(Path + ": cannot read: " + File.Error());
+  if (File.Size() > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+    throw TFailure(Path + ": larger than 2 GB");
+  std::vector<std::uint8_t> Data(static_cast<std::size_t>(File.Size()));
+  if (File.Read(Data.data(), Data.size()) != Data.size()) throw TFailure(Path + ": read failed");
+  return Data;
 }
 
-int Pack(const std::vector<std::string>& args) {
-  if (args.empty()) throw TUsageError("pack needs an archive name");
-  TKXDataWriter writer;
-  std::uint16_t type = 0;
-  std::optional<TXteaKey> key;
-  std::optional<TXteaBlock> iv;
-  auto value = [&](std::size_t& i) -> const std::string& {
-    if (++i == args.size()) throw TUsageError(args[i - 1] + " needs a value");
-    return args[i];
+int Pack(const std::vector<std::string>& Args) {
+  if (Args.empty()) throw TUsageError("pack needs an archive name");
+  TKXDataWriter Writer;
+  std::uint16_t Type = 0;
+  std::optional<TXteaKey> Key;
+  std::optional<TXteaBlock> Iv;
+  auto Value = [&](std::size_t& I) -> const std::string& {
+    if (++I == Args.size()) throw TUsageError(Args[I - 1] + " needs a value");
+    return Args[I];
   };
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    const std::string& arg = args[i];
-    if (arg == "--type") {
-      type = ParseType(value(i));
-    } else if (arg == "--key") {
-      key = ParseHex<16>(value(i), "--key");
-    } else if (arg == "--iv") {
-      iv = ParseHex<8>(value(i), "--iv");
-    } else if (arg == "--plain") {
-      key.reset();
-      iv.reset();
-    } else if (arg.starts_with("--")) {
-      throw TUsageError("unknown option " + arg);
+  for (std::size_t I = 1; I < Args.size(); ++I) {
+    const std::string& Arg = Args[I];
+    if (Arg == "--type") {
+      Type = ParseType(Value(I));
+    } else if (Arg == "--key") {
+      Key = ParseHex<16>(Value(I), "--key");
+    } else if (Arg == "--iv") {
+      Iv = ParseHex<8>(Value(I), "--iv");
+    } else if (Arg == "--plain") {
+      Key.reset();
+      Iv.reset();
+    } else if (Arg.starts_with("--")) {
+      throw TUsageError("unknown option " + Arg);
     } else {
-      const std::size_t eq = arg.find('=');
-      if (eq == std::string::npos || eq == 0 || eq + 1 == arg.size())
-        throw TUsageError("expected KEY=FILE, not '" + arg + "'");
-      if (key.has_value() != iv.has_value()) throw TUsageError("--key and --iv go together");
-      const std::string recordKey = arg.substr(0, eq), path = arg.substr(eq + 1);
-      const TKXSecureKey secure = key ? TKXSecureKey{*key, *iv} : TKXSecureKey{};
+      const std::size_t Eq = Arg.find('=');
+      if (Eq == std::string::npos || Eq == 0 || Eq + 1 == Arg.size())
+        throw TUsageError("expected KEY=FILE, not '" + Arg + "'");
+      if (Key.has_value() != Iv.has_value()) throw TUsageError("--key and --iv go together");
+      const std::string RecordKey = Arg.substr(0, Eq), Path = Arg.substr(Eq + 1);
+      const TKXSecureKey Secure = Key ? TKXSecureKey{*Key, *Iv} : TKXSecureKey{};
       try {
-        writer.Add(recordKey, type, 0.0, ReadWholeFile(path), key ? &secure : nullptr);
-      } catch (const std::invalid_argument& e) {
-        throw TFailure(path + ": " + e.what());
+        Writer.Add(RecordKey, Type, 0.0, ReadWholeFile(Path), Key ? &Secure : nullptr);
+      } catch (const std::invalid_argument& E) {
+        throw TFailure(Path + ": " + E.what());
       }
     }
   }
-  if (writer.Count() == 0) throw TUsageError("pack needs at least one KEY=FILE");
-  std::string error;
-  if (!writer.SaveToFile(args[0], error)) throw TFailure(args[0] + ": cannot write: " + error);
+  if (Writer.Count() == 0) throw TUsageError("pack needs at least one KEY=FILE");
+  std::string Error;
+  if (!Writer.SaveToFile(Args[0], Error)) throw TFailure(Args[0] + ": cannot write: " + Error);
   return 0;
 }
 
-int Run(const std::vector<std::string>& args) {
-  if (args.empty()) throw TUsageError("no command");
-  const std::string& command = args[0];
-  const std::vector<std::string> rest(args.begin() + 1, args.end());
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(kUsage, stdout);
+int Run(const std::vector<std::string>& Args) {
+  if (Args.empty()) throw TUsageError("no command");
+  const std::string& Command = Args[0];
+  const std::vector<std::string> Rest(Args.begin() + 1, Args.end());
+  if (Command == "--help" || Command == "-h" || Command == "help") {
+    std::fputs(WithRunName(kUsage, "kxdb", Tool).c_str(), stdout);
     return 0;
   }
-  if (command == "list") return List(rest);
-  if (command == "extract") return Extract(rest);
-  if (command == "verify") return Verify(rest);
-  if (command == "pack") return Pack(rest);
-  throw TUsageError("unknown command '" + command + "'");
+  if (Command == "list") return List(Rest);
+  if (Command == "extract") return Extract(Rest);
+  if (Command == "verify") return Verify(Rest);
+  if (Command == "pack") return Pack(Rest);
+  throw TUsageError("unknown command '" + Command + "'");
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int Argc, char** Argv) {
+  Tool = RunName(Argv[0], "kxdb");
+  FailExitOnLostOutput(Tool);
   try {
-    return Run(std::vector<std::string>(argv + 1, argv + argc));
-  } catch (const TUsageError& e) {
-    return UsageError("kxdb", e.what());
-  } catch (const TFailure& e) {
-    std::fprintf(stderr, "kxdb: %s\n", e.what());
+    return Run(std::vector<std::string>(Argv + 1, Argv + Argc));
+  } catch (const TUsageError& E) {
+    return UsageError(Tool, E.what());
+  } catch (const TFailure& E) {
+    std::fprintf(stderr, "%s: %s\n", Tool.c_str(), E.what());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "kxdb: out of memory\n");
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "kxdb: %s\n", e.what());
+    std::fprintf(stderr, "%s: out of memory\n", Tool.c_str());
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "%s: %s\n", Tool.c_str(), E.what());
   }
   return kExitFailure;
 }

@@ -23,38 +23,38 @@ struct TFontFixture {
 };
 
 inline TBytes MakeFontRecord(const TFontFixture& F) {
-  TMemoryStreamEx s;
-  WriteInt32(s, F.First);
-  WriteInt32(s, 77);
-  WriteInt32(s, -1);
-  WriteInt32(s, static_cast<std::int32_t>(F.Advances.size()));
-  for (std::size_t i = 0; i < F.Advances.size(); ++i) {
-    WriteInt32(s, F.Advances[i]);
-    WriteInt32(s, static_cast<std::int32_t>(100 + i));
+  TMemoryStreamEx S;
+  WriteInt32(S, F.First);
+  WriteInt32(S, 77);
+  WriteInt32(S, -1);
+  WriteInt32(S, static_cast<std::int32_t>(F.Advances.size()));
+  for (std::size_t I = 0; I < F.Advances.size(); ++I) {
+    WriteInt32(S, F.Advances[I]);
+    WriteInt32(S, static_cast<std::int32_t>(100 + I));
   }
-  const int cells = static_cast<int>(F.Advances.size());
-  const std::uint8_t format = pfA8;
-  s.Write(&format, 1);
-  WriteInt32(s, F.CellWidth);
-  WriteInt32(s, F.CellHeight);
-  const std::uint8_t skipped[12] = {};
-  s.Write(skipped, sizeof skipped);
-  WriteInt32(s, F.CellWidth * cells);
-  WriteInt32(s, F.CellHeight);
-  WriteInt32(s, 1);
-  for (int y = 0; y < F.CellHeight; ++y)
-    for (int x = 0; x < F.CellWidth * cells; ++x) {
-      const std::uint8_t a = F.FullCells || x % F.CellWidth == x / F.CellWidth ? 255 : 0;
-      s.Write(&a, 1);
+  const int Cells = static_cast<int>(F.Advances.size());
+  const std::uint8_t Format = pfA8;
+  S.Write(&Format, 1);
+  WriteInt32(S, F.CellWidth);
+  WriteInt32(S, F.CellHeight);
+  const std::uint8_t Skipped[12] = {};
+  S.Write(Skipped, sizeof Skipped);
+  WriteInt32(S, F.CellWidth * Cells);
+  WriteInt32(S, F.CellHeight);
+  WriteInt32(S, 1);
+  for (int Y = 0; Y < F.CellHeight; ++Y)
+    for (int X = 0; X < F.CellWidth * Cells; ++X) {
+      const std::uint8_t A = F.FullCells || X % F.CellWidth == X / F.CellWidth ? 255 : 0;
+      S.Write(&A, 1);
     }
-  return TBytes(s.Bytes(), s.Bytes() + s.Size());
+  return TBytes(S.Bytes(), S.Bytes() + S.Size());
 }
 
 inline void LoadFont(TEmuFont& Font, const TBytes& Record) {
-  TMemoryStreamEx s;
-  s.Write(Record.data(), Record.size());
-  s.Rewind();
-  ASSERT_TRUE(Font.LoadFromStream(s));
+  TMemoryStreamEx S;
+  S.Write(Record.data(), Record.size());
+  S.Rewind();
+  ASSERT_TRUE(Font.LoadFromStream(S));
 }
 
 // Publishes its own font list as Fonts for the test's lifetime.

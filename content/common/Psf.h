@@ -20,8 +20,8 @@ struct TPsfFont {
   bool HasUnicode() const { return !Unicode.empty(); }
   int RowBytes() const { return (Width + 7) / 8; }
   bool Pixel(int Glyph, int X, int Y) const {
-    const std::uint8_t row = Bitmaps[static_cast<std::size_t>(Glyph) * BytesPerGlyph + Y * RowBytes() + X / 8];
-    return (row >> (7 - X % 8)) & 1;
+    const std::uint8_t Row = Bitmaps[static_cast<std::size_t>(Glyph) * BytesPerGlyph + Y * RowBytes() + X / 8];
+    return (Row >> (7 - X % 8)) & 1;
   }
   int InkPixels(int Glyph) const;
   // The first glyph listing CodePoint in the Unicode table, or -1.
