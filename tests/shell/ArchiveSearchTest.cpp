@@ -41,7 +41,7 @@ protected:
   }
   fs::path Program() const { return FRoot / "bin" / kProgramName; }
   fs::path Built() const { return FRoot / kArchiveName; }
-  fs::path Installed() const { return ArchiveCandidates(Program())[2]; }
+  fs::path Installed() const { return ArchiveCandidates(Program().string())[2]; }
 
   fs::path FRoot, FSaved;
 };
@@ -83,7 +83,7 @@ TEST_F(ArchiveSearchTest, TheFirstRegularFileThatIsNotTheProgramWins) {
     const std::string Expect = C.Expect == fnBuilt       ? Built().string()
                                : C.Expect == fnInstalled ? Installed().string()
                                                          : std::string(kArchiveName);
-    EXPECT_EQ(FindArchive(Program()), Expect);
+    EXPECT_EQ(FindArchive(Program().string()), Expect);
     fs::remove_all(kArchiveName);
     fs::remove(Built());
     fs::remove(Installed());
@@ -93,9 +93,9 @@ TEST_F(ArchiveSearchTest, TheFirstRegularFileThatIsNotTheProgramWins) {
 TEST_F(ArchiveSearchTest, RunFromItsOwnDirectoryTheProgramIsNotTakenForTheArchive) {
   fs::current_path(FRoot / "bin");
   Touch(Built());
-  EXPECT_EQ(FindArchive(Program()), Built().string());
+  EXPECT_EQ(FindArchive(Program().string()), Built().string());
   fs::remove(Built());
-  EXPECT_EQ(FindArchive(Program()), kArchiveName);
+  EXPECT_EQ(FindArchive(Program().string()), kArchiveName);
 }
 
 TEST_F(ArchiveSearchTest, AnUnknownProgramPathLeavesOnlyTheCurrentDirectory) {
