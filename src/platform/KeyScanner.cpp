@@ -66,8 +66,11 @@ void TKeyScanner::Step(std::uint8_t B) {
         if (FCollect) Finish(0);
         else FState = TState::Ground;
       } else {
-        FState = TState::Escape;  // an ESC inside a string starts a new sequence
-        Step(B);
+        // An ESC inside a string ends it and starts a new sequence: urxvt
+        // ends its OSC answers so, right before the next answer's ESC.
+        if (FKind == TTermReply::TKind::Osc) Finish(0);
+        FState = TState::Escape;
+        if (B != kEsc) Step(B);
       }
       break;
   }

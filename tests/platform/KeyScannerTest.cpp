@@ -122,10 +122,17 @@ TEST(KeyScanner, HandsCompleteRepliesToTheSink) {
   Feed(S, "\\\x1b[A\x1b]0;title\a\x1b[?62;c", 2);
   Feed(S, "\x1b[" + std::string(300, '1') + "t", 3);  // too long to be an answer: swallowed
   Feed(S, "\x1b[6;17;8t\x1b]4;1;rgb:cdcd/0000/0000\x1b", 4);
-  Feed(S, "\\\x1b_app\a\x1b\\", 5);  // APC does not end at BEL and is not handed over
-  const std::vector<std::string> Expected = {
-      "CSI ?2026;1$y", "DCS 1$r0;38;2;1;2;3m",      "CSI A", "OSC 0;title", "CSI ?62;c",
-      "CSI 6;17;8t",   "OSC 4;1;rgb:cdcd/0000/0000"};
+  Feed(S, "\\\x1b_app\a\x1b\\", 5);                 // APC does not end at BEL and is not handed over
+  Feed(S, "\x1b]4;2;rgb:0/cd/0\x1b\x1b[?1;2c", 6);  // urxvt ends an OSC with a lone ESC
+  const std::vector<std::string> Expected = {"CSI ?2026;1$y",
+                                             "DCS 1$r0;38;2;1;2;3m",
+                                             "CSI A",
+                                             "OSC 0;title",
+                                             "CSI ?62;c",
+                                             "CSI 6;17;8t",
+                                             "OSC 4;1;rgb:cdcd/0000/0000",
+                                             "OSC 4;2;rgb:0/cd/0",
+                                             "CSI ?1;2c"};
   EXPECT_EQ(Seen, Expected);
   EXPECT_FALSE(S.TakeEscape(100, true));
 }
