@@ -204,7 +204,13 @@ bool PaletteKnown(const TTermFacts& Facts) {
   return std::ranges::none_of(Facts.Palette, [](const std::string& E) { return E.empty(); });
 }
 
-bool KnowsWindowOps(const TTermFacts& Facts) { return Facts.Level >= kVt220Level; }
+bool KnowsTitleStack(const TTermFacts& Facts) { return Facts.Level >= kVt220Level; }
+
+bool KnowsWindowRequest(const TTermFacts& Facts, const char* Term) {
+  const std::string_view T = Term ? Term : "";
+  if (T.starts_with("rxvt-unicode")) return true;
+  return Facts.Level >= kVt220Level && !T.starts_with("xterm-kitty");
+}
 
 bool UnderMultiplexer(const char* Term, const char* Tmux, const char* Sty) {
   const std::string_view T = Term ? Term : "";

@@ -40,9 +40,12 @@ struct TTermFacts {
 
 // All 16 palette entries came back: the terminal itself keeps a palette.
 bool PaletteKnown(const TTermFacts& Facts);
-// VT220 conformance or later: the title stack and the window request are
-// understood (st and urxvt, below it, log or ignore them).
-bool KnowsWindowOps(const TTermFacts& Facts);
+// VT220 conformance or later: the title stack is understood (st and urxvt,
+// below it, log or ignore it).
+bool KnowsTitleStack(const TTermFacts& Facts);
+// The window request is honoured or ignored in silence: VT220 conformance
+// but kitty (which logs it), and urxvt, which honours it below VT220.
+bool KnowsWindowRequest(const TTermFacts& Facts, const char* Term);
 
 // What the pty and the environment tell before any question.
 TTermFacts FactsFrom(const TTermKnown& Known);

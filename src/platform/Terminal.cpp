@@ -311,11 +311,11 @@ public:
     Probe();
     // tmux keeps a title stack for each pane.
     const char* Tmux = std::getenv("TMUX");
-    if (KnowsWindowOps(FFacts) || (Tmux && *Tmux)) {
+    if (KnowsTitleStack(FFacts) || (Tmux && *Tmux)) {
       Saved.TitlePushed = 1;
       NoteGone(WriteText(kTitlePush));
     }
-    if (KnowsWindowOps(FFacts)) AskForWindow();
+    if (KnowsWindowRequest(FFacts, std::getenv("TERM"))) AskForWindow();
     if (UsePalette(FOptions.Colors, FFacts)) {
       Saved.RestorePalette.Set(PaletteRestoring(FFacts));
       Saved.SetPalette.Set(PaletteSetting());

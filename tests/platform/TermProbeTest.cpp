@@ -139,6 +139,25 @@ TEST(TermProbe, PaletteModeOnlyWhereEveryEntryCameBackWhole) {
   EXPECT_EQ(PaletteRestoring(Missing), "\x1b]104\x1b\\");
 }
 
+TEST(TermProbe, TheWindowIsAskedForOnlyWhereTheRequestIsHonouredOrIgnoredInSilence) {
+  struct TCase {
+    int Level;
+    const char* Term;
+    bool Ask;
+  };
+  const TCase Cases[] = {
+      {64, "xterm-256color", true}, {65, "xterm-256color", true},
+      {62, "xterm-kitty", false},   {1, "rxvt-unicode-256color", true},
+      {6, "st-256color", false},    {6, "alacritty", false},
+      {62, nullptr, true},
+  };
+  for (const TCase& C : Cases) {
+    TTermFacts F;
+    F.Level = C.Level;
+    EXPECT_EQ(KnowsWindowRequest(F, C.Term), C.Ask) << (C.Term ? C.Term : "no TERM") << " " << C.Level;
+  }
+}
+
 TEST(TermProbe, MultiplexersAnswerForThemselves) {
   EXPECT_FALSE(UnderMultiplexer("xterm-256color", nullptr, nullptr));
   EXPECT_FALSE(UnderMultiplexer("xterm", "", ""));

@@ -212,6 +212,25 @@ TEST(Palette, TheConsoleColoursAreSetBeforeTheFirstFrameAndTheTerminalsGivenBack
   }
 }
 
+TEST(Palette, CtrlZGivesThePaletteBackAndResumeSetsItAgain) {
+  TFakeTerminal T(FakeRun(160, 50, XtermAnswers()));
+  ExpectShowRunning(T);
+  T.Type("\x1a");
+  ASSERT_TRUE(T.WaitUntilStopped());
+  const auto GivenBack = [&] {
+    const std::string Out = T.Output();
+    return Out.find(ReportedEntry(15), Out.rfind(kConsoleEntries[15])) != std::string::npos;
+  };
+  ASSERT_TRUE(shelltest::WaitFor(GivenBack)) << "the palette stayed set while stopped";
+  const std::size_t Stopped = T.Output().size();
+  ASSERT_TRUE(T.Signal(SIGCONT));
+  ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find(kConsoleEntries[15], Stopped) != std::string::npos; }))
+      << "the palette was not set again on resume";
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+  EXPECT_TRUE(GivenBack());
+}
+
 TEST(Palette, ForcedWhereNoPaletteCameBackItIsResetAtTheEnd) {
   TFakeTerminal T(FakeRun(80, 50, kAnswerAttributes, {}, {"--colors=palette"}));
   ExpectShowRunning(T);
