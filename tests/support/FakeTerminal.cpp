@@ -1,5 +1,6 @@
 #include "support/FakeTerminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "support/ShellCommands.h"
@@ -94,6 +96,16 @@ bool TFakeTerminal::Signal(int Number) const { return FChild > 0 && !FExited && 
 std::size_t TFakeTerminal::Unread() const {
   int N = 0;
   return FMaster >= 0 && ioctl(FMaster, FIONREAD, &N) == 0 ? static_cast<std::size_t>(N) : 0;
+}
+
+std::size_t TFakeTerminal::Untaken() const {
+  char Name[64];
+  if (FMaster < 0 || ptsname_r(FMaster, Name, sizeof Name) != 0) return 0;
+  const int Slave = open(Name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  int N = 0;
+  if (Slave < 0 || ioctl(Slave, FIONREAD, &N) != 0) N = 0;
+  if (Slave >= 0) close(Slave);
+  return static_cast<std::size_t>(N);
 }
 
 bool TFakeTerminal::WaitUntilStalled() {

@@ -77,6 +77,8 @@ public:
   void ResumeReading() { FPaused = false; }
   // Bytes written by the program that nobody has read yet.
   std::size_t Unread() const;
+  // Bytes typed that the program has not read: a shell would get them next.
+  std::size_t Untaken() const;
   // Waits, not reading, until the terminal's buffer stays full.
   bool WaitUntilStalled();
   // Closes the terminal's other end.

@@ -391,19 +391,31 @@ TEST(Keys, AnAnswerStillOwedIsNoEscapeHoweverSlowlyItComes) {
 // Answers that come while the program is stopped must reach neither the
 // screen (echoed) nor the shell's input.
 TEST(Keys, CtrlZDuringTheStartUpQueriesHandsBackNoAnswers) {
-  TFakeTerminal T(FakeRun(80, 50, {}));
-  ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find("\x1b[c") != std::string::npos; }));
-  T.Type("\x1a");
-  std::this_thread::sleep_for(20ms);
-  T.Type("\x1b[?62;22c");
-  ASSERT_TRUE(T.WaitUntilStopped());
-  T.Type("Z");  // echoed after anything echoed before it
-  ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find('Z') != std::string::npos; }));
-  EXPECT_EQ(T.Output().find("62;22c"), std::string::npos) << "an answer was echoed";
-  ASSERT_TRUE(T.Signal(SIGCONT));
-  ExpectShowRunning(T);
-  T.Type("\x1b");
-  ExpectEndsCleanly(T);
+  struct TCase {
+    const char* Name;
+    std::chrono::milliseconds Gap;  // from Ctrl-Z to the answer
+  };
+  for (const TCase& C : {TCase{"with Ctrl-Z", 0ms}, TCase{"just after it", 20ms}}) {
+    SCOPED_TRACE(C.Name);
+    TFakeTerminal T(FakeRun(80, 50, {}));
+    ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find("\x1b[c") != std::string::npos; }));
+    if (C.Gap == 0ms) {
+      T.Type("\x1a\x1b[?62;22c");
+    } else {
+      T.Type("\x1a");
+      std::this_thread::sleep_for(C.Gap);
+      T.Type("\x1b[?62;22c");
+    }
+    ASSERT_TRUE(T.WaitUntilStopped());
+    EXPECT_EQ(T.Untaken(), 0u) << "left for the shell to read";
+    T.Type("Z");  // echoed after anything echoed before it
+    ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find('Z') != std::string::npos; }));
+    EXPECT_EQ(T.Output().find("62;22c"), std::string::npos) << "an answer was echoed";
+    ASSERT_TRUE(T.Signal(SIGCONT));
+    ExpectShowRunning(T);
+    T.Type("\x1b");
+    ExpectEndsCleanly(T);
+  }
 }
 
 TEST(CommandLine, WrongOptionSaysWhyAndExitsWithTwoBeforeTheBanner) {
