@@ -3,6 +3,10 @@
 // before come back at its end.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "platform/CpuFeatures.h"
 
 class TSimdPaths {
@@ -21,3 +25,12 @@ private:
 
 // The portable paths first, then the SSE2 ones.
 constexpr bool kBothPaths[] = {false, true};
+
+// A test run once on each path, named by it:
+// INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(kBothPaths), SimdPathName).
+class TSimdPathTest : public ::testing::TestWithParam<bool> {
+private:
+  TSimdPaths FPath{GetParam()};
+};
+
+inline std::string SimdPathName(const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "SSE2" : "Portable"; }
