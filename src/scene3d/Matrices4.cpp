@@ -15,15 +15,12 @@ namespace {
 // one of a float; so while RoundsLikeExact allows sixteen ulps, both round to
 // the same float. Sines of zero are that zero in both.
 float Cos32(double Angle) {
-  const double C = std::cos(Angle);
-  if (RoundsLikeExact(C)) return static_cast<float>(C);
-  return Round32(std::cos(static_cast<TExtended>(Angle)));
+  return DoubleFirst(std::cos(Angle), [&] { return std::cos(static_cast<TExtended>(Angle)); });
 }
 
 float Sin32(double Angle) {
-  const double S = std::sin(Angle);
-  if (RoundsLikeExact(S) || Angle == 0.0) return static_cast<float>(S);
-  return Round32(std::sin(static_cast<TExtended>(Angle)));
+  return DoubleFirst(
+      std::sin(Angle), [&] { return std::sin(static_cast<TExtended>(Angle)); }, true, Angle == 0.0);
 }
 
 TMatrix4 RotationMatrix(double Angle, int A, int B) {
@@ -80,10 +77,13 @@ float RowTimesColumn(const TMatrix4& A, const TMatrix4& B, int I, int J) {
                P2 = static_cast<double>(Row[2]) * B.M[2][J], P3 = static_cast<double>(Row[3]) * B.M[3][J];
   const double Sum = ((P0 + P1) + P2) + P3;
   const double Size = std::fabs(P0) + std::fabs(P1) + std::fabs(P2) + std::fabs(P3);
-  if ((Size <= kMaxCancellation * std::fabs(Sum) && RoundsLikeExact(Sum)) || Size == 0.0)
-    return static_cast<float>(Sum);
-  return Round32(Extend(Row[0]) * B.M[0][J] + Extend(Row[1]) * B.M[1][J] + Extend(Row[2]) * B.M[2][J] +
-                 Extend(Row[3]) * B.M[3][J]);
+  return DoubleFirst(
+      Sum,
+      [&] {
+        return Extend(Row[0]) * B.M[0][J] + Extend(Row[1]) * B.M[1][J] + Extend(Row[2]) * B.M[2][J] +
+               Extend(Row[3]) * B.M[3][J];
+      },
+      Size <= kMaxCancellation * std::fabs(Sum), Size == 0.0);
 }
 }  // namespace
 

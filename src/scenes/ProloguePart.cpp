@@ -47,7 +47,7 @@ int TProloguePart::LastRing(std::int32_t Time) {
   if (Time < kFirstRing) return -1;
   if (Time < kGrowStart) return 0;
   if (Time < kWreathDone)
-    return static_cast<int>(std::nearbyint(double(Time - kGrowStart) / (kWreathDone - kGrowStart) * 18)) + 1;
+    return static_cast<int>(RoundToInt(double(Time - kGrowStart) / (kWreathDone - kGrowStart) * 18)) + 1;
   return kRingCount - 1;
 }
 
