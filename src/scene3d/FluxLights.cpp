@@ -25,11 +25,9 @@ constexpr double kIntensityLimit = 1e9;  // far beyond any factor the steps leav
 // Beyond this the intensity limit could cut into the steps and spoil their order.
 constexpr double kStepsAmbientLimit = 2.0;
 
-#if !Q9_SIMD_SSE2
 // Two bytes to a 32-bit word, each in 16 bits: products of bytes stay apart.
 constexpr std::uint32_t kEvenBytes = 0x00FF00FF;
 constexpr std::uint32_t kCarries = 0x01000100;  // a lane's sum above 255
-#endif
 
 // round(Factor x 255), ties to even; a factor that is no number adds nothing.
 std::int32_t Intensity(double Factor) {
@@ -58,28 +56,6 @@ float FromOrdered(std::uint32_t U) {
   float V;
   std::memcpy(&V, &Bits, sizeof V);
   return V;
-}
-
-// Each byte times k fits a 16-bit lane. SSE2 adds with saturation per byte;
-// the portable form takes bytes 0 and 2, then 1 and 3, side by side in the
-// lanes of a word, where a byte plus a scaled byte fits too and a lane above
-// 255 is filled to 255.
-inline std::uint32_t AddScaled(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
-  const std::uint32_t K = static_cast<std::uint32_t>(Intensity) & kByteMask;
-#if Q9_SIMD_SSE2
-  const __m128i SrcLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Src)), _mm_setzero_si128());
-  const __m128i Scaled = _mm_srli_epi16(_mm_mullo_epi16(SrcLanes, _mm_set1_epi16(static_cast<short>(K))), kByteShift);
-  return static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(Dest)), _mm_packus_epi16(Scaled, Scaled))));
-#else
-  const auto Lanes = [&](int Shift) {
-    const std::uint32_t Scaled = ((((Src >> Shift) & kEvenBytes) * K) >> kByteShift) & kEvenBytes;
-    const std::uint32_t Sum = ((Dest >> Shift) & kEvenBytes) + Scaled;
-    const std::uint32_t Over = (Sum & kCarries) >> kByteShift;
-    return ((Sum | (Over * kByteMask)) & kEvenBytes) << Shift;
-  };
-  return Lanes(0) | Lanes(kByteShift);
-#endif
 }
 
 TLightIntensity UnfadedAt(std::uint32_t OrderedCosine, double Ambient) {
@@ -237,9 +213,30 @@ std::uint32_t ModulateColor(std::uint32_t A, std::uint32_t B) {
   return Out;
 }
 
-std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
-  return AddScaled(Dest, Src, Intensity);
+// Each byte times k fits a 16-bit lane. The portable form takes bytes 0 and
+// 2, then 1 and 3, side by side in the lanes of a word, where a byte plus a
+// scaled byte fits too and a lane above 255 is filled to 255; SSE2 adds with
+// saturation per byte.
+std::uint32_t scalar::AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
+  const std::uint32_t K = static_cast<std::uint32_t>(Intensity) & kByteMask;
+  const auto Lanes = [&](int Shift) {
+    const std::uint32_t Scaled = ((((Src >> Shift) & kEvenBytes) * K) >> kByteShift) & kEvenBytes;
+    const std::uint32_t Sum = ((Dest >> Shift) & kEvenBytes) + Scaled;
+    const std::uint32_t Over = (Sum & kCarries) >> kByteShift;
+    return ((Sum | (Over * kByteMask)) & kEvenBytes) << Shift;
+  };
+  return Lanes(0) | Lanes(kByteShift);
 }
+
+#if Q9_SIMD_SSE2
+std::uint32_t sse2::AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
+  const std::uint32_t K = static_cast<std::uint32_t>(Intensity) & kByteMask;
+  const __m128i SrcLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Src)), _mm_setzero_si128());
+  const __m128i Scaled = _mm_srli_epi16(_mm_mullo_epi16(SrcLanes, _mm_set1_epi16(static_cast<short>(K))), kByteShift);
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(Dest)), _mm_packus_epi16(Scaled, Scaled))));
+}
+#endif
 
 namespace {
 // Base times the light's colour, kept while consecutive vertices share their
@@ -338,8 +335,8 @@ void LightPlain(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& 
   const TLightIntensity Intensity = Steps && !Fades(Dist, Light.Range)
                                         ? Steps->At(Cosine)
                                         : LightIntensities(Acos32(Cosine), Dist, Light.Range, Light.Ambient);
-  B.Color[K] = AddScaled(AddScaled(B.Color[K], Modulated.Of(B.Base[K]), Intensity.Diffuse), Light.HighlightColor,
-                         Intensity.Highlight);
+  B.Color[K] = AddScaledColor(AddScaledColor(B.Color[K], Modulated.Of(B.Base[K]), Intensity.Diffuse),
+                              Light.HighlightColor, Intensity.Highlight);
 }
 
 #if Q9_SIMD_SSE2

@@ -84,12 +84,16 @@ TEST(FluxLights, LightsAddInListOrderWithSaturation) {
   EXPECT_EQ(ShadeVertex(Lights, Position, Normal, kWhite), 0x000000FFu);
 }
 
-TEST(FluxLights, AddScaledColorIsThePlainPerByteSum) {
+TEST(FluxLights, AddScaledColorIsThePlainPerByteSumOnBothPaths) {
   std::mt19937 Rng(1);
   for (int N = 0; N < 1000000; ++N) {
     const auto Dest = static_cast<std::uint32_t>(Rng()), Src = static_cast<std::uint32_t>(Rng());
     const auto K = static_cast<std::int32_t>(Rng() % 1024) - 512;
-    ASSERT_EQ(AddScaledColor(Dest, Src, K), straight::AddScaled(Dest, Src, K)) << std::hex << Dest << " " << Src;
+    const std::uint32_t Want = straight::AddScaled(Dest, Src, K);
+    ASSERT_EQ(scalar::AddScaledColor(Dest, Src, K), Want) << std::hex << Dest << " " << Src << " " << K;
+#if Q9_SIMD_SSE2
+    ASSERT_EQ(sse2::AddScaledColor(Dest, Src, K), Want) << std::hex << Dest << " " << Src << " " << K;
+#endif
   }
 }
 
