@@ -87,16 +87,28 @@ struct TProjection {
     V.X = ProjectAxis(ScaleX, CentreX, V.X, V.Z, Reciprocal);
     V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z, Reciprocal);
   }
-  void Vertices(TVector4* View, std::int32_t Count) const {
-    for (std::size_t I = 0; I < static_cast<std::size_t>(Count); ++I)
-      if (View[I].Z >= kNearZ) Vertex(View[I], 1.0 / View[I].Z);
-  }
-#if Q9_SIMD_SSE2
-  void PairedVertices(TVector4* View, std::int32_t Count) const;
-#endif
 };
+}  // namespace
+
+// The culling of a frame's faces, each verdict handed to Keep(K, Visible) in
+// face order, and the projection of its vertices; chosen per frame.
+namespace scalar {
+namespace {
+template <class TFace, class TKeep>
+void CullFaces(const TVector4* View, const TFace* Faces, std::int32_t First, std::int32_t Count, TKeep Keep) {
+  for (std::int32_t K = First; K < Count; ++K) Keep(K, FaceVisibleIn(View, Faces[K].V));
+}
+
+void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
+  for (std::size_t I = 0; I < static_cast<std::size_t>(Count); ++I)
+    if (View[I].Z >= kNearZ) Projection.Vertex(View[I], 1.0 / View[I].Z);
+}
+}  // namespace
+}  // namespace scalar
 
 #if Q9_SIMD_SSE2
+namespace sse2 {
+namespace {
 __m128d Abs(__m128d V) { return _mm_andnot_pd(_mm_set1_pd(-0.0), V); }
 
 __m128 Abs(__m128 V) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), V); }
@@ -154,11 +166,23 @@ int VisibleQuad(const TVector4* View, const TFace* Faces) {
   return Visible;
 }
 
-// TProjection::Vertices with X and Y side by side and one division for two
+// Four faces at a time, the rest as the portable form does.
+template <class TFace, class TKeep>
+void CullFaces(const TVector4* View, const TFace* Faces, std::int32_t Count, TKeep Keep) {
+  std::int32_t K = 0;
+  for (; K + 3 < Count; K += 4) {
+    const int Visible = VisibleQuad(View, Faces + K);
+    for (int F = 0; F < 4; ++F) Keep(K + F, Visible >> F & 1);
+  }
+  scalar::CullFaces(View, Faces, K, Count, Keep);
+}
+
+// The portable projection with X and Y side by side and one division for two
 // vertices: the same double steps in two lanes, and the scalar form wherever
 // a lane is not decided.
-void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
-  const __m128d Scale = _mm_set_pd(ScaleY, ScaleX), Centre = _mm_set_pd(CentreY, CentreX);
+void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
+  const __m128d Scale = _mm_set_pd(Projection.ScaleY, Projection.ScaleX),
+                Centre = _mm_set_pd(Projection.CentreY, Projection.CentreX);
   const auto Project = [&](TVector4& V, __m128d Reciprocal) {
     const __m128d Quotient = _mm_mul_pd(_mm_mul_pd(Scale, _mm_cvtps_pd(_mm_load_ps(&V.X))), Reciprocal);
     const __m128d Sum = _mm_add_pd(Quotient, Centre);
@@ -169,7 +193,7 @@ void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
     const __m128 Same = _mm_and_ps(_mm_cmpeq_ps(Low, High),
                                    _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
     if ((_mm_movemask_ps(Same) & 3) == 3) _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), Low);
-    else Vertex(V, _mm_cvtsd_f64(Reciprocal));
+    else Projection.Vertex(V, _mm_cvtsd_f64(Reciprocal));
   };
   std::size_t I = 0;
   for (; I + 1 < static_cast<std::size_t>(Count); I += 2) {
@@ -180,9 +204,13 @@ void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
     if (FirstNear) Project(First, _mm_unpacklo_pd(Reciprocal, Reciprocal));
     if (SecondNear) Project(Second, _mm_unpackhi_pd(Reciprocal, Reciprocal));
   }
-  Vertices(View + I, Count - static_cast<std::int32_t>(I));
+  scalar::ProjectVertices(Projection, View + I, Count - static_cast<std::int32_t>(I));
 }
+}  // namespace
+}  // namespace sse2
 #endif
+
+namespace {
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
@@ -325,15 +353,11 @@ void TFluxScene::CullFaces() {
     List[Count] = TSortEntry{K, SortableBits(Centres[K].Z)};
     Count += Visible;
   };
-  std::int32_t K = 0;
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2)
-    for (; K + 3 < FFaceCount; K += 4) {
-      const int Visible = VisibleQuad(View, Faces + K);
-      for (int F = 0; F < 4; ++F) Keep(K + F, Visible >> F & 1);
-    }
+  if (CPUFeatures.HasSSE2) sse2::CullFaces(View, Faces, FFaceCount, Keep);
+  else
 #endif
-  for (; K < FFaceCount; ++K) Keep(K, FaceVisibleIn(View, Faces[K].V));
+    scalar::CullFaces(View, Faces, 0, FFaceCount, Keep);
   FSortCount = Count;
   // The used vertices from the list: only the visible faces mark theirs.
   std::fill_n(Used, FVertexCount, false);
@@ -503,10 +527,10 @@ void TFluxScene::Project(const TPoint2& Centre) {
   const TProjection Projection{static_cast<double>(static_cast<TExtended>(Focal) * AspectRatio * Centre.X),
                                static_cast<double>(-static_cast<TExtended>(Focal) * Centre.Y), Centre.X, Centre.Y};
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) Projection.PairedVertices(FWork->ViewVertices.get(), FVertexCount);
+  if (CPUFeatures.HasSSE2) sse2::ProjectVertices(Projection, FWork->ViewVertices.get(), FVertexCount);
   else
 #endif
-    Projection.Vertices(FWork->ViewVertices.get(), FVertexCount);
+    scalar::ProjectVertices(Projection, FWork->ViewVertices.get(), FVertexCount);
   // Each vertex is shared by several faces: it is converted for the filler
   // once, straight into its slot, and apart from the projection, whose
   // divisions then overlap.
