@@ -39,10 +39,8 @@ public:
   // or crowd a bucket.
   bool Build(double Ambient);
   bool BuiltFor(double Ambient) const { return FAmbient == Ambient; }
-  // For a cosine in -1 .. 1: four compares at once where SSE2 is there, else
-  // AtPortable.
+  // For a cosine in -1 .. 1.
   TLightIntensity At(float Cosine) const;
-  TLightIntensity AtPortable(float Cosine) const;
 #if Q9_SIMD_SSE2
   // At for four cosines in -1 .. 1 at once, SSE2 only: the low bytes of the
   // diffuse and highlight intensities in 32-bit lanes, first the first two

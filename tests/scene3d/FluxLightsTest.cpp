@@ -121,13 +121,8 @@ TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
       for (float C = 0.96f; C <= 1.0f; C = std::nextafter(C, 2.0f)) Cosines.push_back(C);
     std::vector<TLightIntensity> Exact;
     for (const float C : Cosines) Exact.push_back(LightIntensities(Acos32(C), 0.0f, 1.0f, Ambient));
-    for (const bool Sse : kBothPaths) {
-      TSimdPaths Path(Sse);
-      for (std::size_t I = 0; I < Cosines.size(); ++I) {
-        ASSERT_EQ(Steps.At(Cosines[I]), Exact[I]) << Ambient << " " << Sse << " " << std::hexfloat << Cosines[I];
-        ASSERT_EQ(Steps.AtPortable(Cosines[I]), Exact[I]) << Ambient << " " << std::hexfloat << Cosines[I];
-      }
-    }
+    for (std::size_t I = 0; I < Cosines.size(); ++I)
+      ASSERT_EQ(Steps.At(Cosines[I]), Exact[I]) << Ambient << " " << std::hexfloat << Cosines[I];
 #if Q9_SIMD_SSE2
     // Four at a time: the intensities' low bytes, lane by lane.
     for (std::size_t I = 0; I + 4 <= Cosines.size(); I += 4) {
