@@ -26,11 +26,13 @@ private:
 // The portable paths first, then the SSE2 ones.
 constexpr bool kBothPaths[] = {false, true};
 
-// A test run once on each path, named by it:
+// A fixture whose tests run once on each path, named by it:
 // INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(kBothPaths), SimdPathName).
-class TSimdPathTest : public ::testing::TestWithParam<bool> {
+template <class TBase>
+class TOnEachPath : public TBase, public ::testing::WithParamInterface<bool> {
 private:
-  TSimdPaths FPath{GetParam()};
+  TSimdPaths FPath{this->GetParam()};
 };
+using TSimdPathTest = TOnEachPath<::testing::Test>;
 
 inline std::string SimdPathName(const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "SSE2" : "Portable"; }
