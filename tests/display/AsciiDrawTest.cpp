@@ -220,7 +220,7 @@ TEST_P(AsciiDrawConvert, IsThePlainPasses) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(, AsciiDrawConvert, ::testing::ValuesIn(kBothPaths), SimdPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, AsciiDrawConvert, ::testing::ValuesIn(kBothPaths), SimdPathName);
 
 TEST(AsciiDrawTables, LoadersReadExactlyOneTable) {
   TMemoryStreamEx Stream;

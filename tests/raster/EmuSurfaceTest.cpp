@@ -275,7 +275,7 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
 }
 
 class EmuSurfaceStretchOnPath : public TSimdPathTest {};
-INSTANTIATE_TEST_SUITE_P(, EmuSurfaceStretchOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, EmuSurfaceStretchOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
 
 // Random pictures and rectangles inside the source: every pixel is the two
 // mixes across and the one down, taken the plain way.

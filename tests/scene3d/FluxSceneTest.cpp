@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -54,7 +55,7 @@ protected:
 };
 
 class FluxSceneOnPath : public TOnEachPath<FluxScene> {};
-INSTANTIATE_TEST_SUITE_P(, FluxSceneOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, FluxSceneOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
 
 TEST_F(FluxScene, EmptySceneDrawsNothing) {
   Scene.Clear();
@@ -137,6 +138,40 @@ TEST_F(FluxScene, InstancesReferToTheirOwnVertices) {
   // of and below it; each in its own colour.
   EXPECT_EQ(Canvas.GetPixel(84, 47) & 0x00FFFFFF, 0x000000FDu);
   EXPECT_EQ(Canvas.GetPixel(12, 72) & 0x00FFFFFF, 0x00FD0000u);
+}
+
+// Scenes that share a workspace and draw one after the other draw as scenes
+// of their own would; one whose buffers another has cleared since counts
+// nothing and draws nothing, and takes the workspace back, empty.
+TEST_F(FluxScene, ScenesSharingAWorkspaceTakeItInTurn) {
+  const auto Workspace = TFluxScene::NewWorkspace();
+  TFluxScene First(Workspace), Second(Workspace);
+  const auto Near = FrontTriangle(10);
+  const auto Far = MakeMesh({{-20, -20, 30}, {-20, 0, 30}, {0, -20, 30}}, {{0, 1, 2}});
+  const auto Draw = [](TFluxScene& S, const TFluxMesh4& Mesh, TEmuSurface& Into) {
+    S.Clear();
+    S.AddMesh(Mesh, IdentityMatrix, 0x00FFFFFF);
+    S.Transform(IdentityMatrix);
+    S.Render(Into);
+  };
+  TEmuSurface Shared, After;
+  Shared.SetSize(160, 100);
+  After.SetSize(160, 100);
+  Draw(Scene, *Near, Canvas);
+  Draw(Scene, *Far, Canvas);
+  Draw(First, *Near, Shared);
+  Draw(Second, *Far, Shared);
+  EXPECT_GT(Written(), 0);
+  EXPECT_EQ(std::memcmp(Canvas.Bits(), Shared.Bits(), 160 * 100 * 4), 0);
+  EXPECT_EQ(First.VertexCount(), 0);
+  EXPECT_EQ(Second.VertexCount(), 3);
+
+  After.Clear(0);
+  First.Transform(IdentityMatrix);
+  First.Render(After);
+  EXPECT_EQ(std::count(After.Bits(), After.Bits() + 160 * 100, 0u), 160 * 100);
+  EXPECT_EQ(Second.VertexCount(), 0);
+  EXPECT_EQ(Second.FaceCount(), 0);
 }
 
 TEST_F(FluxScene, NearerFacesCoverFartherOnesWhateverTheOrderOfAdding) {

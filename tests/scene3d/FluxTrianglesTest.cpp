@@ -35,7 +35,7 @@ protected:
 };
 
 class FluxTrianglesOnPath : public TOnEachPath<FluxTriangles> {};
-INSTANTIATE_TEST_SUITE_P(, FluxTrianglesOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, FluxTrianglesOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
 
 Tri Flat(TVector3 A, TVector3 B, TVector3 C, std::uint32_t Color) { return Tri{{A, B, C}, {Color, Color, Color}}; }
 

@@ -245,7 +245,7 @@ TEST(TransformVectors, DetectionFindsSSE2OnThisMachine) {
 }
 
 class TransformVectorsOnPath : public TSimdPathTest {};
-INSTANTIATE_TEST_SUITE_P(, TransformVectorsOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
+INSTANTIATE_TEST_SUITE_P(BothPaths, TransformVectorsOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
 
 TEST_P(TransformVectorsOnPath, AgreesWithTheSingleVectorTransform) {
   const TMatrix4 M = Skewed();

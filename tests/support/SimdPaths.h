@@ -27,7 +27,7 @@ private:
 constexpr bool kBothPaths[] = {false, true};
 
 // A fixture whose tests run once on each path, named by it:
-// INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::ValuesIn(kBothPaths), SimdPathName).
+// INSTANTIATE_TEST_SUITE_P(BothPaths, Suite, ::testing::ValuesIn(kBothPaths), SimdPathName).
 template <class TBase>
 class TOnEachPath : public TBase, public ::testing::WithParamInterface<bool> {
 private:
