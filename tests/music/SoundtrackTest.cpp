@@ -11,6 +11,7 @@
 #include "ModuleReaders.h"
 #include "music/Instruments.h"
 #include "music/LevelMeter.h"
+#include "parts/DemoTypes.h"
 
 namespace {
 
@@ -107,6 +108,9 @@ TEST_F(Soundtrack, PlaysEveryRowOnTheGridAndJumpsBackToTheStart) {
   EXPECT_LE(Seconds, 185.0);
   const double Grid = static_cast<double>(Expected * kFramesPerRow) / kRate;
   EXPECT_NEAR(Seconds, Grid, 0.2);
+  // The length the show's texts give is this module's.
+  EXPECT_EQ(static_cast<std::int32_t>(Expected) * kTicksPerRow, kMusicTicks);
+  EXPECT_NEAR(Grid, static_cast<double>(kMusicTicks) / kTicksPerSecond, 1e-9);
   // The second reader times the song alike.
   TXmp X(*Bytes);
   ASSERT_TRUE(X.Loaded);
