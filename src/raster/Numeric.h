@@ -53,7 +53,8 @@ constexpr T kUnitSpacing = [] {
 // Usable in constant expressions.
 template <class T>
 constexpr T RoundEvenSmall(T V) {
-  return (V + kUnitSpacing<T>)-kUnitSpacing<T>;
+  const T Shifted = V + kUnitSpacing<T>;
+  return Shifted - kUnitSpacing<T>;
 }
 
 // Ties to even (the default rounding mode); the library's call, which saves
