@@ -17,6 +17,7 @@
 
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
+#include "parts/ContentMeshes.h"
 #include "scene3d/FluxMeshes4.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Globals.h"
