@@ -1,6 +1,7 @@
 #include "platform/TermEncoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -28,6 +29,7 @@ constexpr std::uint8_t kByteMask = 0xFF;
 // (the stars) is drawn once, with a blank beside it.
 constexpr std::uint8_t kEvenFills[] = {0x00, 0x20, 0xFF, 0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDF};
 constexpr std::uint8_t kLeftHalf = 0xDD, kRightHalf = 0xDE, kFullBlock = 0xDB;
+constexpr std::uint8_t kLightShade = 0xB0, kDarkShade = 0xB2, kLowerHalf = 0xDC, kUpperHalf = 0xDF;
 
 std::pair<std::uint8_t, std::uint8_t> WideHalves(std::uint8_t Glyph) {
   if (std::find(std::begin(kEvenFills), std::end(kEvenFills), Glyph) != std::end(kEvenFills)) return {Glyph, Glyph};
@@ -35,6 +37,28 @@ std::pair<std::uint8_t, std::uint8_t> WideHalves(std::uint8_t Glyph) {
   if (Glyph == kRightHalf) return {kBlankGlyph, kFullBlock};
   return {Glyph, kBlankGlyph};
 }
+
+// How a glyph may be drawn otherwise: a blank shows only its background, a
+// full block only its foreground, and a pair member is its partner with the
+// colours swapped.
+enum class TShape : std::uint8_t { Fixed, Blank, Full, Pair };
+struct TGlyphShape {
+  TShape Shape = TShape::Fixed;
+  std::uint8_t Partner = 0;
+};
+
+constexpr std::array<TGlyphShape, 256> MakeShapes() {
+  std::array<TGlyphShape, 256> S{};
+  for (std::uint8_t G : {std::uint8_t{0x00}, kBlankGlyph, std::uint8_t{0xFF}}) S[G].Shape = TShape::Blank;
+  S[kFullBlock].Shape = TShape::Full;
+  const std::uint8_t Pairs[][2] = {{kLightShade, kDarkShade}, {kLowerHalf, kUpperHalf}, {kLeftHalf, kRightHalf}};
+  for (const auto& P : Pairs) {
+    S[P[0]] = TGlyphShape{TShape::Pair, P[1]};
+    S[P[1]] = TGlyphShape{TShape::Pair, P[0]};
+  }
+  return S;
+}
+constexpr std::array<TGlyphShape, 256> kShapes = MakeShapes();
 
 // Attribute colours put blue in bit 0, ANSI colours red.
 constexpr int AnsiIndex(int A) { return (A & 8) | ((A & 1) << 2) | (A & 2) | ((A & 4) >> 2); }
@@ -84,8 +108,13 @@ TColorMode ColorModeFromEnvironment(const char* ColorTerm) {
   return TColorMode::Ansi16;
 }
 
-TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate)
-    : FSync(SyncUpdate), FSent(new std::uint32_t[kConsoleCells]()), FOut(new char[kMaxFrameBytes + kCodeBytes]) {
+TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate, bool Repeat)
+    : FSync(SyncUpdate),
+      FRepeat(Repeat),
+      FSent(new std::uint32_t[kConsoleCells]()),
+      FOut(new char[kMaxFrameBytes + kCodeBytes]),
+      FSteps(new TStep[kMaxSteps]),
+      FNodes(new TNode[(kMaxSteps + 1) * kMaxNodes]) {
   char Fore[16][20], Back[16][20];
   for (int C = 0; C < 16; ++C) {
     if (Mode == TColorMode::TrueColor) {
@@ -107,15 +136,16 @@ TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate)
     Make(FFore[C], Fore[C], "");
     Make(FBack[C], Back[C], "");
   }
-  for (int A = 0; A < 256; ++A) Make(FBoth[A], Fore[A & kAttrColorMask], Back[A >> kAttrBackShift]);
-  auto MakeGlyph = [](TGlyph& Out, std::uint8_t G) {
-    Out.Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(G), Out.Text));
-  };
+  for (int A = 0; A < 256; ++A) {
+    Make(FBoth[A], Fore[A & kAttrColorMask], Back[A >> kAttrBackShift]);
+    FMaxSgr = std::max(FMaxSgr, static_cast<int>(FBoth[A].Length));
+  }
   for (int G = 0; G < 256; ++G) {
     const auto [Left, Right] = WideHalves(static_cast<std::uint8_t>(G));
-    MakeGlyph(FSingle[G][0], static_cast<std::uint8_t>(G));
-    MakeGlyph(FWide[G][0], Left);
-    MakeGlyph(FWide[G][1], Right);
+    FGlyph[G].Length =
+        static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(G)), FGlyph[G].Text));
+    FHalves[G][0] = Left;
+    FHalves[G][1] = Right;
   }
 }
 
@@ -134,6 +164,13 @@ bool TTermEncoder::Resize(int Columns, int Rows, int CellWidth) {
   return true;
 }
 
+namespace {
+
+// Bytes of a forward move by N columns.
+constexpr int MoveCost(int N) { return N == 1 ? 3 : N < 10 ? 4 : N < 100 ? 5 : 6; }
+
+}  // namespace
+
 // Within a row a forward move is shorter than an absolute one.
 char* TTermEncoder::MoveTo(char* Out, int X, int Y, int CursorX) const {
   Out = Put(Out, "\x1b[");
@@ -142,29 +179,245 @@ char* TTermEncoder::MoveTo(char* Out, int X, int Y, int CursorX) const {
     *Out++ = 'C';
     return Out;
   }
-  Out = PutNumber(Out, Y + 1);
-  *Out++ = ';';
-  Out = PutNumber(Out, X + 1);
+  if (Y > 0 || X > 0) Out = PutNumber(Out, Y + 1);
+  if (X > 0) {
+    *Out++ = ';';
+    Out = PutNumber(Out, X + 1);
+  }
   *Out++ = 'H';
   return Out;
 }
 
-char* TTermEncoder::SetColors(char* Out, std::uint8_t Attr) {
-  const int Fore = Attr & kAttrColorMask, Back = Attr >> kAttrBackShift;
-  const bool NewFore = Fore != FCurFore, NewBack = Back != FCurBack;
-  if (!NewFore && !NewBack) return Out;
-  const TCode& Code = NewFore && NewBack ? FBoth[Attr] : NewFore ? FFore[Fore] : FBack[Back];
+// A code for both colours shares its introducer and end.
+inline int TTermEncoder::SgrCost(int Fore, int Back, const TForm& To) const {
+  const bool SetFore = To.Fore >= 0 && To.Fore != Fore, SetBack = To.Back >= 0 && To.Back != Back;
+  return (SetFore ? FFore[To.Fore].Length : 0) + (SetBack ? FBack[To.Back].Length : 0) - (SetFore && SetBack ? 2 : 0);
+}
+
+// Fore or Back -1: that colour may stay as it is.
+inline char* TTermEncoder::SetColors(char* Out, TPen& Pen, int Fore, int Back) const {
+  const bool SetFore = Fore >= 0 && Fore != Pen.Fore, SetBack = Back >= 0 && Back != Pen.Back;
+  if (!SetFore && !SetBack) return Out;
+  const TCode& Code = SetFore && SetBack ? FBoth[Back << kAttrBackShift | Fore] : SetFore ? FFore[Fore] : FBack[Back];
   std::memcpy(Out, Code.Text, kCodeBytes);
-  FCurFore = Fore;
-  FCurBack = Back;
+  if (SetFore) Pen.Fore = Fore;
+  if (SetBack) Pen.Back = Back;
   return Out + Code.Length;
+}
+
+// Count copies of a glyph just written, up to column End, as REP where that
+// is shorter. libvterm (the terminal of vim and neovim) wraps the next
+// character after a REP that stops just before the last column: the copy
+// there is written out.
+char* TTermEncoder::PutRun(char* Out, int Glyph, int Count, int End) const {
+  const TGlyph& G = FGlyph[Glyph];
+  int Copies = End == FColumns - 1 ? 1 : 0;
+  Count -= Copies;
+  const int RepCost = Count == 1 ? 3 : Count < 10 ? 4 : Count < 100 ? 5 : 6;
+  if (FRepeat && Count > 0 && RepCost < Count * G.Length) {
+    Out = Put(Out, "\x1b[");
+    if (Count > 1) Out = PutNumber(Out, Count);
+    *Out++ = 'b';
+  } else {
+    Copies += Count;
+  }
+  for (int I = 0; I < Copies; ++I) {
+    std::memcpy(Out, G.Text, sizeof G.Text);
+    Out += G.Length;
+  }
+  return Out;
 }
 
 char* TTermEncoder::FullReset(char* Out) {
   Out = Put(Out, kResetAttributes);
-  FCurFore = FCurBack = -1;
-  Out = SetColors(Out, kBlackAttr);
+  TPen Pen{-1, -1, -1, -1, 0};
+  Out = SetColors(Out, Pen, kBlackAttr & kAttrColorMask, kBlackAttr >> kAttrBackShift);
+  FCurFore = Pen.Fore;
+  FCurBack = Pen.Back;
   return Put(Out, kEraseScreen);
+}
+
+inline void TTermEncoder::AddStep(int X, std::uint8_t Glyph, int Fore, int Back) {
+  TStep& S = FSteps[static_cast<std::size_t>(FStepCount++)];
+  S.X = static_cast<std::int16_t>(X);
+  const TGlyphShape Shape = kShapes[Glyph];
+  const auto F = static_cast<std::int8_t>(Fore), B = static_cast<std::int8_t>(Back);
+  if (Shape.Shape == TShape::Blank || Shape.Shape == TShape::Full || Fore == Back) {
+    const std::int8_t C = Shape.Shape == TShape::Blank ? B : F;
+    S.Forms = 2;
+    S.Form[0] = TForm{kBlankGlyph, -1, C};
+    S.Form[1] = TForm{kFullBlock, C, -1};
+  } else if (Shape.Shape == TShape::Pair) {
+    S.Forms = 2;
+    S.Form[0] = TForm{Glyph, F, B};
+    S.Form[1] = TForm{Shape.Partner, B, F};
+  } else {
+    S.Forms = 1;
+    S.Form[0] = TForm{Glyph, F, B};
+  }
+}
+
+// The terminal cells of row Y to write: the changed cells, and the unchanged
+// ones between them that cost less to write again than to move over.
+template <int W>
+inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, int FirstX, int LastX) {
+  FStepCount = 0;
+  int GapFrom = -1;  // the first unchanged cell after a written one
+  for (int X = FirstX; X < LastX; ++X) {
+    if (!Changed[X]) {
+      if (GapFrom < 0 && FStepCount > 0) GapFrom = X;
+      continue;
+    }
+    if (GapFrom >= 0) {
+      const int Columns = (X - GapFrom) * W;
+      if (Columns <= 3) {
+        int Bytes = 0;
+        for (int G = GapFrom; G < X; ++G)
+          for (int H = 0; H < W; ++H) {
+            const auto Glyph =
+                static_cast<std::uint8_t>(W == 1 ? Row[G].Char & kByteMask : FHalves[Row[G].Char & kByteMask][H]);
+            Bytes += kShapes[Glyph].Shape == TShape::Fixed ? FGlyph[Glyph].Length : 1;
+          }
+        if (Bytes < MoveCost(Columns)) AddCells<W>(Row, GapFrom, X);
+      }
+      GapFrom = -1;
+    }
+    AddCells<W>(Row, X, X + 1);
+  }
+}
+
+template <int W>
+inline void TTermEncoder::AddCells(const TCharInfo* Row, int From, int To) {
+  for (int X = From; X < To; ++X) {
+    const int Glyph = Row[X].Char & kByteMask, Attr = Row[X].Attributes & kByteMask;
+    const int Fore = Attr & kAttrColorMask, Back = Attr >> kAttrBackShift;
+    const int Left = FLeft + X * W;
+    for (int H = 0; H < W; ++H) {
+      const int Column = Left + H;
+      if (Column < 0 || Column >= FColumns) continue;
+      AddStep(Column, W == 1 ? static_cast<std::uint8_t>(Glyph) : FHalves[Glyph][H], Fore, Back);
+    }
+  }
+}
+
+// Adds Step to the paths that end in the states of Level, as Level + 1:
+// every state reached, each by its cheapest path. States that cost more than
+// the cheapest plus any colour change can never win and are dropped.
+inline int TTermEncoder::Advance(const TStep& Step, int Level) {
+  const TNode* From = FNodes.get() + Level * kMaxNodes;
+  TNode* To = FNodes.get() + (Level + 1) * kMaxNodes;
+  const TForm& Only = Step.Form[0];
+  if (Step.Forms == 1 && Only.Fore >= 0 && Only.Back >= 0) {
+    // One form with both colours set: every path ends in the same state.
+    int At = 0, Cost = From[0].Cost + SgrCost(From[0].Fore, From[0].Back, Only);
+    for (int N = 1; N < FNodeCount[Level]; ++N) {
+      const int C = From[N].Cost + SgrCost(From[N].Fore, From[N].Back, Only);
+      if (C < Cost) Cost = C, At = N;
+    }
+    To[0] = TNode{Only.Fore, Only.Back, 0, static_cast<std::uint8_t>(At), Cost + FGlyph[Only.Glyph].Length};
+    return FNodeCount[Level + 1] = 1;
+  }
+  int Count = 0, Best = 1 << 30;
+  for (int N = 0; N < FNodeCount[Level]; ++N) {
+    const TNode& P = From[N];
+    for (int K = 0; K < Step.Forms; ++K) {
+      const TForm& F = Step.Form[K];
+      const int Cost = P.Cost + SgrCost(P.Fore, P.Back, F) + FGlyph[F.Glyph].Length;
+      const std::int8_t Fore = F.Fore >= 0 ? F.Fore : P.Fore, Back = F.Back >= 0 ? F.Back : P.Back;
+      int At = 0;
+      while (At < Count && (To[At].Fore != Fore || To[At].Back != Back)) ++At;
+      if (At == Count) {
+        if (Count < kMaxNodes) {
+          ++Count;
+        } else {
+          At = 0;
+          for (int I = 1; I < Count; ++I)
+            if (To[I].Cost > To[At].Cost) At = I;
+          if (To[At].Cost <= Cost) continue;
+        }
+      } else if (To[At].Cost <= Cost) {
+        continue;
+      }
+      To[At] = TNode{Fore, Back, static_cast<std::uint8_t>(K), static_cast<std::uint8_t>(N), Cost};
+      Best = std::min(Best, Cost);
+    }
+  }
+  int Kept = 0;
+  for (int N = 0; N < Count; ++N)
+    if (To[N].Cost <= Best + FMaxSgr) To[Kept++] = To[N];
+  return FNodeCount[Level + 1] = Kept;
+}
+
+inline char* TTermEncoder::Emit(char* Out, TPen& Pen, const TStep& Step, const TForm& Form, int Y) const {
+  const bool Recolor = (Form.Fore >= 0 && Form.Fore != Pen.Fore) || (Form.Back >= 0 && Form.Back != Pen.Back);
+  if (Form.Glyph == Pen.RunGlyph && !Recolor && Step.X == Pen.CursorX) {
+    ++Pen.Run;
+    ++Pen.CursorX;
+    return Out;
+  }
+  if (Pen.Run > 0) Out = PutRun(Out, Pen.RunGlyph, Pen.Run, Pen.CursorX);
+  Pen.Run = 0;
+  if (Step.X != Pen.CursorX) Out = MoveTo(Out, Step.X, Y, Pen.CursorX);
+  if (Recolor) Out = SetColors(Out, Pen, Form.Fore, Form.Back);
+  const TGlyph& G = FGlyph[Form.Glyph];
+  std::memcpy(Out, G.Text, sizeof G.Text);
+  Pen.RunGlyph = Form.Glyph;
+  Pen.CursorX = Step.X + 1;
+  return Out + G.Length;
+}
+
+// Each step drawn in its cheapest form: a shortest path over the colour
+// state. Where the state is known, a form that needs no colour code and no
+// longer glyph than the other is never worse, and is written at once; only
+// runs where more than one state may win go through the paths.
+inline char* TTermEncoder::WriteRow(char* Out, int Y) {
+  TPen Pen{FCurFore, FCurBack, -1, -1, 0};
+  int Open = -1;  // the first step of the run going through the paths
+  auto Close = [&](int Last, int At) {
+    for (int S = Last; S >= Open; --S) {
+      const TNode& Node = FNodes[static_cast<std::size_t>((S - Open + 1) * kMaxNodes + At)];
+      FChosen[S] = Node.Form;
+      At = Node.Prev;
+    }
+    for (int S = Open; S <= Last; ++S) {
+      const TStep& Step = FSteps[static_cast<std::size_t>(S)];
+      Out = Emit(Out, Pen, Step, Step.Form[FChosen[S]], Y);
+    }
+    Open = -1;
+  };
+  for (int S = 0; S < FStepCount; ++S) {
+    const TStep& Step = FSteps[static_cast<std::size_t>(S)];
+    if (Open < 0) {
+      int Pick = -1;
+      if (Step.Forms == 1) {
+        Pick = 0;
+      } else {
+        const TForm &A = Step.Form[0], &B = Step.Form[1];
+        const int LengthA = FGlyph[A.Glyph].Length, LengthB = FGlyph[B.Glyph].Length;
+        if (LengthA <= LengthB && SgrCost(Pen.Fore, Pen.Back, A) == 0) Pick = 0;
+        else if (LengthB <= LengthA && SgrCost(Pen.Fore, Pen.Back, B) == 0) Pick = 1;
+      }
+      if (Pick >= 0) {
+        Out = Emit(Out, Pen, Step, Step.Form[Pick], Y);
+        continue;
+      }
+      Open = S;
+      FNodes[0] = TNode{static_cast<std::int8_t>(Pen.Fore), static_cast<std::int8_t>(Pen.Back), 0, 0, 0};
+      FNodeCount[0] = 1;
+    }
+    if (Advance(Step, S - Open) == 1) Close(S, 0);
+  }
+  if (Open >= 0) {
+    const int Level = FStepCount - Open;
+    const TNode* Last = FNodes.get() + Level * kMaxNodes;
+    int At = 0;
+    for (int N = 1; N < FNodeCount[Level]; ++N)
+      if (Last[N].Cost < Last[At].Cost) At = N;
+    Close(FStepCount - 1, At);
+  }
+  FCurFore = Pen.Fore;
+  FCurBack = Pen.Back;
+  return Pen.Run > 0 ? PutRun(Out, Pen.RunGlyph, Pen.Run, Pen.CursorX) : Out;
 }
 
 std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
@@ -181,26 +434,19 @@ std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
   const int W = FCellWidth;
   const int FirstX = std::max(0, -FLeft / W), LastX = std::min(kConsoleWidth, (FColumns - FLeft + W - 1) / W);
   const int FirstY = std::max(0, -FTop), LastY = std::min(kConsoleHeight, FRows - FTop);
+  std::uint8_t Changed[kConsoleWidth];
   for (int Y = FirstY; Y < LastY; ++Y) {
     const TCharInfo* Row = Cells + Y * kConsoleWidth;
     std::uint32_t* Sent = FSent.get() + Y * kConsoleWidth;
     if (!Full && !RowChanged(Row + FirstX, Sent + FirstX, LastX - FirstX)) continue;
-    int CursorX = -1;  // terminal column the cursor is known to be at, -1: unknown
     for (int X = FirstX; X < LastX; ++X) {
       const std::uint32_t Word = CellWord(Row[X]);
-      if (!Full && Sent[X] == Word) continue;
+      Changed[X] = Full || Sent[X] != Word;
       Sent[X] = Word;
-      const int From = std::max(0, FLeft + X * W), To = std::min(FColumns, FLeft + (X + 1) * W);
-      if (CursorX != From) Out = MoveTo(Out, From, FTop + Y, CursorX);
-      Out = SetColors(Out, static_cast<std::uint8_t>(Row[X].Attributes & kByteMask));
-      const TGlyph* Parts = W == 1 ? FSingle[Row[X].Char & kByteMask] : FWide[Row[X].Char & kByteMask];
-      for (int C = From; C < To; ++C) {
-        const TGlyph& Glyph = Parts[C - (FLeft + X * W)];
-        std::memcpy(Out, Glyph.Text, sizeof Glyph.Text);
-        Out += Glyph.Length;
-      }
-      CursorX = To;
     }
+    if (W == 1) RowSteps<1>(Row, Changed, FirstX, LastX);
+    else RowSteps<2>(Row, Changed, FirstX, LastX);
+    Out = WriteRow(Out, FTop + Y);
   }
   if (Out == Body) return {};
   if (FSync) Out = Put(Out, kSyncEnd);

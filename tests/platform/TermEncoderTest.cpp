@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "../support/CellLook.h"
 #include "../support/PlacedCells.h"
 #include "TermScreen.h"
 
@@ -26,7 +27,7 @@ TFrame Pattern() {
 
 TCharInfo& CellOf(TFrame& F, int X, int Y) { return F[static_cast<std::size_t>(Y * kConsoleWidth + X)]; }
 
-// Every terminal cell, the surround included, as the frame placed there.
+// Every terminal cell, the surround included, looks as the frame placed there.
 void ExpectScreenShows(const TTermScreen& S, const TFrame& F, int Width = 1) {
   EXPECT_TRUE(S.Problems.empty()) << S.Problems.front();
   EXPECT_FALSE(S.InSync);
@@ -35,8 +36,7 @@ void ExpectScreenShows(const TTermScreen& S, const TFrame& F, int Width = 1) {
     for (int X = 0; X < S.Columns(); ++X) {
       const placed::TShown Want = placed::Expected(F, S.Columns(), S.Rows(), Width, X, Y);
       const TTermScreen::TCell& Shown = S.At(X, Y);
-      const bool Same =
-          Shown.Code == Want.Code && (Want.Fore < 0 || Shown.Fore == Want.Fore) && Shown.Back == Want.Back;
+      const bool Same = look::Of(Shown.Code, Shown.Fore, Shown.Back) == look::Of(Want.Code, Want.Fore, Want.Back);
       if (!Same && ++Wrong <= 3) ADD_FAILURE() << "cell " << X << "," << Y;
     }
   EXPECT_EQ(Wrong, 0);
@@ -114,7 +114,6 @@ TEST_P(TermEncoderModes, LargerTerminalCentresThePictureInBlack) {
     ExpectScreenShows(S, F, Width);
     EXPECT_EQ(S.At(0, 0).Back, 0x000000);
     const int Left = (171 - 80 * Width) / 2;
-    EXPECT_EQ(S.At(Left, 5).Code, Cp437ToUnicode(static_cast<std::uint8_t>(F[0].Char)));
     EXPECT_EQ(S.At(Left - 1, 5).Code, U' ');
   }
 }
