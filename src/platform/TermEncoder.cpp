@@ -100,6 +100,22 @@ inline bool RowChanged(const TCharInfo* Row, const std::uint32_t* Sent, int Colu
   return Changed != 0;
 }
 
+// A cell by how it looks: one colour as a blank on it, a pair member as the
+// lower of the two with the colours swapped. Cells with the same look need
+// not be sent again.
+inline std::uint16_t Look(const TCharInfo& Cell) {
+  const int Glyph = Cell.Char & kByteMask, Fore = Cell.Attributes & kAttrColorMask,
+            Back = (Cell.Attributes >> kAttrBackShift) & kAttrColorMask;
+  const TGlyphShape S = kShapes[static_cast<std::size_t>(Glyph)];
+  const auto Word = [](int G, int F, int B) { return static_cast<std::uint16_t>(G | (F | B << kAttrBackShift) << 8); };
+  if (S.Shape == TShape::Blank) return Word(kBlankGlyph, Back, Back);
+  if (S.Shape == TShape::Full || Fore == Back) return Word(kBlankGlyph, Fore, Fore);
+  if (S.Shape == TShape::Pair && S.Partner < Glyph) return Word(S.Partner, Back, Fore);
+  return Word(Glyph, Fore, Back);
+}
+// What the erase leaves: black.
+constexpr std::uint16_t kErased = kBlankGlyph;
+
 }  // namespace
 
 TColorMode ColorModeFromEnvironment(const char* ColorTerm) {
@@ -112,6 +128,7 @@ TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate, bool Repeat)
     : FSync(SyncUpdate),
       FRepeat(Repeat),
       FSent(new std::uint32_t[kConsoleCells]()),
+      FShown(new std::uint16_t[kConsoleCells]()),
       FOut(new char[kMaxFrameBytes + kCodeBytes]),
       FSteps(new TStep[kMaxSteps]),
       FNodes(new TNode[(kMaxSteps + 1) * kMaxNodes]) {
@@ -439,10 +456,12 @@ std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
     const TCharInfo* Row = Cells + Y * kConsoleWidth;
     std::uint32_t* Sent = FSent.get() + Y * kConsoleWidth;
     if (!Full && !RowChanged(Row + FirstX, Sent + FirstX, LastX - FirstX)) continue;
+    std::uint16_t* Shown = FShown.get() + Y * kConsoleWidth;
     for (int X = FirstX; X < LastX; ++X) {
-      const std::uint32_t Word = CellWord(Row[X]);
-      Changed[X] = Full || Sent[X] != Word;
-      Sent[X] = Word;
+      Sent[X] = CellWord(Row[X]);
+      const std::uint16_t Now = Look(Row[X]);
+      Changed[X] = Now != (Full ? kErased : Shown[X]);
+      Shown[X] = Now;
     }
     if (W == 1) RowSteps<1>(Row, Changed, FirstX, LastX);
     else RowSteps<2>(Row, Changed, FirstX, LastX);

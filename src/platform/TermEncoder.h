@@ -106,7 +106,8 @@ private:
   bool FFull = true;
   int FCurFore = -1;  // -1: not known on the terminal
   int FCurBack = -1;
-  std::unique_ptr<std::uint32_t[]> FSent;  // the cells as sent, unused bytes zero
+  std::unique_ptr<std::uint32_t[]> FSent;   // the cells as sent, unused bytes zero
+  std::unique_ptr<std::uint16_t[]> FShown;  // and how they look
   std::unique_ptr<char[]> FOut;
   std::unique_ptr<TStep[]> FSteps;  // the terminal cells of the row being written
   int FStepCount = 0;
