@@ -274,10 +274,12 @@ inline void TTermEncoder::AddStep(int X, std::uint8_t Glyph, int Fore, int Back)
   }
 }
 
-// The terminal cells of row Y to write: the changed cells, and the unchanged
-// ones between them that cost less to write again than to move over.
+// The terminal cells of a row to write: the changed cells, and the unchanged
+// ones between them that cost less to write again than to move over: a few
+// cheap glyphs, or more of the cell just written where REP repeats it.
 template <int W>
-inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, int FirstX, int LastX) {
+inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, const std::uint16_t* Looks,
+                                   int FirstX, int LastX) {
   FStepCount = 0;
   int GapFrom = -1;  // the first unchanged cell after a written one
   for (int X = FirstX; X < LastX; ++X) {
@@ -287,16 +289,18 @@ inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Cha
     }
     if (GapFrom >= 0) {
       const int Columns = (X - GapFrom) * W;
-      if (Columns <= 3) {
-        int Bytes = 0;
-        for (int G = GapFrom; G < X; ++G)
-          for (int H = 0; H < W; ++H) {
-            const auto Glyph =
-                static_cast<std::uint8_t>(W == 1 ? Row[G].Char & kByteMask : FHalves[Row[G].Char & kByteMask][H]);
-            Bytes += kShapes[Glyph].Shape == TShape::Fixed ? FGlyph[Glyph].Length : 1;
-          }
-        if (Bytes < MoveCost(Columns)) AddCells<W>(Row, GapFrom, X);
-      }
+      const std::uint16_t Last = Looks[GapFrom - 1];
+      const auto LastGlyph = static_cast<std::uint8_t>(Last & kByteMask);
+      bool Repeats = FRepeat && (W == 1 || FHalves[LastGlyph][0] == FHalves[LastGlyph][1]);
+      for (int G = GapFrom; G < X && Repeats; ++G) Repeats = Looks[G] == Last;
+      int Bytes = 0;
+      for (int G = GapFrom; G < X && !Repeats && Columns <= 3; ++G)
+        for (int H = 0; H < W; ++H) {
+          const auto Glyph =
+              static_cast<std::uint8_t>(W == 1 ? Row[G].Char & kByteMask : FHalves[Row[G].Char & kByteMask][H]);
+          Bytes += kShapes[Glyph].Shape == TShape::Fixed ? FGlyph[Glyph].Length : 1;
+        }
+      if (Repeats || (Columns <= 3 && Bytes < MoveCost(Columns))) AddCells<W>(Row, GapFrom, X);
       GapFrom = -1;
     }
     AddCells<W>(Row, X, X + 1);
@@ -463,8 +467,8 @@ std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
       Changed[X] = Now != (Full ? kErased : Shown[X]);
       Shown[X] = Now;
     }
-    if (W == 1) RowSteps<1>(Row, Changed, FirstX, LastX);
-    else RowSteps<2>(Row, Changed, FirstX, LastX);
+    if (W == 1) RowSteps<1>(Row, Changed, Shown, FirstX, LastX);
+    else RowSteps<2>(Row, Changed, Shown, FirstX, LastX);
     Out = WriteRow(Out, FTop + Y);
   }
   if (Out == Body) return {};

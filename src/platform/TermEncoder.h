@@ -69,7 +69,7 @@ private:
   static constexpr int kMaxSteps = kConsoleWidth * kMaxCellWidth;
 
   template <int W>
-  void RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, int FirstX, int LastX);
+  void RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, const std::uint16_t* Looks, int FirstX, int LastX);
   template <int W>
   void AddCells(const TCharInfo* Row, int From, int To);
   void AddStep(int X, std::uint8_t Glyph, int Fore, int Back);
