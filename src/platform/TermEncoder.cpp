@@ -102,16 +102,30 @@ inline bool RowChanged(const TCharInfo* Row, const std::uint32_t* Sent, int Colu
 
 // A cell by how it looks: one colour as a blank on it, a pair member as the
 // lower of the two with the colours swapped. Cells with the same look need
-// not be sent again.
+// not be sent again. Selects, not branches: the glyphs of a frame mix freely.
+struct TLookRule {
+  std::uint8_t Glyph;
+  bool ForeFromBack, BackFromBack;
+};
+
+constexpr std::array<TLookRule, 256> MakeLookRules() {
+  std::array<TLookRule, 256> R{};
+  for (int G = 0; G < 256; ++G) {
+    const TGlyphShape S = kShapes[static_cast<std::size_t>(G)];
+    const bool Swap = S.Shape == TShape::Pair && S.Partner < G;
+    R[static_cast<std::size_t>(G)] = TLookRule{Swap ? S.Partner : static_cast<std::uint8_t>(G),
+                                               Swap || S.Shape == TShape::Blank, S.Shape != TShape::Full && !Swap};
+  }
+  return R;
+}
+constexpr std::array<TLookRule, 256> kLookRules = MakeLookRules();
+
 inline std::uint16_t Look(const TCharInfo& Cell) {
-  const int Glyph = Cell.Char & kByteMask, Fore = Cell.Attributes & kAttrColorMask,
-            Back = (Cell.Attributes >> kAttrBackShift) & kAttrColorMask;
-  const TGlyphShape S = kShapes[static_cast<std::size_t>(Glyph)];
-  const auto Word = [](int G, int F, int B) { return static_cast<std::uint16_t>(G | (F | B << kAttrBackShift) << 8); };
-  if (S.Shape == TShape::Blank) return Word(kBlankGlyph, Back, Back);
-  if (S.Shape == TShape::Full || Fore == Back) return Word(kBlankGlyph, Fore, Fore);
-  if (S.Shape == TShape::Pair && S.Partner < Glyph) return Word(S.Partner, Back, Fore);
-  return Word(Glyph, Fore, Back);
+  const TLookRule R = kLookRules[Cell.Char & kByteMask];
+  const int Fore = Cell.Attributes & kAttrColorMask, Back = (Cell.Attributes >> kAttrBackShift) & kAttrColorMask;
+  const int F = R.ForeFromBack ? Back : Fore, B = R.BackFromBack ? Back : Fore;
+  const int Glyph = F == B ? kBlankGlyph : R.Glyph;
+  return static_cast<std::uint16_t>(Glyph | (F | B << kAttrBackShift) << 8);
 }
 // What the erase leaves: black.
 constexpr std::uint16_t kErased = kBlankGlyph;
@@ -254,23 +268,24 @@ char* TTermEncoder::FullReset(char* Out) {
   return Put(Out, kEraseScreen);
 }
 
-inline void TTermEncoder::AddStep(int X, std::uint8_t Glyph, int Fore, int Back) {
-  TStep& S = FSteps[static_cast<std::size_t>(FStepCount++)];
-  S.X = static_cast<std::int16_t>(X);
+// Written field by field: a step built whole on the stack and copied stalls
+// the store buffer.
+inline void TTermEncoder::MakeStep(TStep& Step, int X, std::uint8_t Glyph, int Fore, int Back) {
   const TGlyphShape Shape = kShapes[Glyph];
   const auto F = static_cast<std::int8_t>(Fore), B = static_cast<std::int8_t>(Back);
+  Step.X = static_cast<std::int16_t>(X);
   if (Shape.Shape == TShape::Blank || Shape.Shape == TShape::Full || Fore == Back) {
     const std::int8_t C = Shape.Shape == TShape::Blank ? B : F;
-    S.Forms = 2;
-    S.Form[0] = TForm{kBlankGlyph, -1, C};
-    S.Form[1] = TForm{kFullBlock, C, -1};
+    Step.Forms = 2;
+    Step.Form[0] = TForm{kBlankGlyph, -1, C};
+    Step.Form[1] = TForm{kFullBlock, C, -1};
   } else if (Shape.Shape == TShape::Pair) {
-    S.Forms = 2;
-    S.Form[0] = TForm{Glyph, F, B};
-    S.Form[1] = TForm{Shape.Partner, B, F};
+    Step.Forms = 2;
+    Step.Form[0] = TForm{Glyph, F, B};
+    Step.Form[1] = TForm{Shape.Partner, B, F};
   } else {
-    S.Forms = 1;
-    S.Form[0] = TForm{Glyph, F, B};
+    Step.Forms = 1;
+    Step.Form[0] = TForm{Glyph, F, B};
   }
 }
 
@@ -280,11 +295,12 @@ inline void TTermEncoder::AddStep(int X, std::uint8_t Glyph, int Fore, int Back)
 template <int W>
 inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, const std::uint16_t* Looks,
                                    int FirstX, int LastX) {
-  FStepCount = 0;
+  TStep* const Steps = FSteps.get();
+  int Count = 0;
   int GapFrom = -1;  // the first unchanged cell after a written one
   for (int X = FirstX; X < LastX; ++X) {
     if (!Changed[X]) {
-      if (GapFrom < 0 && FStepCount > 0) GapFrom = X;
+      if (GapFrom < 0 && Count > 0) GapFrom = X;
       continue;
     }
     if (GapFrom >= 0) {
@@ -300,15 +316,16 @@ inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Cha
               static_cast<std::uint8_t>(W == 1 ? Row[G].Char & kByteMask : FHalves[Row[G].Char & kByteMask][H]);
           Bytes += kShapes[Glyph].Shape == TShape::Fixed ? FGlyph[Glyph].Length : 1;
         }
-      if (Repeats || (Columns <= 3 && Bytes < MoveCost(Columns))) AddCells<W>(Row, GapFrom, X);
+      if (Repeats || (Columns <= 3 && Bytes < MoveCost(Columns))) AddCells<W>(Steps, Count, Row, GapFrom, X);
       GapFrom = -1;
     }
-    AddCells<W>(Row, X, X + 1);
+    AddCells<W>(Steps, Count, Row, X, X + 1);
   }
+  FStepCount = Count;
 }
 
 template <int W>
-inline void TTermEncoder::AddCells(const TCharInfo* Row, int From, int To) {
+inline void TTermEncoder::AddCells(TStep* Steps, int& Count, const TCharInfo* Row, int From, int To) const {
   for (int X = From; X < To; ++X) {
     const int Glyph = Row[X].Char & kByteMask, Attr = Row[X].Attributes & kByteMask;
     const int Fore = Attr & kAttrColorMask, Back = Attr >> kAttrBackShift;
@@ -316,7 +333,7 @@ inline void TTermEncoder::AddCells(const TCharInfo* Row, int From, int To) {
     for (int H = 0; H < W; ++H) {
       const int Column = Left + H;
       if (Column < 0 || Column >= FColumns) continue;
-      AddStep(Column, W == 1 ? static_cast<std::uint8_t>(Glyph) : FHalves[Glyph][H], Fore, Back);
+      MakeStep(Steps[Count++], Column, W == 1 ? static_cast<std::uint8_t>(Glyph) : FHalves[Glyph][H], Fore, Back);
     }
   }
 }
@@ -392,6 +409,8 @@ inline char* TTermEncoder::Emit(char* Out, TPen& Pen, const TStep& Step, const T
 // longer glyph than the other is never worse, and is written at once; only
 // runs where more than one state may win go through the paths.
 inline char* TTermEncoder::WriteRow(char* Out, int Y) {
+  const TStep* const Steps = FSteps.get();
+  const int Count = FStepCount;
   TPen Pen{FCurFore, FCurBack, -1, -1, 0};
   int Open = -1;  // the first step of the run going through the paths
   auto Close = [&](int Last, int At) {
@@ -401,13 +420,13 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
       At = Node.Prev;
     }
     for (int S = Open; S <= Last; ++S) {
-      const TStep& Step = FSteps[static_cast<std::size_t>(S)];
+      const TStep& Step = Steps[S];
       Out = Emit(Out, Pen, Step, Step.Form[FChosen[S]], Y);
     }
     Open = -1;
   };
-  for (int S = 0; S < FStepCount; ++S) {
-    const TStep& Step = FSteps[static_cast<std::size_t>(S)];
+  for (int S = 0; S < Count; ++S) {
+    const TStep& Step = Steps[S];
     if (Open < 0) {
       int Pick = -1;
       if (Step.Forms == 1) {
@@ -429,12 +448,12 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
     if (Advance(Step, S - Open) == 1) Close(S, 0);
   }
   if (Open >= 0) {
-    const int Level = FStepCount - Open;
+    const int Level = Count - Open;
     const TNode* Last = FNodes.get() + Level * kMaxNodes;
     int At = 0;
     for (int N = 1; N < FNodeCount[Level]; ++N)
       if (Last[N].Cost < Last[At].Cost) At = N;
-    Close(FStepCount - 1, At);
+    Close(Count - 1, At);
   }
   FCurFore = Pen.Fore;
   FCurBack = Pen.Back;

@@ -71,8 +71,8 @@ private:
   template <int W>
   void RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, const std::uint16_t* Looks, int FirstX, int LastX);
   template <int W>
-  void AddCells(const TCharInfo* Row, int From, int To);
-  void AddStep(int X, std::uint8_t Glyph, int Fore, int Back);
+  void AddCells(TStep* Steps, int& Count, const TCharInfo* Row, int From, int To) const;
+  static void MakeStep(TStep& Step, int X, std::uint8_t Glyph, int Fore, int Back);
   int Advance(const TStep& Step, int Level);
   // What the terminal holds while a row is written: the colours, the
   // column of the cursor (-1: not known) and copies of the last glyph owed.
