@@ -404,6 +404,22 @@ inline char* TTermEncoder::Emit(char* Out, TPen& Pen, const TStep& Step, const T
   return Out + G.Length;
 }
 
+// Writes steps Open to Last along the path that ends in state At. The pen
+// goes by value: its address taken would keep it out of registers in the
+// row's loop.
+TTermEncoder::TWritten TTermEncoder::WritePath(char* Out, TPen Pen, int Open, int Last, int At, int Y) {
+  for (int S = Last; S >= Open; --S) {
+    const TNode& Node = FNodes[static_cast<std::size_t>((S - Open + 1) * kMaxNodes + At)];
+    FChosen[S] = Node.Form;
+    At = Node.Prev;
+  }
+  for (int S = Open; S <= Last; ++S) {
+    const TStep& Step = FSteps[static_cast<std::size_t>(S)];
+    Out = Emit(Out, Pen, Step, Step.Form[FChosen[S]], Y);
+  }
+  return TWritten{Out, Pen};
+}
+
 // Each step drawn in its cheapest form: a shortest path over the colour
 // state. Where the state is known, a form that needs no colour code and no
 // longer glyph than the other is never worse, and is written at once; only
@@ -413,18 +429,6 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
   const int Count = FStepCount;
   TPen Pen{FCurFore, FCurBack, -1, -1, 0};
   int Open = -1;  // the first step of the run going through the paths
-  auto Close = [&](int Last, int At) {
-    for (int S = Last; S >= Open; --S) {
-      const TNode& Node = FNodes[static_cast<std::size_t>((S - Open + 1) * kMaxNodes + At)];
-      FChosen[S] = Node.Form;
-      At = Node.Prev;
-    }
-    for (int S = Open; S <= Last; ++S) {
-      const TStep& Step = Steps[S];
-      Out = Emit(Out, Pen, Step, Step.Form[FChosen[S]], Y);
-    }
-    Open = -1;
-  };
   for (int S = 0; S < Count; ++S) {
     const TStep& Step = Steps[S];
     if (Open < 0) {
@@ -445,7 +449,12 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
       FNodes[0] = TNode{static_cast<std::int8_t>(Pen.Fore), static_cast<std::int8_t>(Pen.Back), 0, 0, 0};
       FNodeCount[0] = 1;
     }
-    if (Advance(Step, S - Open) == 1) Close(S, 0);
+    if (Advance(Step, S - Open) == 1) {
+      const TWritten W = WritePath(Out, Pen, Open, S, 0, Y);
+      Out = W.Out;
+      Pen = W.Pen;
+      Open = -1;
+    }
   }
   if (Open >= 0) {
     const int Level = Count - Open;
@@ -453,7 +462,9 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
     int At = 0;
     for (int N = 1; N < FNodeCount[Level]; ++N)
       if (Last[N].Cost < Last[At].Cost) At = N;
-    Close(Count - 1, At);
+    const TWritten W = WritePath(Out, Pen, Open, Count - 1, At, Y);
+    Out = W.Out;
+    Pen = W.Pen;
   }
   FCurFore = Pen.Fore;
   FCurBack = Pen.Back;

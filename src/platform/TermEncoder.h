@@ -81,6 +81,11 @@ private:
     int CursorX;
     int RunGlyph, Run;
   };
+  struct TWritten {
+    char* Out;
+    TPen Pen;
+  };
+  TWritten WritePath(char* Out, TPen Pen, int Open, int Last, int At, int Y);
   char* Emit(char* Out, TPen& Pen, const TStep& Step, const TForm& Form, int Y) const;
   char* WriteRow(char* Out, int Y);
   char* MoveTo(char* Out, int X, int Y, int CursorX) const;
