@@ -256,7 +256,8 @@ public:
     EnterScreen();
     Probe();
     AskForWindow();
-    FEncoder = std::make_unique<TTermEncoder>(ChooseColorMode(FOptions.Colors, FFacts), FFacts.SyncUpdate);
+    FEncoder =
+        std::make_unique<TTermEncoder>(ChooseColorMode(FOptions.Colors, FFacts), FFacts.SyncUpdate, FFacts.Repeat);
     Saved.SyncUsed = FFacts.SyncUpdate ? 1 : 0;
     Current = this;
   }
