@@ -160,4 +160,22 @@ TEST(TermEncoderScreen, ResizesRecentreOnTheNextFrame) {
   }
 }
 
+// libvterm wraps the character after a REP that stops just before the last
+// column: a run up to there, then a different last cell.
+TEST(TermEncoderScreen, RunsBeforeTheLastColumnKeepItsCell) {
+  for (const int Width : {1, 2}) {
+    const TPlace P{TColorMode::Ansi16, kConsoleWidth * Width, kConsoleHeight, Width};
+    TTermEncoder E(P.Mode, true, true);
+    E.Resize(P.Columns, P.Rows, Width);
+    TVtermScreen S(P.Columns, P.Rows);
+    TFrame F(kConsoleCells, TCharInfo{0xB2, 0x1E});
+    for (int Y = 0; Y < kConsoleHeight; ++Y)
+      F[static_cast<std::size_t>(Y * kConsoleWidth + kConsoleWidth - 1)] = {0x41, 0x1F};
+    const std::string_view Bytes = E.Encode(F.data());
+    EXPECT_TRUE(HasRepeat(Bytes));
+    S.Feed(Bytes);
+    ExpectShows(S, F, P, true);
+  }
+}
+
 }  // namespace
