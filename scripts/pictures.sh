@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 # to its tick, as the show draws them.
 picture() {
   local name=$1 from=$2 to=$3
-  "$build/bin/capture" --archive "$build/quil9inv" --frames "$work/$name" --from "$from" --to "$to" 2>/dev/null
+  "$build/bin/capture" --archive "$build/quil9inv" --frames "$work/$name" --from "$from" --to "$to"
   cp "$work/$name/$(printf 'frame_%06d.png' $((to - from)))" "$root/docs/$name.png"
   echo "docs/$name.png: tick $to"
 }

@@ -85,12 +85,17 @@ case "$action" in
     install_packages "${run_packages[@]}"; build_all OFF ;;
   run)
     install_packages "${run_packages[@]}"; build_all OFF
+    silent=
     if no_sound_device; then
       progress "No sound device found: playing silently (QUIL9_AUDIO=silent)."
-      export QUIL9_AUDIO=silent
+      silent="QUIL9_AUDIO=silent "
     fi
-    # The archive in the build's top directory is found from there.
-    cd "$build" && exec bin/quil9inv ;;
+    # The command as the user can type it again, from where they stand; the
+    # program finds the build tree's archive from anywhere.
+    program=$(realpath --relative-base=. "$build/bin/quil9inv")
+    case "$program" in /*) ;; *) program=./$program ;; esac
+    progress "Running: $silent$program"
+    exec env ${silent:+"${silent% }"} "$program" ;;
   test)
     install_packages "${run_packages[@]}" "${test_packages[@]}"; build_all ON
     ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;

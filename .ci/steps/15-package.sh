@@ -2,7 +2,8 @@
 # warnings; the Debian package passes lintian without errors or warnings,
 # installs with apt-get, plays from any directory and removes without a
 # trace; cmake --install into a prefix plays from any directory too; and
-# scripts/setup.sh run shows only its progress line before the banner.
+# scripts/setup.sh run shows only its progress lines and the command it ran
+# before the banner.
 # Uses the build of the step before.
 set -euo pipefail
 apt-get install -y lintian groff-base >/dev/null
@@ -55,5 +56,5 @@ rm -rf "$prefix"
 plays "bash $PWD/scripts/setup.sh run"
 before=$(echo "$screen" | sed '/^Quilmark Contest 9/,$d' | grep -v '^$' || true)
 echo "$before"
-[ -z "$(echo "$before" | grep -v -e '^Building quil9inv (log: ' -e '^No sound device found: ')" ] ||
+[ -z "$(echo "$before" | grep -v -e '^Building quil9inv (log: ' -e '^No sound device found: ' -e '^Running: ')" ] ||
   { echo "setup.sh run showed more than its progress line"; exit 1; }

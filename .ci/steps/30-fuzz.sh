@@ -1,8 +1,8 @@
 # Every libFuzzer harness in fuzz/ under ASan+UBSan for a bounded time each
-# (six harnesses at 50 s stay well inside ten minutes); a crash, leak,
-# sanitizer report or hang fails the step.
+# (nine harnesses at 25 s and their build stay within about six minutes on
+# two cores); a crash, leak, sanitizer report or hang fails the step.
 set -euo pipefail
-seconds=${Q9_FUZZ_SECONDS:-50}
+seconds=${Q9_FUZZ_SECONDS:-25}
 out=build-fuzz
 cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQ9_FUZZ=ON -DQ9_TESTS=OFF -DQ9_BENCH=OFF \

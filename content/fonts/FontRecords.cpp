@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -24,6 +25,13 @@ constexpr int kSpace = ' ' - kFirstCode;
 // Clear columns left of the leftmost ink in every cell: a glyph that reaches
 // left of its pen (j) still keeps a pixel to spare in a line set at X 0.
 constexpr int kClearColumns = 1;
+// The scripts set letters this much off their advances.
+constexpr int kInterleave = -1;
+// Columns between two letters' strong ink (half or more in some row).
+constexpr int kLetterGap = 1;
+constexpr int kHalfInk = 128;
+// Two fringes meeting in the gap column blend to under half ink (75 would still do).
+constexpr std::uint8_t kFringeCap = 72;
 
 struct TRendered {
   int Left = 0, Top = 0;  // bitmap origin relative to the pen on the baseline
@@ -47,6 +55,39 @@ struct TFace {
   }
   ~TFace() { FT_Done_Face(Handle); }
 };
+
+// The letter engine centres a glyph of advance A on its pen by rounding
+// half of A, then draws it from there less half of its set width A +
+// interleave, rounded too: the cell lands this many pixels right of the pen.
+int CentringShift(int Advance) {
+  return static_cast<int>(std::lrint(Advance / 2.0) - std::lrint((Advance + kInterleave) / 2.0));
+}
+
+// Metrics from the ink: the strong columns start at the pen wherever the
+// engine's rounding puts the cell, the next letter's begin kLetterGap
+// columns after them, and the soft fringes beside them stay faint enough
+// that the gap column reads clear.
+void FitToLayout(TRendered& G) {
+  int First = INT_MAX, Last = INT_MIN;
+  for (const std::uint8_t Threshold : {std::uint8_t{kHalfInk}, std::uint8_t{1}}) {
+    for (int Y = 0; Y < G.Rows; ++Y)
+      for (int X = 0; X < G.Width; ++X)
+        if (G.Alpha[static_cast<std::size_t>(Y * G.Width + X)] >= Threshold) {
+          First = std::min(First, X);
+          Last = std::max(Last, X);
+        }
+    if (First <= Last) break;
+  }
+  if (First > Last) return;  // no ink: the space keeps its own advance
+  for (int Y = 0; Y < G.Rows; ++Y)
+    for (int X = 0; X < G.Width; ++X)
+      if (X < First || X > Last) {
+        std::uint8_t& A = G.Alpha[static_cast<std::size_t>(Y * G.Width + X)];
+        A = std::min(A, kFringeCap);
+      }
+  G.Advance = Last - First + 1 + kLetterGap - kInterleave;
+  G.Left = -First - CentringShift(G.Advance);
+}
 
 std::vector<TRendered> RenderGlyphs(const TFontSource& Source) {
   TLibrary Library;
@@ -77,6 +118,7 @@ std::vector<TRendered> RenderGlyphs(const TFontSource& Source) {
                   G.Alpha.begin() + static_cast<std::ptrdiff_t>(Y) * G.Width);
   }
   Glyphs[kSpace].Advance = Source.SpaceAdvance;
+  for (TRendered& G : Glyphs) FitToLayout(G);
   return Glyphs;
 }
 

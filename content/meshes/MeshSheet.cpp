@@ -7,6 +7,7 @@
 #include "MeshRecords.h"
 #include "common/PngWriter.h"
 #include "common/ToolArgs.h"
+#include "platform/ProgramOutput.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxMatrix.h"
 #include "scene3d/FluxMeshes4.h"
@@ -227,6 +228,7 @@ void DrawSheet(const std::vector<std::unique_ptr<TFluxMesh4>>& Meshes, TSheet& S
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "meshsheet"));
   const char* Out = "meshsheet.png";
   for (int I = 1; I < Argc; ++I) {
     const std::string Arg = Argv[I];

@@ -14,6 +14,7 @@
 #include "fonts/FontRecords.h"
 #include "meshes/MeshRecords.h"
 #include "music/Soundtrack.h"
+#include "platform/ProgramOutput.h"
 #include "tables/AsciiTables.h"
 
 namespace {
@@ -54,6 +55,7 @@ constexpr const char* kUsage =
     "Exit status: 0 success, 1 a failure, 2 a usage error.\n";
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "mkcontent"));
   if (Argc == 2 && std::string(Argv[1]) == "--help") {
     std::fputs(kUsage, stdout);
     return 0;

@@ -16,6 +16,7 @@
 #include "music/Soundtrack.h"
 #include "platform/Files.h"
 #include "platform/Process.h"
+#include "platform/ProgramOutput.h"
 
 namespace {
 
@@ -111,6 +112,7 @@ void PrintLevels(const std::vector<float>& Stereo) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "mkmusic"));
   std::string It, Wav, Png;
   bool Levels = false;
   for (int I = 1; I < Argc; ++I) {

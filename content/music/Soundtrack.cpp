@@ -40,15 +40,15 @@ constexpr std::array<int, insCount> kSampleLevels = {
     28,          // riser
     30,          // sweep
     34,          // impact
-    19,          // crash
+    50,          // crash: a cut is heard on it
 };
 
 // Pan of each channel, 0 left to 64 right: drums and bass in the middle,
 // the pad spread wide, each echo on the other side of its source.
 constexpr std::array<int, kMusicChannels> kChannelPans = {
     32, 32, 42, 22,  // kick, snare, hats, percussion
-    32, 18, 32, 46,  // bass, pad voices
-    40, 20, 28, 44,  // arpeggio and its echo, lead and its echo
+    32, 8,  32, 56,  // bass, pad voices
+    42, 18, 26, 46,  // arpeggio and its echo, lead and its echo
     32, 36, 32, 32,  // effects, crash, hits, drone
 };
 
@@ -98,9 +98,9 @@ const TVoice kSnare{insSnare, kItNoteC5, 56};
 const TVoice kClap{insClap, kItNoteC5, 50};
 const TVoice kHat{insClosedHat, kItNoteC5, 48};
 const TVoice kOpenHat{insOpenHat, kItNoteC5, 40};
-const TVoice kClank{insClank, kItNoteC5, 48};
+const TVoice kClank{insClank, kItNoteC5, 64};
 const TVoice kToms{insKick, kItNoteC5, 32};
-const TVoice kCrash{insCrash, kItNoteC5, 42};
+const TVoice kCrash{insCrash, kItNoteC5, 56};
 const TVoice kRiser{insRiser, kItNoteC5, 50};
 const TVoice kRiserShort{insRiser, kItNoteC5 + 12, 50};  // twice as fast: 16 rows
 const TVoice kSweep{insSweep, kItNoteC5, 44};
@@ -123,6 +123,11 @@ constexpr std::string_view kTechnoKick = "X.....x...X..x..";
 constexpr std::string_view kTechnoSnare = "....X.......X...";
 constexpr std::string_view kTechnoHat = "xoxoxoxoxoxoxoxo";
 constexpr std::string_view kTechnoOpen = "..x...x...x...x.";
+// A scene cut is prepared by this many empty rows (0.16 s).
+constexpr int kBreakRows = 2;
+constexpr int kLongBreakRows = 4;
+// Nothing hits in the 0.24 s before a word lands.
+constexpr int kLandClearRows = 3;
 // The last eight rows before a change; the camera cuts two rows before it.
 constexpr std::string_view kFillSnare = "x.x.xxXX";
 constexpr std::string_view kFillClap = "......X.";
@@ -260,6 +265,29 @@ public:
     if (Crash) Hit(Order + 1, 0, true);
   }
 
+  // A new scene: everything but the pads stops for the last Rows rows of the
+  // order before, so the cut lands on a breath, then hits with a crash.
+  void Cut(int Order, int Rows = kBreakRows) {
+    for (int R = kMusicRows - Rows; R < kMusicRows; ++R)
+      for (int Ch : {chKick, chSnare, chHat, chPerc, chCrash, chFx, chHit}) FScore.At(Order - 1, R, Ch) = TItCell{};
+    for (int Ch : {chBass, chArp, chLead, chDrone, chFx, chCrash}) {
+      TItCell& Cell = FScore.At(Order - 1, kMusicRows - Rows, Ch);
+      Cell = TItCell{};
+      Cell.Note = kItNoteCut;
+    }
+    Hit(Order, 0, true, 48);
+    FScore.Beat(chKick, Order, 0, "X", kKick);
+  }
+
+  // A word's first letter lands: its own accent, with nothing struck in the
+  // rows before it to take the ear first.
+  void Land(int Order, int Row, bool Crash, int Volume) {
+    for (int R = std::max(0, Row - kLandClearRows); R < Row; ++R)
+      for (int Ch : {chKick, chSnare, chCrash, chHit}) FScore.At(Order, R, Ch) = TItCell{};
+    Hit(Order, Row, Crash, Volume);
+    FScore.Beat(chKick, Order, Row, "X", kKick);
+  }
+
   // An accent: the impact, with a crash over it when Crash.
   void Hit(int Order, int Row, bool Crash, int Volume = 36) {
     TItCell& Cell = FScore.At(Order, Row, chHit);
@@ -313,8 +341,8 @@ constexpr std::string_view kPhoenix =
 // Words slide in over ten rows from their starts (40 ticks), so the hit for
 // a word falls where its first letter lands.
 constexpr int kLandingRows = 10;
-// Epilogue words fade in over five rows; they read from the fourth.
-constexpr int kShowingRows = 4;
+// Epilogue words fade in over five rows: they are whole from the fifth.
+constexpr int kWholeRows = 5;
 
 struct TCue {
   int Order, Row;
@@ -357,14 +385,16 @@ void Intro(TComposer& C) {
   C.Arp(2, "Am F C G", "0123210301232103", 28);
   C.Arp(3, "Am F C G", "0.2.1.3.0.2.1.3.", 28);
   S.At(2, 0, chBass).Note = kItNoteCut;
-  S.Beat(chCrash, 2, 0, "X", kCrash);
-  for (const TCue& Word : kTitleWords) {
-    const TCue Land = Later(Word, kLandingRows);
-    C.Hit(Land.Order, Land.Row, false, 44);
-  }
   C.Drums(chKick, 2, 3, kHalfKick, kKick);
   C.Drums(chSnare, 2, 3, kHalfSnare, kSnare);
   C.Drums(chHat, 2, 3, kHalfHat8, kHat);
+  // The beat's crash waits for the first word.
+  bool First = true;
+  for (const TCue& Word : kTitleWords) {
+    const TCue At = Later(Word, kLandingRows);
+    C.Land(At.Order, At.Row, First, 56);
+    First = false;
+  }
   C.Bass(3, "Am F C G", "R.......R.....o.", 50);
   // The wreath starts breathing at row 59.
   S.Beat(chFx, 3, 48, "X", kRiserShort);
@@ -375,9 +405,9 @@ void Intro(TComposer& C) {
   constexpr std::string_view kThemeArp[] = {"0123210301232103", "0123210301232103", "01232103012.2.1.",
                                             "0123210301232103"};
   for (int O = 4; O <= 7; ++O) {
-    C.Pads(O, "Am F C G", 26);
+    C.Pads(O, "Am F C G", 22);
     C.Arp(O, "Am F C G", kThemeArp[O - 4], 22);
-    C.Bass(O, "Am F C G", O == 6 ? "R.....R.R...O.o." : "R.....R.R.....o.", 54);
+    C.Bass(O, "Am F C G", O == 6 ? "R.....R.R...O.o." : "R.....R.R.....o.", 48);
   }
   C.Drums(chKick, 4, 7, kHalfKick, kKick);
   C.Drums(chSnare, 4, 7, kHalfSnare, kSnare);
@@ -387,8 +417,8 @@ void Intro(TComposer& C) {
       std::string(kThemeA) + " " + std::string(kThemeB) + " " + std::string(kThemeA2) + " " + std::string(kThemeB2),
       kLead);
   for (const TCue& Line : kDateLines) {
-    const TCue Land = Later(Line, kLandingRows);
-    C.Hit(Land.Order, Land.Row, Land.Order == 5 && Land.Row < 48, 40);
+    const TCue At = Later(Line, kLandingRows);
+    C.Land(At.Order, At.Row, At.Order == 5 && At.Row < 48, 48);
   }
   C.Hit(6, 0, false, 30);  // the theme again
   S.Beat(chFx, 7, 48, "X", kRiserShort);
@@ -411,13 +441,13 @@ void Industry(TComposer& C) {
                                             "RrO.R.OrRrO.RfO."};
   const TVoice Ride{insOpenHat, kItNoteC5 + 12, 60};
   for (int O = 8; O <= 11; ++O) {
-    C.Pads(O, "Dm Am F E", 16);
-    C.Arp(O, "Dm Am F E", kGearArp[O - 8], 26);
-    C.Bass(O, "Dm Am F E", kGearBass[O - 8], 38);
+    C.Pads(O, "Dm Am F E", 20);
+    C.Arp(O, "Dm Am F E", kGearArp[O - 8], 28);
+    C.Bass(O, "Dm Am F E", kGearBass[O - 8], 42);
     for (int Bar = 0; Bar < 4; ++Bar) S.Melody(chPerc, O, Bar * kBarRows, kClanks[O - 8], kClank);
   }
-  C.Drums(chKick, 8, 11, kGearKick, {insKick, kItNoteC5, 52});
-  C.Drums(chHat, 8, 11, kGearHat, {insClosedHat, kItNoteC5, 60});
+  C.Drums(chKick, 8, 11, kGearKick, {insKick, kItNoteC5, 58});
+  C.Drums(chHat, 8, 11, kGearHat, {insClosedHat, kItNoteC5, 64});
   C.Drums(chSnare, 8, 11, kHalfSnare, kClap);
   C.Drums(chFx, 9, 11, "..x...x...x...x.", Ride);
   for (int R = 48; R < kMusicRows; ++R) S.At(11, R, chFx) = TItCell{};
@@ -432,9 +462,9 @@ void Chain(TComposer& C) {
   constexpr std::string_view kChainArp[] = {"0..1..2..3..2..1", "0...2...1...3...", "0.1...2.3...1.2.",
                                             "3..2..1..0..1.2.", "0.1.2.3.2.1.0.3."};
   for (int O = 12; O <= 15; ++O) {
-    C.Pads(O, "Am F C G", 22);
+    C.Pads(O, "Am F C G", 16);
     C.Arp(O, "Am F C G", kChainArp[O - 12], 22);
-    C.Bass(O, "Am F C G", O % 2 ? "R.....R...R.F.O." : "R.....R...R...O.", 48);
+    C.Bass(O, "Am F C G", O % 2 ? "R.....R...R.F.O." : "R.....R...R...O.", 40);
   }
   C.Pads(16, "Dm Am F E", 24);
   C.Arp(16, "Dm Am F E", kChainArp[4], 22);
@@ -463,7 +493,7 @@ void Techno(TComposer& C) {
                                              "3..0..3..1..3.2.", "3.0..3.1..3.2.3."};
   for (int O = 17; O <= 21; ++O) {
     const std::string_view P = kProg[O - 17];
-    C.Acid(O, P, O % 2 ? kAcidA : kAcidB, kFilter[O - 17], 40);
+    C.Acid(O, P, O % 2 ? kAcidA : kAcidB, kFilter[O - 17], 44);
     C.Bass(O, P, "R...............", 30, chDrone, -12);  // the sub an octave down
     C.Arp(O, P, kTechnoArp[O - 17], 22);
     // Stabs on the offbeats, from each bar's chord.
@@ -530,7 +560,7 @@ void Phoenix(TComposer& C) {
   constexpr std::string_view kLiftArp[] = {"0123210301232103", "0123210301232103", "0.1232103.123210",
                                            "0.12.3.210.12.3.", "0.1232103.123210"};
   for (int O = 26; O <= 30; ++O) {
-    C.Pads(O, "Bm G D A", 56);
+    C.Pads(O, "Bm G D A", 50);
     C.Arp(O, "Bm G D A", kLiftArp[O - 26], 28);
     C.Bass(O, "Bm G D A", O % 2 ? "R.....R...R.F.O." : "R.....R...R...O.", 62);
   }
@@ -574,19 +604,18 @@ void Epilogue(TComposer& C) {
   C.Drums(chKick, 32, 32, "X...................x...........", {insKick, kItNoteC5, 44});
   C.Drums(chSnare, 32, 32, kHalfSnare, {insSnare, kItNoteC5, 36});
 
-  // Order 33: a stab for every question word, a pluck as it shows, the
-  // last hit on "Good?".
+  // Order 33: a stab for every question word where it is whole, the last
+  // hit on "Good?".
   constexpr std::string_view kQuestion[] = {"Am", "Am", "F", "F", "G", "G"};
   for (int I = 0; I < 6; ++I) {
-    C.Stab(33, 8 * I, kQuestion[I], 44);
-    S.Beat(chKick, 33, 8 * I, "x", kKick);
-    S.Beat(chCrash, 33, 8 * I, "o", kCrash);
+    C.Stab(33, 8 * I + kWholeRows, kQuestion[I], 44);
+    S.Beat(chKick, 33, 8 * I + kWholeRows, "x", kKick);
+    S.Beat(chCrash, 33, 8 * I + kWholeRows, "o", kCrash);
   }
   C.Arp(33, "Am F G E", "....3.......3...", 34);
-  C.Stab(33, 48, "E", 58);
-  S.Beat(chKick, 33, 48, "X", kKick);
-  C.Hit(33, 48, true);
-  C.Hit(33, 48 + kShowingRows, false, 30);
+  C.Stab(33, 48 + kWholeRows, "E", 58);
+  S.Beat(chKick, 33, 48 + kWholeRows, "X", kKick);
+  C.Hit(33, 48 + kWholeRows, true);
   S.Melody(chDrone, 33, 0, "A2/16 F2/16 G2/16 E2/16", {insPad, kItNoteC5, 30});
   C.Bass(33, "Am F G E", "R.......R.......", 46);
   S.Beat(chHat, 33, 0, "x...x...x...x...x...x...x...x...x...x...x...x...", {insClosedHat, kItNoteC5, 30});
@@ -651,6 +680,8 @@ TItModule ComposeMusic() {
   Techno(C);
   Phoenix(C);
   Epilogue(C);
+  for (int Order : {8, 12, 17, 22, 26}) C.Cut(Order);
+  C.Cut(31, kLongBreakRows);  // out of the loudest part into the quietest
   Echoes(C.Score());
   Widen(C.Score());
 

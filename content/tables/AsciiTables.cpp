@@ -149,6 +149,31 @@ TChoice Choose(const TLabPoints& Points, std::size_t Offset, const TSearch& Sear
   return {Calmest(Points, Offset, Search.Shades, L, A, B, Shade), Shade};
 }
 
+// How much a calm pair counts for a colour: nothing but for dark and grey ones.
+float CalmWeight(const TOkLab& Target) {
+  if (IsNearlyGrey(Target)) return static_cast<float>(kGreyCalmWeight);
+  return IsDark(Target) ? static_cast<float>(kDarkCalmWeight) : 0.0f;
+}
+
+// A dark or grey colour's checkerboard shows as a pattern when its two looks
+// lie far apart: its shade is the calmest whose distance plus Weight times
+// its distance from the basic look is within a tie of the least, or the
+// basic cell itself where it is.
+std::size_t CalmShade(const TSearch& Search, std::size_t BasicIndex, float L, float A, float B, float Weight) {
+  const std::size_t Offset = BasicIndex * Search.Count;
+  const float Bl = Search.Cells.L[BasicIndex], Ba = Search.Cells.A[BasicIndex], Bb = Search.Cells.B[BasicIndex];
+  const auto Cost = [&](std::size_t K) {
+    return std::sqrt(SquaredDistance(Search.Pairs, Offset + K, L, A, B)) +
+           Weight * std::sqrt(SquaredDistance(Search.Cells, K, Bl, Ba, Bb));
+  };
+  float Least = INFINITY;
+  for (std::size_t K = 0; K < Search.Shades; ++K) Least = std::min(Least, Cost(K));
+  if (Cost(BasicIndex) <= Least + kEqualDistance) return BasicIndex;
+  std::size_t K = 0;
+  while (Cost(K) > Least + kEqualDistance) ++K;
+  return K;
+}
+
 void StoreEntry(std::vector<std::uint8_t>& Table, std::size_t Index, const TCell& Cell) {
   Table[Index * kTableEntryBytes] = Cell.Glyph;
   Table[Index * kTableEntryBytes + 1] = Cell.Attr;
@@ -166,7 +191,10 @@ void FillRange(const std::vector<TCell>& Cells, const TSearch& Search, std::size
     const float Alone = SquaredDistance(Search.Cells, BasicIndex, L, A, B);
     const TChoice Paired = Choose(Search.Pairs, BasicIndex * Search.Count, Search, L, A, B);
     const bool SameGroup = Cells[BasicIndex].Striped == Cells[Paired.Index].Striped;
-    const std::size_t RefinedIndex = SameGroup && Alone <= Reach(Paired.Distance) ? BasicIndex : Paired.Index;
+    std::size_t RefinedIndex = SameGroup && Alone <= Reach(Paired.Distance) ? BasicIndex : Paired.Index;
+    const float Weight = CalmWeight(Target);
+    if (Weight > 0.0f && RefinedIndex != BasicIndex && SameGroup && BasicIndex < Search.Shades)
+      RefinedIndex = CalmShade(Search, BasicIndex, L, A, B, Weight);
     StoreEntry(Basic, Index, Cells[BasicIndex]);
     StoreEntry(Refined, Index, Cells[RefinedIndex]);
   }

@@ -1,7 +1,8 @@
 // Builds the basic and refined conversion tables from the ink coverage of a
 // console font's block glyphs. Basic: the cell that looks nearest each colour.
 // Refined: the cell whose checkerboard with the basic cell looks nearest, or the
-// basic cell where no cell does better. A half block draws a flat colour as a
+// basic cell where no cell does better; for dark and grey colours, nearness
+// is traded against a calm pair. A half block draws a flat colour as a
 // stripe per cell row where terminals blend shades smoothly, so it is taken
 // only where it is clearly nearer than every shade. Deterministic for a given font.
 #pragma once
@@ -27,6 +28,11 @@ struct TGlyphCoverage {
 // difference); a half block must beat the best shade look by kStripeMargin.
 constexpr double kTieMargin = 0.25;
 constexpr double kStripeMargin = 1.0;
+// Dark and nearly grey colours weigh how far their refined look lies from
+// the basic one by these against how near the checkerboard comes to them;
+// a grey's pattern shows as tints, so it weighs more.
+constexpr double kDarkCalmWeight = 0.25;
+constexpr double kGreyCalmWeight = 0.5;
 
 // "light shade", "upper half" and the like; "glyph" for a code it does not know.
 const char* GlyphName(std::uint8_t Code);

@@ -11,6 +11,8 @@ constexpr double kByteMax = 255.0;
 constexpr int kLevelMask = kTableChannelLevels - 1;
 // An index stands for the two byte values 2i and 2i + 1.
 constexpr double kCubeCentre = 0.5;
+constexpr double kDarkLightness = 0.45;
+constexpr double kGreyChroma = 0.03;
 
 std::array<TLinearRgb, kPaletteColours> MakeLinearPalette() {
   std::array<TLinearRgb, kPaletteColours> Palette;
@@ -41,6 +43,9 @@ TOkLab LinearToOkLab(const TLinearRgb& C) {
 double DeltaE(const TOkLab& P, const TOkLab& Q) {
   return kDeltaEScale * std::sqrt((P.L - Q.L) * (P.L - Q.L) + (P.A - Q.A) * (P.A - Q.A) + (P.B - Q.B) * (P.B - Q.B));
 }
+
+bool IsDark(const TOkLab& Colour) { return Colour.L < kDarkLightness; }
+bool IsNearlyGrey(const TOkLab& Colour) { return std::hypot(Colour.A, Colour.B) < kGreyChroma; }
 
 const std::array<TLinearRgb, kPaletteColours>& LinearPalette() {
   static const auto Palette = MakeLinearPalette();

@@ -21,6 +21,10 @@ constexpr double kDeltaEScale = 100.0;
 double SrgbToLinear(double Value);
 TOkLab LinearToOkLab(const TLinearRgb& Colour);
 double DeltaE(const TOkLab& P, const TOkLab& Q);
+// Dark (lightness under 0.45) and nearly grey (chroma under 0.03) colours:
+// where the two looks of a checkerboard show most as a pattern.
+bool IsDark(const TOkLab& Colour);
+bool IsNearlyGrey(const TOkLab& Colour);
 // The console palette by attribute index, in linear light.
 const std::array<TLinearRgb, kPaletteColours>& LinearPalette();
 // Coverage of Fore, the rest Back.

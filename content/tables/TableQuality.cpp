@@ -55,7 +55,7 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
     ++Counts[Solid ? static_cast<std::size_t>(Blank - Glyphs.begin()) : Slot[Entry[0]]];
   };
   std::size_t RefinedCount = 0;
-  std::vector<float> BasicErrors(kTableEntries), PairErrors(kTableEntries), BaselineErrors(kTableEntries);
+  std::vector<float> BasicErrors(kTableEntries), PairErrors(kTableEntries), BaselineErrors(kTableEntries), Contrasts;
   for (std::size_t Index = 0; Index < kTableEntries; ++Index) {
     const TOkLab Target = LinearToOkLab(IndexCentre(Index));
     const std::uint8_t* BasicEntry = Basic + Index * kTableEntryBytes;
@@ -68,7 +68,10 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
     }
     CountLook(BasicEntry, BasicLooks);
     CountLook(RefinedEntry, RefinedLooks);
-    BasicErrors[Index] = static_cast<float>(DeltaE(LinearToOkLab(BasicColour), Target));
+    const TOkLab BasicLab = LinearToOkLab(BasicColour);
+    BasicErrors[Index] = static_cast<float>(DeltaE(BasicLab, Target));
+    if (IsDark(Target) || IsNearlyGrey(Target))
+      Contrasts.push_back(static_cast<float>(DeltaE(BasicLab, LinearToOkLab(RefinedColour))));
     PairErrors[Index] = static_cast<float>(DeltaE(LinearToOkLab(MixLinear(BasicColour, RefinedColour, 0.5)), Target));
     double Nearest = INFINITY;
     for (const TOkLab& Colour : PaletteLab) Nearest = std::min(Nearest, DeltaE(Colour, Target));
@@ -79,8 +82,12 @@ bool MeasureTableQuality(const std::vector<TGlyphCoverage>& Glyphs, const std::u
     for (std::size_t C : Counts) S.push_back(static_cast<double>(C) / static_cast<double>(kTableEntries));
     return S;
   };
-  Quality = {Summarise(BasicErrors),    Summarise(PairErrors),
-             Summarise(BaselineErrors), static_cast<double>(RefinedCount) / static_cast<double>(kTableEntries),
-             Shares(BasicLooks),        Shares(RefinedLooks)};
+  Quality = {Summarise(BasicErrors),
+             Summarise(PairErrors),
+             Summarise(BaselineErrors),
+             Summarise(Contrasts),
+             static_cast<double>(RefinedCount) / static_cast<double>(kTableEntries),
+             Shares(BasicLooks),
+             Shares(RefinedLooks)};
   return true;
 }

@@ -19,6 +19,9 @@ struct TTableQuality {
   TErrorFigures Basic;
   TErrorFigures Checkerboard;
   TErrorFigures Baseline;
+  // Over the dark and nearly grey colours, how far the refined look lies
+  // from the basic one: the strength of the checkerboard's pattern.
+  TErrorFigures DarkPairContrast;
   // Share of colours whose refined cell differs from the basic one.
   double RefinedShare = 0;
   // Share of colours drawn with each glyph, in the order of Glyphs; a solid

@@ -6,12 +6,13 @@
 
 #include "common/Psf.h"
 #include "display/AsciiDraw.h"
+#include "platform/ProgramOutput.h"
 #include "tables/AsciiTables.h"
 #include "tables/TableQuality.h"
 
 namespace {
 void PrintFigures(const char* Name, const TErrorFigures& Figures) {
-  std::printf("%-34s mean %5.2f   95th percentile %5.2f\n", Name, Figures.Mean, Figures.P95);
+  std::printf("%-36s mean %5.2f   95th percentile %5.2f\n", Name, Figures.Mean, Figures.P95);
 }
 
 void PrintLooks(const char* Name, const std::vector<TGlyphCoverage>& Glyphs, const std::vector<double>& Shares) {
@@ -23,6 +24,7 @@ void PrintLooks(const char* Name, const std::vector<TGlyphCoverage>& Glyphs, con
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "tablequality"));
   const char* Usage =
       "usage: tablequality [PSF-FONT]\n"
       "  builds both colour tables and prints their error against the colour cube\n";
@@ -60,6 +62,7 @@ int main(int Argc, char** Argv) {
   PrintFigures("basic table", Quality.Basic);
   PrintFigures("basic/refined checkerboard", Quality.Checkerboard);
   PrintFigures("nearest palette colour, full block", Quality.Baseline);
+  PrintFigures("basic to refined look, dark and grey", Quality.DarkPairContrast);
   std::printf("refined cell differs from the basic one for %.1f %% of colours\n", 100.0 * Quality.RefinedShare);
   std::printf("share of colours by look (a solid colour counts as blank):\n");
   PrintLooks("  basic", Glyphs, Quality.BasicLooks);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "archive/Inflate.h"
 #include "archive/KestrixMD5.h"
@@ -15,6 +16,9 @@ using namespace KXLayout;
 
 // Smallest key-table entry: an empty key's length word and the offset word.
 constexpr std::uint64_t kMinEntryBytes = 8;
+// A record is read from the file in parts of this size, asking between them
+// whether to go on.
+constexpr std::size_t kReadPart = 1 << 20;
 template <typename T>
 T Field(const std::uint8_t* Bytes, std::size_t At) {
   T Value;
@@ -62,6 +66,10 @@ const char* KXReadResultText(TKXReadResult Result) {
       return "MD5 checksum mismatch";
     case krNoMemory:
       return "out of memory";
+    case krTooLarge:
+      return "larger than the record can need";
+    case krCancelled:
+      return "cancelled";
   }
   return "unknown failure";
 }
@@ -182,7 +190,13 @@ TKXReadResult TKXDb::ReadStored(TStreamEx& File, const TRecordInfo& Info, std::v
   try {
     std::vector<std::uint8_t> Packed(PackedSize);
     File.Seek(Start);
-    if (File.Read(Packed.data(), PackedSize) != PackedSize) return krPastEnd;
+    for (std::size_t Done = 0; Done < PackedSize;) {
+      if (FCancelled && FCancelled()) return krCancelled;
+      const std::size_t Part = std::min(PackedSize - Done, kReadPart);
+      if (File.Read(Packed.data() + Done, Part) != Part) return krPastEnd;
+      Done += Part;
+    }
+    if (FCancelled && FCancelled()) return krCancelled;
     if (Info.Secure && FKey) XteaDecryptRecord(Packed.data(), Packed.size(), *FKey, Info.InitVector);
     std::vector<std::uint8_t> Inflated;
     TMD5 Digest;
@@ -198,30 +212,38 @@ TKXReadResult TKXDb::ReadStored(TStreamEx& File, const TRecordInfo& Info, std::v
 }
 
 template <typename FindIndex>
-TKXReadResult TKXDb::ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data) {
+TKXReadResult TKXDb::ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data, std::size_t MaxSize) {
+  FRefusal.clear();
+  if (FCancelled && FCancelled()) return krCancelled;
   TFileStreamEx File;
   if (!File.Open(FFileName, fmOpenRead)) return krNoFile;
   if (const TKXReadResult Result = ReadTable(File); Result != krOk) return Result;
   const int Index = Find();
   if (Index < 0 || Index >= RecordCount()) return krNoKey;
-  return ReadStored(File, FRecords[static_cast<std::size_t>(Index)], Data);
+  const TRecordInfo& Info = FRecords[static_cast<std::size_t>(Index)];
+  if (Info.InflatedSize > 0 && static_cast<std::size_t>(Info.InflatedSize) > MaxSize) {
+    FRefusal = Info.Key + " claims " + std::to_string(Info.InflatedSize) + " bytes; at most " +
+               std::to_string(MaxSize) + " are read";
+    return krTooLarge;
+  }
+  return ReadStored(File, Info, Data);
 }
 
-TKXReadResult TKXDb::ReadRecordChecked(const std::string& Key, std::vector<std::uint8_t>& Data) {
-  return ReadChecked([&] { return IndexOf(Key); }, Data);
+TKXReadResult TKXDb::ReadRecordChecked(const std::string& Key, std::vector<std::uint8_t>& Data, std::size_t MaxSize) {
+  return ReadChecked([&] { return IndexOf(Key); }, Data, MaxSize);
 }
 
-TKXReadResult TKXDb::ReadRecordAt(int Index, std::vector<std::uint8_t>& Data) {
-  return ReadChecked([Index] { return Index; }, Data);
+TKXReadResult TKXDb::ReadRecordAt(int Index, std::vector<std::uint8_t>& Data, std::size_t MaxSize) {
+  return ReadChecked([Index] { return Index; }, Data, MaxSize);
 }
 
-bool TKXDb::ReadRecordData(const std::string& Key, std::vector<std::uint8_t>& Data) {
-  return ReadRecordChecked(Key, Data) == krOk;
+bool TKXDb::ReadRecordData(const std::string& Key, std::vector<std::uint8_t>& Data, std::size_t MaxSize) {
+  return ReadRecordChecked(Key, Data, MaxSize) == krOk;
 }
 
-bool TKXDb::ReadRecord(const std::string& Key, TStreamEx& Stream) {
+bool TKXDb::ReadRecord(const std::string& Key, TStreamEx& Stream, std::size_t MaxSize) {
   std::vector<std::uint8_t> Data;
-  if (!ReadRecordData(Key, Data)) return false;
+  if (!ReadRecordData(Key, Data, MaxSize)) return false;
   try {
     return Stream.Write(Data.data(), Data.size()) == Data.size();
   } catch (const std::bad_alloc&) {

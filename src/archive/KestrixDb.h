@@ -56,11 +56,16 @@ enum TKXReadResult : std::int32_t {
   krWrongSize,    // inflates to another size than the header's
   krBadChecksum,  // MD5 of the inflated data differs from the header's
   krNoMemory,
+  krTooLarge,   // the header claims more than the reader said the record can need
+  krCancelled,  // the reader's cancel request came before the read was done
 };
 const char* KXReadResultText(TKXReadResult Result);
 
 // Keys compare with the ASCII letters A to Z folded to lower case, nothing else.
 bool KXSameKey(const std::string& A, const std::string& B);
+
+// The largest inflated size the format can state.
+inline constexpr std::size_t kAnyRecordSize = 0x7FFFFFFF;
 
 class TKXDb {
 public:
@@ -84,21 +89,32 @@ public:
   // The record list from the last table read.
   const std::vector<TRecordInfo>& Records() const { return FRecords; }
 
-  // On success Data holds the inflated, verified record (Data.size() is its size).
-  [[nodiscard]] bool ReadRecordData(const std::string& Key, std::vector<std::uint8_t>& Data);
+  // Asked before each read and between the parts of a long one; true ends
+  // the read with krCancelled.
+  void SetCancel(bool (*Cancelled)()) { FCancelled = Cancelled; }
+
+  // On success Data holds the inflated, verified record (Data.size() is its
+  // size). A record whose header claims more than MaxSize bytes is refused
+  // before anything of it is read.
+  [[nodiscard]] bool ReadRecordData(const std::string& Key, std::vector<std::uint8_t>& Data,
+                                    std::size_t MaxSize = kAnyRecordSize);
   // Appends the record at the stream's current position.
-  [[nodiscard]] bool ReadRecord(const std::string& Key, TStreamEx& Stream);
+  [[nodiscard]] bool ReadRecord(const std::string& Key, TStreamEx& Stream, std::size_t MaxSize = kAnyRecordSize);
   // The same reads, saying why they failed; Index is a position in the table
   // as read afresh by this call (it reaches records shadowed by an earlier key).
-  TKXReadResult ReadRecordChecked(const std::string& Key, std::vector<std::uint8_t>& Data);
-  TKXReadResult ReadRecordAt(int Index, std::vector<std::uint8_t>& Data);
+  TKXReadResult ReadRecordChecked(const std::string& Key, std::vector<std::uint8_t>& Data,
+                                  std::size_t MaxSize = kAnyRecordSize);
+  TKXReadResult ReadRecordAt(int Index, std::vector<std::uint8_t>& Data, std::size_t MaxSize = kAnyRecordSize);
+  // After a read refused as krTooLarge: the record, what it claims and the
+  // bound, in words; empty after any other read.
+  const std::string& Refusal() const { return FRefusal; }
 
 private:
   bool CreateEmpty();
   TKXReadResult ReadTable(TStreamEx& File);
   bool ReadTableFromFile();
   template <typename FindIndex>
-  TKXReadResult ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data);
+  TKXReadResult ReadChecked(FindIndex Find, std::vector<std::uint8_t>& Data, std::size_t MaxSize);
   TKXReadResult ReadStored(TStreamEx& File, const TRecordInfo& Info, std::vector<std::uint8_t>& Data) const;
 
   std::string FFileName;
@@ -107,4 +123,6 @@ private:
   std::array<std::uint8_t, 12> FHeader{};
   std::vector<TRecordInfo> FRecords;
   std::unique_ptr<std::array<std::uint8_t, 16>> FKey;
+  bool (*FCancelled)() = nullptr;
+  std::string FRefusal;
 };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "raster/Vectors2.h"
 
@@ -13,9 +14,14 @@ class TEmuSurfaces;
 
 constexpr int kTicksPerRow = 4;
 constexpr int kTicksPerOrder = 256;
-// The show's length: 35 orders. The last part ends here and the music's
-// short tail then jumps back to the start.
+constexpr int kTicksPerSecond = 50;
+// The drawn show: 35 orders. The last part ends here.
 constexpr std::int32_t kShowTicks = 35 * kTicksPerOrder;
+// The music: the 35 orders and a 36th of 32 rows, black on screen, whose last
+// row jumps back to the start. The soundtrack's tests hold the module to it.
+constexpr std::int32_t kMusicTicks = kShowTicks + 32 * kTicksPerRow;
+// The show's length as every text gives it: orders, ticks, minutes and seconds.
+std::string ShowLengthText();
 
 // The 80 x 50 surface every part draws into; not owned (the ASCII device's).
 extern TEmuSurface* DisplaySurface;

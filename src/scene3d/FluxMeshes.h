@@ -3,10 +3,15 @@
 // vectors, face centres, faces), little-endian, no header.
 #pragma once
 
+#include <cstddef>
+
 #include "archive/StreamEx.h"
 #include "scene3d/FluxMeshFaces.h"
 #include "scene3d/VectorLists.h"
 #include "scene3d/Vectors3.h"
+
+// The largest mesh record read: some 50 times our largest mesh (290 KB).
+inline constexpr std::size_t kMaxMeshBytes = 16 << 20;
 
 class TFluxMesh {
 public:

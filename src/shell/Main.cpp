@@ -9,6 +9,7 @@
 #include "parts/DemoParts.h"
 #include "parts/DemoTypes.h"
 #include "platform/ProgramPath.h"
+#include "platform/Terminal.h"
 #include "shell/ArchiveSearch.h"
 #include "shell/EmuTimers.h"
 
@@ -42,6 +43,8 @@ void WriteBanner(std::ostream& Out, int Lines) {
 TDemoMain::TDemoMain() : FArchive(std::make_unique<TKXDb>()), FTimer(std::make_unique<TEmuTimer>()) {
   FArchive->SetFileName(FindArchive(ProgramPath()));
   FArchive->OpenMode = opReadOnly;
+  // Ctrl-C, SIGTERM and SIGHUP stop the loading too, even inside a record.
+  FArchive->SetCancel(&TerminalQuitRequested);
   FTimer->SetSpeed(kTickRate);
   FTimer->SetMaxFPS(kMaxFPS);
   FTimer->SetEnabled(true);
@@ -53,6 +56,11 @@ TDemoMain::TDemoMain() : FArchive(std::make_unique<TKXDb>()), FTimer(std::make_u
 TDemoMain::~TDemoMain() {
   FTimer.reset();
   FArchive.reset();
+}
+
+std::string TDemoMain::WithRefusal(const std::string& Text) const {
+  const std::string& Refusal = FArchive->Refusal();
+  return Refusal.empty() ? Text : Refusal + ".\n" + Text;
 }
 
 void TDemoMain::FrameEvent(TEmuTimer& Sender) {
@@ -67,6 +75,8 @@ void TDemoMain::TickEvent(TEmuTimer& /*Sender*/) {
 }
 
 void FatalMessage(const std::string& Text) {
+  // A quit request ends the program at once: nothing to say, nothing to wait for.
+  if (TerminalQuitRequested()) return;
   // The message must land on the user's own screen, with echo back on.
   if (Console) Console->Release();
   std::cout << Text << '\n' << "Press return key to exit." << std::endl;
@@ -81,13 +91,16 @@ int ProgramEntry(std::ostream& Out, const TEscapeQuery& EscapePressed) {
     return kExitFailed;
   }
   Console->SetTitle(std::string("QUIL9 - ") + Q9_CONTEST_URL + " - alt+enter for fullscreen");
-  // The failing step has said why; the show's shutdown does not apply.
-  if (!DemoMain->LoadContent()) return kExitFailed;
-  DemoMain->CreateParts();
-
-  do {
-    DemoMain->Timer().Execute();
-  } while (!EscapePressed());
+  // The failing step has said why; the show's shutdown does not apply, but
+  // a quit during loading ends as one during the show.
+  if (DemoMain->LoadContent()) {
+    DemoMain->CreateParts();
+    do {
+      DemoMain->Timer().Execute();
+    } while (!EscapePressed());
+  } else if (!TerminalQuitRequested()) {
+    return kExitFailed;
+  }
 
   Console->Clear();
   Console->Flush();

@@ -4,6 +4,7 @@
 // (through FatalMessage) and from the program entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -34,6 +35,8 @@ public:
   [[nodiscard]] bool LoadMesh(const std::string& Key);
   void CreateParts();
 
+  // The largest music module read: some 50 times the soundtrack's.
+  static constexpr std::size_t kMaxMusicBytes = 64 << 20;
   [[nodiscard]] bool InitAudio();
   [[nodiscard]] bool LoadMusic();
   void FreeMusic();
@@ -42,6 +45,8 @@ public:
   static void MusicRowSync(std::uint32_t Handle, std::uint32_t Channel, std::uint32_t Data, void* User);
 
 private:
+  // Text after the line that says which record was too large, if one was.
+  std::string WithRefusal(const std::string& Text) const;
   std::unique_ptr<TKXDb> FArchive;
   std::unique_ptr<TEmuTimer> FTimer;
 };

@@ -39,12 +39,14 @@ constexpr const char* kRefinedTableKey = "ascii-refined.data";
 
 bool TDemoMain::LoadContent() {
   if (!LoadTables()) {
-    FatalMessage("Failed to load ASCII conversion tables.");
+    FatalMessage(WithRefusal("Failed to load ASCII conversion tables."));
     return false;
   }
   if (!InitAudio()) return false;
   if (std::string FailedKey; !LoadFontsAndMeshes(*this, FailedKey)) {
-    if (!FailedKey.empty()) FatalMessage("Failed loading " + FailedKey);
+    // A font says nothing when it fails, unless it was refused for its size.
+    if (!FailedKey.empty()) FatalMessage(WithRefusal("Failed loading " + FailedKey));
+    else if (!FArchive->Refusal().empty()) FatalMessage(FArchive->Refusal() + ".");
     return false;
   }
   return LoadMusic();
@@ -66,18 +68,18 @@ bool LoadFontsAndMeshes(TDemoMain& Main, std::string& FailedKey) {
 bool TDemoMain::LoadTables() {
   // Both 4 MB tables pass through one stream.
   TMemoryStreamEx Stream;
-  if (!FArchive->ReadRecord(kBasicTableKey, Stream)) return false;
+  if (!FArchive->ReadRecord(kBasicTableKey, Stream, kTableBytes)) return false;
   Stream.Rewind();
   if (!LoadBasicTable(Stream)) return false;
   Stream.Empty();
-  if (!FArchive->ReadRecord(kRefinedTableKey, Stream)) return false;
+  if (!FArchive->ReadRecord(kRefinedTableKey, Stream, kTableBytes)) return false;
   Stream.Rewind();
   return LoadRefinedTable(Stream);
 }
 
 bool TDemoMain::LoadMesh(const std::string& Key) {
   TMemoryStreamEx Stream;
-  if (!FArchive->ReadRecord(Key, Stream)) return false;
+  if (!FArchive->ReadRecord(Key, Stream, kMaxMeshBytes)) return false;
   TFluxMesh Mesh;
   Stream.Rewind();
   if (!Mesh.LoadFromStream(Stream)) return false;

@@ -38,7 +38,7 @@ std::string NoDeviceAdvice() {
 
 // After a failed load the library goes again, and with it any handle it gave;
 // the message comes last.
-bool FailMusic(const char* Text) {
+bool FailMusic(const std::string& Text) {
   UnloadBassLibrary();
   MusicHandle = 0;
   FatalMessage(Text);
@@ -67,13 +67,13 @@ bool TDemoMain::LoadMusic() {
   bool Read = false;
   {
     TMemoryStreamEx Module;
-    Read = Archive().ReadRecord(kMusicKey, Module);
+    Read = Archive().ReadRecord(kMusicKey, Module, kMaxMusicBytes);
     // The library keeps its own copy: the stream goes at the end of this block.
     if (Read)
       MusicHandle = BASS_MusicLoad(kFromMemory, Module.Bytes(), 0, static_cast<BassDword>(Module.Size()),
                                    kBassMusicRampS, kDeviceRate);
   }
-  if (!Read) return FailMusic(kNoMusicRecord);
+  if (!Read) return FailMusic(WithRefusal(kNoMusicRecord));
   if (MusicHandle == 0) return FailMusic(kModuleRejected);
   if (!BASS_ChannelPlay(MusicHandle, kRestart)) return FailMusic(kNoPlayback);
   // Unchecked: without it the clock runs on the update ticks alone.

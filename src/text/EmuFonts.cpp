@@ -18,7 +18,7 @@ bool TEmuFont::LoadFromArchive(const std::string& Key, TKXDb& Archive) {
   const int Index = Archive.IndexOf(Key);
   if (Index < 0 || Archive.RecordType(Index) != FontLayout::kRecordType) return false;
   TMemoryStreamEx Stream;
-  if (!Archive.ReadRecord(Key, Stream)) return false;
+  if (!Archive.ReadRecord(Key, Stream, FontLayout::kMaxRecordBytes)) return false;
   Stream.Rewind();
   return LoadFromStream(Stream);
 }

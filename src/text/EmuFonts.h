@@ -4,6 +4,7 @@
 // byte of a string is one character. Loaders report failure only by result.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ inline constexpr std::size_t kGlyphEntrySize = 8;
 // Records with an advance or a cell size beyond this are refused, so that
 // scaled pens over a whole text stay far inside int.
 inline constexpr std::int32_t kMaxPixels = 1 << 16;
+// The largest record read: 256 glyphs of 64 x 64 pixels at 4 bytes, with room
+// for the headers; our fonts take under 24 KB.
+inline constexpr std::size_t kMaxRecordBytes = (256 * 64 * 64 * 4) + (64 << 10);
 }  // namespace FontLayout
 
 struct TEmuGlyph {

@@ -5,6 +5,7 @@
 // one) or over a planted link.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,11 +17,16 @@
 #include <string>
 #include <vector>
 
+#include "parts/DemoTypes.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const std::string kBin = Q9_BINARY_DIR "/bin/";
+// The music's 2272 rows at 4 ticks a row and 50 ticks a second: the length
+// every text gives.
+constexpr const char* kShowLength = "36 orders, 9088 ticks, 3 min 1.76 s";
 const std::string kArchive = Q9_BINARY_DIR "/quil9inv";
 // Writes past this many KiB fail as on a full disk (and SIGXFSZ is ignored).
 const std::string kNoRoom = "trap '' XFSZ; ulimit -f 16; ";
@@ -43,8 +49,12 @@ protected:
   // Command: a tool in bin/ and its arguments, as shell words. A tool that
   // blocks is stopped after a while instead of hanging the suite.
   TRun Run(const std::string& Command, const std::string& Limits = "") const {
-    const std::string Line = "cd " + FDir.string() + " && " + Limits + "exec timeout 120 " + kBin + Command + " >" +
-                             (FDir / ".out").string() + " 2>" + (FDir / ".err").string() + " </dev/null";
+    return RunHere(kBin + Command, Limits, (FDir / ".out").string());
+  }
+  // Command as it stands, from the test folder, its output to Out.
+  TRun RunHere(const std::string& Command, const std::string& Limits, const std::string& Out) const {
+    const std::string Line = "cd " + FDir.string() + " && " + Limits + "exec timeout 120 " + Command + " >" + Out +
+                             " 2>" + (FDir / ".err").string() + " </dev/null";
     const int Status = std::system(Line.c_str());
     TRun R;
     R.Exit = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
@@ -106,18 +116,54 @@ TEST_F(ToolTest, HelpSaysWhatEachToolDoesAndTheShowsLengthWhereItMatters) {
     const char* Tool;
     std::vector<const char*> Says;
   } Cases[] = {
-      {"capture", {"Renders the show", "--ticks", "--wav", "--fps", "8960 ticks"}},
-      {"soak", {"Renders the whole show", "--loops", "8960 ticks"}},
-      {"synccheck", {"Plays the music", "SECONDS", "179.2 seconds"}},
+      {"capture", {"Renders the show", "--ticks", "--wav", "--fps", "tick 8960", kShowLength}},
+      {"soak", {"Renders the whole show", "--loops", "8959", kShowLength}},
+      {"synccheck", {"Plays the music", "SECONDS", "./quil9inv, else the build tree's", kShowLength}},
       {"mkmusic", {"soundtrack", "--it", "--wav", "--png", "--levels"}},
       {"mkcontent", {"content archive", "OUT"}},
       {"kxdb", {"list", "extract", "verify", "pack"}},
+      {"quil9inv", {"--cells", "--colors", "--version"}},
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Tool);
     const TRun R = Run(std::string(C.Tool) + " --help");
     EXPECT_EQ(R.Exit, 0) << R.Err;
     for (const char* Text : C.Says) EXPECT_NE(R.Out.find(Text), std::string::npos) << Text << " in\n" << R.Out;
+  }
+}
+
+TEST_F(ToolTest, TheShowsLengthIsStatedOnceAndTheReadmeSaysTheSame) {
+  EXPECT_EQ(ShowLengthText(), kShowLength);
+  EXPECT_NE(Read(Q9_SOURCE_DIR "/README.md").find(kShowLength), std::string::npos);
+}
+
+// A listing or a help text cut short by a full disk is a failure, said once.
+TEST_F(ToolTest, StandardOutputThatCannotBeWrittenFailsWithAMessage) {
+  for (const std::string& Command : std::vector<std::string>{
+           "kxdb list " + kArchive, "kxdb verify " + kArchive, "kxdb --help", "capture --help", "synccheck --help",
+           "mkmusic --help", "tablequality --help", "soak --help", "quil9inv --help", "quil9inv --version"}) {
+    SCOPED_TRACE(Command);
+    const TRun R = RunHere(kBin + Command, "", "/dev/full");
+    EXPECT_EQ(R.Exit, 1);
+    EXPECT_NE(R.Err.find(": cannot write standard output: No space left on device\n"), std::string::npos) << R.Err;
+  }
+}
+
+// Installed under other names, the tools say the name they were run by.
+TEST_F(ToolTest, UsageLinesAndMessagesUseTheNameTheToolWasRunBy) {
+  for (const char* Tool : {"kxdb", "capture", "synccheck"}) {
+    const std::string Name = std::string("quil9inv-") + Tool;
+    SCOPED_TRACE(Name);
+    fs::create_symlink(kBin + Tool, Path(Name.c_str()));
+    const TRun Help = RunHere("./" + Name + " --help", "", (FDir / ".out").string());
+    EXPECT_EQ(Help.Exit, 0);
+    EXPECT_TRUE(Help.Out.starts_with("usage: " + Name + " ")) << Help.Out;
+    EXPECT_EQ(Help.Out.find(std::string(" ") + Tool + " "), std::string::npos) << Help.Out;
+    const TRun Wrong = RunHere("./" + Name + " --no-such-option", "", (FDir / ".out").string());
+    EXPECT_EQ(Wrong.Exit, 2);
+    EXPECT_TRUE(Wrong.Err.starts_with(Name + ": ")) << Wrong.Err;
+    EXPECT_NE(Wrong.Err.find("Try '" + Name + " --help'"), std::string::npos) << Wrong.Err;
+    fs::remove(Path(Name.c_str()));
   }
 }
 
@@ -151,6 +197,54 @@ TEST_F(ToolTest, OutputsOnAFullDiskLeaveNothingAndOldFilesKeepTheirBytes) {
   std::ofstream(Path("out.it")) << "the old module";
   EXPECT_EQ(Run("mkmusic --it out.it", kNoRoom).Exit, 1);
   EXPECT_EQ(Read(Path("out.it")), "the old module");
+}
+
+// An archive whose table records are the real tables followed by zeros, with
+// valid checksums, claims far more than a table can be: refused unread, with
+// the bound, in a small memory.
+TEST_F(ToolTest, RecordsClaimingMoreThanTheirReadersNeedAreRefusedInLittleMemory) {
+  constexpr std::uintmax_t kClaimed = 256u << 20;
+  constexpr long kMaxResidentKiB = 128 << 10;
+  for (const char* Table : {"ascii-basic.data", "ascii-refined.data"}) {
+    ASSERT_EQ(Run(std::string("kxdb extract ") + kArchive + " " + Table + " " + Table).Exit, 0);
+    fs::resize_file(Path(Table), kClaimed);
+  }
+  ASSERT_EQ(
+      Run("kxdb pack hostile --type 1 ascii-basic.data=ascii-basic.data ascii-refined.data=ascii-refined.data").Exit,
+      0);
+  fs::remove(Path("ascii-basic.data"));
+  fs::remove(Path("ascii-refined.data"));
+
+  const std::string Err = (FDir / ".err").string();
+  const pid_t Child = fork();
+  ASSERT_GE(Child, 0);
+  if (Child == 0) {
+    const std::string Capture = kBin + "capture";
+    if (chdir(FDir.c_str()) == 0 && freopen(Err.c_str(), "w", stderr) && freopen("/dev/null", "w", stdout))
+      execl(Capture.c_str(), Capture.c_str(), "--archive", "hostile", "--ticks", "0", "--ansi", "pics", nullptr);
+    _exit(127);
+  }
+  int Status = 0;
+  rusage Usage{};
+  ASSERT_EQ(wait4(Child, &Status, 0, &Usage), Child);
+  const std::string Said = Read(Err);
+  fs::remove(Err);
+  EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 1) << Said;
+  EXPECT_NE(Said.find("ascii-basic.data claims " + std::to_string(kClaimed) + " bytes; at most 4194304 are read"),
+            std::string::npos)
+      << Said;
+  EXPECT_LT(Usage.ru_maxrss, kMaxResidentKiB) << "KiB resident at most";
+  fs::remove(Path("hostile"));
+}
+
+// A log gets capture's progress a line at a time, never redrawn with \r.
+TEST_F(ToolTest, CaptureProgressIntoALogIsWholeLines) {
+  const TRun R = Run("capture --frames f --from 0 --to 30 --archive " + kArchive);
+  EXPECT_EQ(R.Exit, 0) << R.Err;
+  EXPECT_EQ(R.Err.find('\r'), std::string::npos) << R.Err;
+  EXPECT_NE(R.Err.find("capture: frame 1 of 31 (tick 0)\n"), std::string::npos) << R.Err;
+  EXPECT_TRUE(R.Err.ends_with("capture: frame 31 of 31 (tick 30)\n")) << R.Err;
+  fs::remove_all(Path("f"));
 }
 
 // An archive that is a FIFO or a directory is refused at once with the

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -10,6 +11,7 @@
 #include "ModuleReaders.h"
 #include "music/Instruments.h"
 #include "music/LevelMeter.h"
+#include "parts/DemoTypes.h"
 
 namespace {
 
@@ -106,6 +108,9 @@ TEST_F(Soundtrack, PlaysEveryRowOnTheGridAndJumpsBackToTheStart) {
   EXPECT_LE(Seconds, 185.0);
   const double Grid = static_cast<double>(Expected * kFramesPerRow) / kRate;
   EXPECT_NEAR(Seconds, Grid, 0.2);
+  // The length the show's texts give is this module's.
+  EXPECT_EQ(static_cast<std::int32_t>(Expected) * kTicksPerRow, kMusicTicks);
+  EXPECT_NEAR(Grid, static_cast<double>(kMusicTicks) / kTicksPerSecond, 1e-9);
   // The second reader times the song alike.
   TXmp X(*Bytes);
   ASSERT_TRUE(X.Loaded);
@@ -126,7 +131,7 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
   const TLevels L = MeasureLevels(Audio->data(), Frames(), kRate);
   EXPECT_LE(L.PeakDb, -1.0);
   EXPECT_GE(L.Lufs, -16.0);
-  EXPECT_LE(L.Lufs, -12.0);
+  EXPECT_LE(L.Lufs, -14.0);
   const std::size_t BeforeTail = RowIndex(kMusicOrders - 1, 0) * kFramesPerRow;
   EXPECT_LT(MeasureLevels(Audio->data(), BeforeTail, kRate).LongestSilence, 2.0);
   // The energy follows the show: the lift is the loudest stretch, the
@@ -145,6 +150,10 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
   };
   const double Techno = OrderRms(17, 21);
   EXPECT_GE(OrderRms(26, 30), Techno + 1.5);
+  // No section sags under the one before it: the gears hold the theme's
+  // level, the knot climbs over the chain.
+  EXPECT_GE(OrderRms(8, 11), OrderRms(4, 7) - 0.5);
+  EXPECT_GE(Techno, OrderRms(12, 16) + 1.0);
   for (auto [First, Last] : {std::pair{4, 7}, {8, 11}, {12, 16}}) EXPECT_LT(OrderRms(First, Last), Techno) << First;
   for (auto [First, Last] : {std::pair{0, 1}, {2, 3}, {4, 7}, {8, 11}, {12, 16}, {22, 23}, {31, 34}})
     EXPECT_LT(OrderLufs(First, Last), Lift) << "orders " << First << "-" << Last;
@@ -154,6 +163,80 @@ TEST_F(Soundtrack, MasteredWithHeadroomLoudAndNeverSilent) {
   // restart swells from near silence as the first time.
   const std::size_t LastRow = RowIndex(kMusicOrders - 1, kMusicTailRows - 1) * kFramesPerRow;
   EXPECT_LT(MeasureLevels(Audio->data() + 2 * LastRow, kFramesPerRow, kRate).RmsDb, -35.0);
+}
+
+// Where the picture changes, the music must be heard to change with it.
+constexpr std::size_t kFramesPerTick = kFramesPerRow / 4;
+constexpr std::size_t kWindowFrames = kRate * 150 / 1000;  // the 150 ms either side of a moment
+
+double RmsDbOver(const std::vector<float>& Audio, std::size_t First, std::size_t Frames) {
+  return MeasureLevels(Audio.data() + 2 * First, Frames, kRate).RmsDb;
+}
+
+// The level in the 150 ms after a moment against the 150 ms before it.
+double LevelJump(const std::vector<float>& Audio, std::size_t Frame) {
+  return RmsDbOver(Audio, Frame, kWindowFrames) - RmsDbOver(Audio, Frame - kWindowFrames, kWindowFrames);
+}
+
+// Accent strength every 10 ms: how far the mid's power rises over its mean of
+// the 50 ms before.
+constexpr std::size_t kHop = kRate / 100;
+std::vector<double> Accents(const std::vector<float>& Audio) {
+  std::vector<double> Power;
+  for (std::size_t F = 0; F + kHop <= Audio.size() / 2; F += kHop) {
+    double Sum = 0;
+    for (std::size_t I = F; I < F + kHop; ++I) {
+      const double Mid = 0.5 * (Audio[2 * I] + Audio[2 * I + 1]);
+      Sum += Mid * Mid;
+    }
+    Power.push_back(Sum / kHop);
+  }
+  std::vector<double> Out(Power.size(), 0.0);
+  for (std::size_t K = 5; K < Power.size(); ++K) {
+    const double Before = (Power[K - 5] + Power[K - 4] + Power[K - 3] + Power[K - 2] + Power[K - 1]) / 5;
+    Out[K] = std::max(0.0, Power[K] - Before);
+  }
+  return Out;
+}
+
+// Milliseconds from Frame to the strongest accent within a quarter second of it.
+int StrongestAccentMs(const std::vector<double>& A, std::size_t Frame) {
+  const std::size_t At = Frame / kHop, Reach = 25;
+  std::size_t Best = At - Reach;
+  for (std::size_t K = At - Reach; K <= At + Reach; ++K)
+    if (A[K] > A[Best]) Best = K;
+  return (static_cast<int>(Best) - static_cast<int>(At)) * 10;
+}
+
+TEST_F(Soundtrack, EachSceneCutRisesAndEachLandingIsItsOwnAccent) {
+  for (int Order : {8, 12, 17, 22, 26, 31})
+    EXPECT_GE(LevelJump(*Audio, RowIndex(Order, 0) * kFramesPerRow), 3.0) << "the cut to order " << Order;
+  const std::vector<double> A = Accents(*Audio);
+  // The first letters of the title's first and third words and of the two
+  // dates land on these ticks.
+  for (std::size_t Tick : {520u, 584u, 1096u, 1480u}) {
+    const int Ms = StrongestAccentMs(A, Tick * kFramesPerTick);
+    EXPECT_LE(std::abs(Ms), 40) << "tick " << Tick << ": the strongest accent is " << Ms << " ms off";
+  }
+  // The question words flash in over five rows: their accents fall where
+  // each is whole.
+  for (int Row = 5; Row < 48; Row += 8) {
+    const int Ms = StrongestAccentMs(A, RowIndex(33, Row) * kFramesPerRow);
+    EXPECT_LE(std::abs(Ms), 40) << "33." << Row << ": the strongest accent is " << Ms << " ms off";
+  }
+}
+
+// A crash that marks a cut is heard beside the kick under it.
+TEST(SoundtrackSamples, TheCrashIsHeardBesideTheKick) {
+  const TItModule M = ComposeMusic();
+  auto Level = [&](int Instrument) {
+    const TItSample& S = M.Samples[static_cast<std::size_t>(Instrument - 1)];
+    const std::size_t N = std::min<std::size_t>(S.Pcm.size(), kWindowFrames);
+    double Sum = 0;
+    for (std::size_t I = 0; I < N; ++I) Sum += static_cast<double>(S.Pcm[I]) * S.Pcm[I];
+    return 10 * std::log10(Sum / static_cast<double>(N)) + 20 * std::log10(S.GlobalVolume / 64.0);
+  };
+  EXPECT_GE(Level(insCrash), Level(insKick) - 4.0);
 }
 
 // The hardest section is not mono (its side carries more than a hundredth of
@@ -178,8 +261,8 @@ TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
       {1, 48, chFx, insRiser, "the riser into the title"},
       // Words land ten rows after they start sliding in.
       {2, 2, chHit, insImpact, "title word 1 lands"},
-      {2, 0, chKick, insKick, "the half-time beat starts"},
-      {2, 0, chCrash, insCrash, "with a crash"},
+      {2, 2, chKick, insKick, "the half-time beat starts as the first word lands"},
+      {2, 2, chCrash, insCrash, "with a crash"},
       {2, 10, chHit, insImpact, "title word 2 lands"},
       {2, 18, chHit, insImpact, "title word 3 lands"},
       {2, 34, chHit, insImpact, "title word 4 lands"},
@@ -214,14 +297,14 @@ TEST_F(Soundtrack, AccentsFallWhereTheShowNeedsThem) {
       {32, 8, chArp, insPluck, "question"},
       {32, 12, chArp, insPluck, "still"},
       {32, 16, chArp, insPluck, "remains!"},
-      {33, 0, chPad1, insStab, "Can"},
-      {33, 8, chPad1, insStab, "You"},
-      {33, 16, chPad1, insStab, "Make"},
-      {33, 24, chPad1, insStab, "Text"},
-      {33, 32, chPad1, insStab, "Mode"},
-      {33, 40, chPad1, insStab, "Look"},
-      {33, 48, chHit, insImpact, "Good?"},
-      {33, 52, chHit, insImpact, "Good? shows"},
+      // The question words flash in and are whole five rows after they start.
+      {33, 5, chPad1, insStab, "Can"},
+      {33, 13, chPad1, insStab, "You"},
+      {33, 21, chPad1, insStab, "Make"},
+      {33, 29, chPad1, insStab, "Text"},
+      {33, 37, chPad1, insStab, "Mode"},
+      {33, 45, chPad1, insStab, "Look"},
+      {33, 53, chHit, insImpact, "Good?"},
   };
   TOpenMpt O(*Bytes);
   for (const TCase& C : Cases)

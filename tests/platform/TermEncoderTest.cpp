@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "../support/CellLook.h"
 #include "../support/PlacedCells.h"
 #include "TermScreen.h"
+
+// The mode by name, for short test names; found by argument lookup, so
+// outside the unnamed namespace.
+void PrintTo(TColorMode Mode, std::ostream* Out) { *Out << (Mode == TColorMode::TrueColor ? "TrueColor" : "Ansi16"); }
 
 namespace {
 
@@ -182,8 +187,7 @@ TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothColourModes, TermEncoderModes,
-                         ::testing::Values(TColorMode::Ansi16, TColorMode::TrueColor),
-                         [](const auto& Info) { return Info.param == TColorMode::TrueColor ? "TrueColor" : "Ansi16"; });
+                         ::testing::Values(TColorMode::Ansi16, TColorMode::TrueColor));
 
 // Cells that look the same drawn in other forms: a shade or half block with
 // its colours swapped, a blank on the colour of a full block.

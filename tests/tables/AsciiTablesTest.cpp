@@ -139,11 +139,32 @@ TEST_F(GeneratedTables, MeetTheQualityGoals) {
   TTableQuality Quality;
   std::string Error;
   ASSERT_TRUE(MeasureTableQuality(Glyphs, Basic.data(), Refined.data(), Quality, Error)) << Error;
-  EXPECT_LE(Quality.Checkerboard.Mean, 2.0);
-  EXPECT_LE(Quality.Checkerboard.P95, 4.0);
+  EXPECT_LE(Quality.Checkerboard.Mean, 2.2);
+  EXPECT_LE(Quality.Checkerboard.P95, 4.4);
   EXPECT_LE(Quality.Basic.Mean, 3.5);
+  // A checkerboard of dark or grey looks far apart shows as a coarse pattern.
+  EXPECT_LE(Quality.DarkPairContrast.Mean, 5.4);
   EXPECT_LT(Quality.Checkerboard.Mean, Quality.Basic.Mean);
   EXPECT_NEAR(Quality.Baseline.Mean, 11.0, 1.0);
+}
+
+TEST_F(GeneratedTables, DarkAndGreyCheckerboardsAreCalm) {
+  // Flat areas of these colours once alternated looks far apart: red and
+  // cyan for a grey, green and red for an olive, red and black for a trail.
+  struct TCase {
+    const char* Name;
+    int R, G, B;
+  };
+  constexpr TCase kCases[] = {
+      {"near-black grey", 16, 16, 16}, {"dark grey", 40, 40, 40}, {"grey", 48, 48, 48}, {"dark olive", 48, 48, 16},
+      {"olive", 56, 56, 18},           {"dark red", 40, 6, 2},    {"ember", 96, 32, 0},
+  };
+  constexpr double kCalm = 5.0;
+  for (const TCase& C : kCases) {
+    const std::size_t Index = TableIndex(C.R, C.G, C.B);
+    EXPECT_LE(DeltaE(LinearToOkLab(Look(BasicEntry(Index))), LinearToOkLab(Look(RefinedEntry(Index)))), kCalm)
+        << C.Name;
+  }
 }
 
 TEST(AsciiTables, BlanksAloneGiveTheNearestPaletteColour) {

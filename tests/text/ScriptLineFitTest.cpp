@@ -1,6 +1,8 @@
 // Every line that comes to rest on screen, drawn with the archive's fonts:
 // its ink (the shadow included) stays inside the 80-pixel picture with a
-// pixel to spare, and a space between two words shows as a clear gap.
+// pixel to spare, and letters read apart: a column is clear where the
+// letters' blended ink stays under half in every row, and two letters of a
+// word keep one clear column between their inks, two words three.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FontFixture.h"
@@ -26,6 +29,8 @@ constexpr int kSpare = 1;
 // Letters inside a word overlap their neighbours' antialiasing and shadow
 // by a pixel; with fewer clear columns than this two words read as one.
 constexpr int kMinWordGap = 3;
+constexpr int kMinLetterGap = 1;
+constexpr int kHalfInk = 128;
 // Letters are drawn this far inside a wider canvas, so ink past the screen's
 // edges is measured rather than clipped.
 constexpr int kMargin = 40;
@@ -88,12 +93,61 @@ TInk InkAtRest(const TLetterObject& L, const TLetterKey& Rest) {
   return Ink;
 }
 
+// The letter alone in opaque white on black, where a shadow does not show:
+// each pixel's level is the letter's ink there.
+TEmuSurface Coverage(const TLetterObject& L, const TLetterKey& Rest) {
+  TLetterKey State = Rest;
+  State.Pos.X += kMargin;
+  State.Pos.Y += kMargin;
+  State.TopColor = State.BottomColor = 0xFFFFFFFFu;
+  TEmuSurface Canvas;
+  Canvas.SetSize(kScreenWidth + 2 * kMargin, kScreenHeight + 2 * kMargin);
+  Canvas.Clear(0xFF000000u);
+  TLetterScript::DrawLetter(Canvas, L, State);
+  return Canvas;
+}
+
+int Level(const TEmuSurface& S, int X, int Y) { return static_cast<int>(S.GetPixel(X, Y) & 0xFF); }
+
+// Columns (screen coordinates) holding at least half ink in some row.
+struct TStrong {
+  int Left = INT_MAX, Right = INT_MIN;
+  bool Empty() const { return Left > Right; }
+};
+
+TStrong StrongColumns(const TEmuSurface& S) {
+  TStrong C;
+  for (int Y = 0; Y < S.Height(); ++Y)
+    for (int X = 0; X < S.Width(); ++X)
+      if (Level(S, X, Y) >= kHalfInk) {
+        C.Left = std::min(C.Left, X - kMargin);
+        C.Right = std::max(C.Right, X - kMargin);
+      }
+  return C;
+}
+
 struct TRestingLetter {
   std::string Text;
   int Font = 0;
   TPoint Pos;
   TInk Ink;
+  TEmuSurface Alone;
+  TStrong Strong;
 };
+
+// Clear columns strictly between the strong ink of A and of B, A left of B.
+int ClearColumnsBetween(const TRestingLetter& A, const TRestingLetter& B) {
+  int Clear = 0;
+  for (int X = A.Strong.Right + 1; X < B.Strong.Left; ++X) {
+    bool Under = true;
+    for (int Y = 0; Y < A.Alone.Height() && Under; ++Y) {
+      const int Ia = Level(A.Alone, X + kMargin, Y), Ib = Level(B.Alone, X + kMargin, Y);
+      Under = 255 * 255 - (255 - Ia) * (255 - Ib) < kHalfInk * 255;
+    }
+    Clear += Under;
+  }
+  return Clear;
+}
 
 // A script's letters in text order, cut into lines where the font or the
 // resting row changes or the pen goes back.
@@ -103,11 +157,12 @@ std::vector<std::vector<TRestingLetter>> RestingLines(const TLetterScript& Scrip
     const TLetterObject& L = Script.Letters(I);
     const TLetterKey* Rest = RestKey(L);
     if (!Rest) continue;
-    TRestingLetter R{L.Text(), L.FontIndex(), Rest->Pos, InkAtRest(L, *Rest)};
+    TRestingLetter R{L.Text(), L.FontIndex(), Rest->Pos, InkAtRest(L, *Rest), Coverage(L, *Rest), {}};
+    R.Strong = StrongColumns(R.Alone);
     if (Lines.empty() || Lines.back().back().Font != R.Font || Lines.back().back().Pos.Y != R.Pos.Y ||
         Lines.back().back().Pos.X >= R.Pos.X)
       Lines.emplace_back();
-    Lines.back().push_back(R);
+    Lines.back().push_back(std::move(R));
   }
   return Lines;
 }
@@ -139,7 +194,7 @@ protected:
   std::vector<std::unique_ptr<TDemoScript>> FScripts;
 };
 
-TEST_F(ScriptLineFit, EveryRestingLineFitsTheScreenAndShowsItsSpaces) {
+TEST_F(ScriptLineFit, EveryRestingLineFitsTheScreenAndKeepsItsLettersApart) {
   int LineCount = 0;
   for (const auto& Script : FScripts)
     for (const auto& Line : RestingLines(Script->Script)) {
@@ -156,15 +211,25 @@ TEST_F(ScriptLineFit, EveryRestingLineFitsTheScreenAndShowsItsSpaces) {
         WordLeft = INT_MAX;
         WordRight = INT_MIN;
       };
+      const TRestingLetter* Previous = nullptr;
+      bool SpaceBefore = false;
       for (const TRestingLetter& R : Line) {
         if (R.Text == " ") {
           CloseWord();
+          SpaceBefore = Previous != nullptr;
           continue;
         }
         if (R.Ink.Empty()) continue;
         WordLeft = std::min(WordLeft, R.Ink.Left);
         WordRight = std::max(WordRight, R.Ink.Right);
         Ink.Add(R.Ink);
+        if (R.Strong.Empty()) continue;
+        if (Previous) {
+          EXPECT_GE(ClearColumnsBetween(*Previous, R), SpaceBefore ? kMinWordGap : kMinLetterGap)
+              << '"' << Text << "\": \"" << Previous->Text << (SpaceBefore ? " " : "") << R.Text << '"';
+        }
+        Previous = &R;
+        SpaceBefore = false;
       }
       CloseWord();
       ASSERT_FALSE(Ink.Empty()) << Text;

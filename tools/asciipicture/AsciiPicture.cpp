@@ -11,6 +11,7 @@
 #include "common/CellPainter.h"
 #include "common/PngWriter.h"
 #include "display/AsciiDraw.h"
+#include "platform/ProgramOutput.h"
 #include "tables/AsciiTables.h"
 
 namespace {
@@ -65,6 +66,7 @@ bool LoadTables(const std::vector<std::uint8_t>& Basic, const std::vector<std::u
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "asciipicture"));
   const char* Usage =
       "usage: asciipicture OUT.png [FONT]\n"
       "  a test image converted to cells beside the image scaled up\n";

@@ -1,4 +1,4 @@
-// capture: see kCaptureUsage. Exit status 0 on success, 1 when the archive
+// capture: see CaptureUsage. Exit status 0 on success, 1 when the archive
 // or an output fails, 2 for a bad command line.
 #include <cstdio>
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureShow.h"
 #include "common/ToolArgs.h"
+#include "platform/ProgramOutput.h"
 #include "platform/ProgramPath.h"
 #include "shell/ArchiveSearch.h"
 
@@ -15,8 +16,12 @@ namespace {
 
 constexpr int kProgressEvery = 25;
 
+std::string Tool = "capture";
+// A terminal shows the progress on one line, redrawn; a log gets a line each.
+bool ProgressRedraws = false;
+
 int Fail(const std::string& Message) {
-  std::fprintf(stderr, "\ncapture: %s\n", Message.c_str());
+  std::fprintf(stderr, "%s%s: %s\n", ProgressRedraws ? "\n" : "", Tool.c_str(), Message.c_str());
   return 1;
 }
 
@@ -66,13 +71,13 @@ int Run(const TCaptureOptions& O) {
       if (!WriteCellsPng(Numbered(O.FramesDir, "frame", K) + ".png", Font, Show.Render(Clock), O.Scale))
         return Fail("cannot write a frame in " + O.FramesDir);
       if (K % kProgressEvery == 0 || K + 1 == Frames)
-        std::fprintf(stderr, "\rcapture: frame %lld of %lld (tick %d)", static_cast<long long>(K + 1),
-                     static_cast<long long>(Frames), Clock);
+        std::fprintf(stderr, "%s%s: frame %lld of %lld (tick %d)%s", ProgressRedraws ? "\r" : "", Tool.c_str(),
+                     static_cast<long long>(K + 1), static_cast<long long>(Frames), Clock, ProgressRedraws ? "" : "\n");
     }
-    std::fprintf(stderr, "\n");
+    if (ProgressRedraws) std::fprintf(stderr, "\n");
   }
   if (!O.WavFile.empty()) {
-    std::fprintf(stderr, "capture: rendering the music to %s\n", O.WavFile.c_str());
+    std::fprintf(stderr, "%s: rendering the music to %s\n", Tool.c_str(), O.WavFile.c_str());
     if (!WriteMusicWav(ArchivePath, O.From, static_cast<double>(Frames) / O.Fps, O.WavFile, Error)) return Fail(Error);
   }
   return 0;
@@ -81,15 +86,18 @@ int Run(const TCaptureOptions& O) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  Tool = RunName(Argv[0], "capture");
+  FailExitOnLostOutput(Tool);
+  ProgressRedraws = StandardErrorIsTerminal();
   TCaptureOptions Options;
   if (Argc == 2 && std::string(Argv[1]) == "--help") {
-    std::fputs(kCaptureUsage, stdout);
+    std::fputs(CaptureUsage(Tool).c_str(), stdout);
     return 0;
   }
   try {
     Options = ParseCaptureOptions(std::vector<std::string>(Argv + 1, Argv + Argc));
   } catch (const TUsageError& E) {
-    return UsageError("capture", E.what());
+    return UsageError(Tool, E.what());
   }
   return Run(Options);
 }

@@ -3,23 +3,28 @@
 #include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 
-const char* const kCaptureUsage =
-    "usage: capture [--archive FILE] [--scale N] OUTPUT...\n"
-    "Renders the show without a terminal or sound device, exactly as the demo draws it.\n"
-    "  --ticks T1,T2,... --png DIR   the cells at each tick as PNG pictures\n"
-    "  --ticks T1,T2,... --ansi DIR  the same as text with 24-bit colour escapes\n"
-    "  --frames DIR [--fps 50] [--from T] [--to T]\n"
-    "                                every frame in sequence, as DIR/frame_000000.png ...\n"
-    "  --wav FILE [--from T] [--to T] the music over the same span (44.1 kHz stereo)\n"
-    "  --scale N                     pixels per font pixel in pictures, 1 to 8 (default 1)\n"
-    "  --fps N                       frames a second, 1 to 1000 (default 50)\n"
-    "  --archive FILE                the content archive\n"
-    "Ticks are demo ticks: 4 per row, 256 per order, 50 per second. The show is\n"
-    "8960 ticks long (2 minutes 59.2 seconds): every tick is from 0 to 8960, and\n"
-    "--from and --to default to the whole show.\n"
-    "The archive is the demo's: ./quil9inv, else the build tree's, else the installed one.\n"
-    "Files are written whole or not at all. Exit status: 0 success, 1 a failure,\n"
-    "2 a usage error.\n";
+std::string CaptureUsage(const std::string& Name) {
+  return WithRunName(
+      "usage: capture [--archive FILE] [--scale N] OUTPUT...\n"
+      "Renders the show without a terminal or sound device, exactly as the demo draws it.\n"
+      "  --ticks T1,T2,... --png DIR   the cells at each tick as PNG pictures\n"
+      "  --ticks T1,T2,... --ansi DIR  the same as text with 24-bit colour escapes\n"
+      "  --frames DIR [--fps 50] [--from T] [--to T]\n"
+      "                                every frame in sequence, as DIR/frame_000000.png ...\n"
+      "  --wav FILE [--from T] [--to T] the music over the same span (44.1 kHz stereo)\n"
+      "  --scale N                     pixels per font pixel in pictures, 1 to 8 (default 1)\n"
+      "  --fps N                       frames a second, 1 to 1000 (default 50)\n"
+      "  --archive FILE                the content archive\n"
+      "Ticks are demo ticks: 4 per row, 256 per order, 50 per second. The show is\n"
+      "" + ShowLengthText() +
+          " of music; its scenes end at tick 8960 and the\n"
+          "rest is black. Every tick is from 0 to 8960, and --from and --to default to\n"
+          "the scenes.\n"
+          "The archive is the demo's: ./quil9inv, else the build tree's, else the installed one.\n"
+          "Files are written whole or not at all. Exit status: 0 success, 1 a failure,\n"
+          "2 a usage error.\n",
+      "capture", Name);
+}
 
 static_assert(kShowTicks == 8960, "the usage text states the show's length");
 

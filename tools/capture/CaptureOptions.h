@@ -24,7 +24,8 @@ struct TCaptureOptions {
   int Scale = 1;
 };
 
-extern const char* const kCaptureUsage;
+// The help text, with the tool called Name.
+std::string CaptureUsage(const std::string& Name);
 
 TCaptureOptions ParseCaptureOptions(const std::vector<std::string>& Args);
 

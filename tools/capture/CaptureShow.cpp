@@ -17,6 +17,8 @@
 #include "parts/DemoTypes.h"
 #include "platform/Cp437.h"
 #include "platform/Files.h"
+#include "scene3d/FluxMeshes.h"
+#include "shell/Main.h"
 #include "shell/MainContent.h"
 
 namespace {
@@ -28,10 +30,12 @@ constexpr int kChannels = 2;
 constexpr int kFramesPerTick = kSampleRate / 50;  // a demo tick is 20 ms
 constexpr std::size_t kChunkFrames = 4096;
 
-// The reader's own words for why a record did not come.
-std::string RecordProblem(TKXDb& Archive, const char* Key) {
+// The reader's own words for why a record did not come, read with the
+// loader's bound.
+std::string RecordProblem(TKXDb& Archive, const char* Key, std::size_t MaxSize) {
   std::vector<std::uint8_t> Data;
-  const TKXReadResult R = Archive.ReadRecordChecked(Key, Data);
+  const TKXReadResult R = Archive.ReadRecordChecked(Key, Data, MaxSize);
+  if (R == krTooLarge) return Archive.Refusal();
   return std::string("\"") + Key + "\": " + (R == krOk ? "not in the expected format" : KXReadResultText(R));
 }
 
@@ -46,12 +50,13 @@ bool TShowCapture::Load(const std::string& ArchivePath, std::string& Error) {
   TKXDb& Archive = DemoMain->Archive();
   Archive.SetFileName(ArchivePath);
   if (!DemoMain->LoadTables()) {
-    Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0]) + "; " + RecordProblem(Archive, kTableKeys[1]);
+    Error = "colour tables: " + RecordProblem(Archive, kTableKeys[0], kTableBytes) + "; " +
+            RecordProblem(Archive, kTableKeys[1], kTableBytes);
     return false;
   }
   if (std::string FailedKey; !LoadFontsAndMeshes(*DemoMain, FailedKey)) {
     Error = FailedKey.empty() ? std::string("the font records do not load")
-                              : "mesh " + RecordProblem(Archive, FailedKey.c_str());
+                              : "mesh " + RecordProblem(Archive, FailedKey.c_str(), kMaxMeshBytes);
     return false;
   }
   DemoMain->CreateParts();
@@ -104,8 +109,8 @@ bool WriteMusicWav(const std::string& ArchivePath, std::int32_t From, double Sec
   Archive.SetFileName(ArchivePath);
   Archive.OpenMode = opReadOnly;
   std::vector<std::uint8_t> Module;
-  if (const TKXReadResult R = Archive.ReadRecordChecked(kMusicKey, Module); R != krOk) {
-    Error = std::string("music \"") + kMusicKey + "\": " + KXReadResultText(R);
+  if (const TKXReadResult R = Archive.ReadRecordChecked(kMusicKey, Module, TDemoMain::kMaxMusicBytes); R != krOk) {
+    Error = std::string("music \"") + kMusicKey + "\": " + (R == krTooLarge ? Archive.Refusal() : KXReadResultText(R));
     return false;
   }
   std::unique_ptr<openmpt_module, decltype(&openmpt_module_destroy)> Mod(

@@ -1,5 +1,6 @@
 #include "common/ToolArgs.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -53,4 +54,16 @@ int UsageError(std::string_view Tool, std::string_view Reason) {
   std::fprintf(stderr, "%s: %.*s\nTry '%s --help'.\n", Name.c_str(), static_cast<int>(Reason.size()), Reason.data(),
                Name.c_str());
   return kExitUsage;
+}
+
+std::string WithRunName(std::string_view Text, std::string_view Written, std::string_view Name) {
+  const auto InWord = [](char C) { return std::isalnum(static_cast<unsigned char>(C)) || C == '/' || C == '.'; };
+  std::string Out;
+  std::size_t At = 0;
+  for (std::size_t Found; (Found = Text.find(Written, At)) != std::string_view::npos; At = Found + Written.size()) {
+    const std::size_t End = Found + Written.size();
+    const bool Whole = (Found == 0 || !InWord(Text[Found - 1])) && (End == Text.size() || !InWord(Text[End]));
+    Out.append(Text.substr(At, Found - At)).append(Whole ? Name : Written);
+  }
+  return Out.append(Text.substr(At));
 }

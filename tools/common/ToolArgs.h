@@ -20,3 +20,7 @@ std::string DecimalReason(std::string_view What, double Low, double High, std::s
 inline constexpr int kExitUsage = 2;
 // Says Reason on standard error for Tool; returns kExitUsage.
 int UsageError(std::string_view Tool, std::string_view Reason);
+
+// Text (a usage text) with each whole word Written, the tool's own name, as
+// Name, the name it was run by.
+std::string WithRunName(std::string_view Text, std::string_view Written, std::string_view Name);

@@ -19,10 +19,13 @@
 #include "archive/StreamEx.h"
 #include "common/ToolArgs.h"
 #include "platform/Files.h"
+#include "platform/ProgramOutput.h"
 
 namespace {
 constexpr int kExitFailure = 1;
 constexpr std::uint16_t kMaxType = 0xFFFF;
+
+std::string Tool = "kxdb";
 
 const char kUsage[] =
     "usage: kxdb list ARCHIVE\n"
@@ -221,7 +224,7 @@ int Run(const std::vector<std::string>& Args) {
   const std::string& Command = Args[0];
   const std::vector<std::string> Rest(Args.begin() + 1, Args.end());
   if (Command == "--help" || Command == "-h" || Command == "help") {
-    std::fputs(kUsage, stdout);
+    std::fputs(WithRunName(kUsage, "kxdb", Tool).c_str(), stdout);
     return 0;
   }
   if (Command == "list") return List(Rest);
@@ -233,16 +236,18 @@ int Run(const std::vector<std::string>& Args) {
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  Tool = RunName(Argv[0], "kxdb");
+  FailExitOnLostOutput(Tool);
   try {
     return Run(std::vector<std::string>(Argv + 1, Argv + Argc));
   } catch (const TUsageError& E) {
-    return UsageError("kxdb", E.what());
+    return UsageError(Tool, E.what());
   } catch (const TFailure& E) {
-    std::fprintf(stderr, "kxdb: %s\n", E.what());
+    std::fprintf(stderr, "%s: %s\n", Tool.c_str(), E.what());
   } catch (const std::bad_alloc&) {
-    std::fprintf(stderr, "kxdb: out of memory\n");
+    std::fprintf(stderr, "%s: out of memory\n", Tool.c_str());
   } catch (const std::exception& E) {
-    std::fprintf(stderr, "kxdb: %s\n", E.what());
+    std::fprintf(stderr, "%s: %s\n", Tool.c_str(), E.what());
   }
   return kExitFailure;
 }

@@ -9,6 +9,7 @@
 #include "common/ToolArgs.h"
 #include "parts/DemoTypes.h"
 #include "platform/Process.h"
+#include "platform/ProgramOutput.h"
 #include "platform/ProgramPath.h"
 #include "shell/ArchiveSearch.h"
 
@@ -17,26 +18,31 @@ namespace {
 constexpr std::int64_t kMaxLoops = 10000;
 constexpr long long kMaxGrowthBytes = 1 << 20;
 
-constexpr const char* kUsage =
-    "usage: soak [--loops N] [--archive FILE]\n"
-    "Renders the whole show (8960 ticks, 2 minutes 59.2 seconds of it) N times over,\n"
-    "headless, every frame at 50 fps, and prints the resident memory after each loop.\n"
-    "  --loops N       1 to 10000 (default 2)\n"
-    "  --archive FILE  the content archive; the demo's by default: ./quil9inv, else\n"
-    "                  the build tree's, else the installed one\n"
-    "Exit status: 0, 1 when the archive fails or a later loop ends 1 MB or more away\n"
-    "from the first, 2 a usage error.\n";
+std::string Usage() {
+  return "usage: soak [--loops N] [--archive FILE]\n"
+         "Renders the whole show's scenes (ticks 0 to 8959 of " +
+         ShowLengthText() +
+         ")\n"
+         "N times over, headless, every frame at 50 fps, and prints the resident memory\n"
+         "after each loop.\n"
+         "  --loops N       1 to 10000 (default 2)\n"
+         "  --archive FILE  the content archive; the demo's by default: ./quil9inv, else\n"
+         "                  the build tree's, else the installed one\n"
+         "Exit status: 0, 1 when the archive fails or a later loop ends 1 MB or more away\n"
+         "from the first, 2 a usage error.\n";
+}
 static_assert(kShowTicks == 8960, "the usage text states the show's length");
 
 }  // namespace
 
 int main(int Argc, char** Argv) {
+  FailExitOnLostOutput(RunName(Argv[0], "soak"));
   int Loops = 2;
   std::string Archive = FindArchive(ProgramPath());
   for (int I = 1; I < Argc; ++I) {
     const std::string Arg = Argv[I];
     if (Arg == "--help") {
-      std::fputs(kUsage, stdout);
+      std::fputs(Usage().c_str(), stdout);
       return 0;
     }
     if (Arg != "--loops" && Arg != "--archive") return UsageError("soak", "unknown argument '" + Arg + "'");
