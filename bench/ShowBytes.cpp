@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "capture/CaptureShow.h"
+#include "parts/DemoTypes.h"
 #include "platform/TermEncoder.h"
 
 namespace {
 
 constexpr std::int32_t kLoopTicks = 8960;
-constexpr int kTicksPerSecond = 50, kFramesPerSecond = 80;
+constexpr int kFramesPerSecond = 80;
 constexpr double kBytesPerKb = 1000.0;
 
 constexpr const char* kUsage =
