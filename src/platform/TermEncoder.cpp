@@ -273,20 +273,17 @@ char* TTermEncoder::FullReset(char* Out) {
 inline void TTermEncoder::MakeStep(TStep& Step, int X, std::uint8_t Glyph, int Fore, int Back) {
   const TGlyphShape Shape = kShapes[Glyph];
   const auto F = static_cast<std::int8_t>(Fore), B = static_cast<std::int8_t>(Back);
+  // Selects, not branches: the glyphs of a frame mix freely.
+  const bool Solid = Shape.Shape == TShape::Blank || Shape.Shape == TShape::Full || Fore == Back;
+  const std::int8_t C = Shape.Shape == TShape::Blank ? B : F;
   Step.X = static_cast<std::int16_t>(X);
-  if (Shape.Shape == TShape::Blank || Shape.Shape == TShape::Full || Fore == Back) {
-    const std::int8_t C = Shape.Shape == TShape::Blank ? B : F;
-    Step.Forms = 2;
-    Step.Form[0] = TForm{kBlankGlyph, -1, C};
-    Step.Form[1] = TForm{kFullBlock, C, -1};
-  } else if (Shape.Shape == TShape::Pair) {
-    Step.Forms = 2;
-    Step.Form[0] = TForm{Glyph, F, B};
-    Step.Form[1] = TForm{Shape.Partner, B, F};
-  } else {
-    Step.Forms = 1;
-    Step.Form[0] = TForm{Glyph, F, B};
-  }
+  Step.Forms = Solid || Shape.Shape == TShape::Pair ? 2 : 1;
+  Step.Form[0].Glyph = Solid ? kBlankGlyph : Glyph;
+  Step.Form[0].Fore = Solid ? std::int8_t{-1} : F;
+  Step.Form[0].Back = Solid ? C : B;
+  Step.Form[1].Glyph = Solid ? kFullBlock : Shape.Partner;
+  Step.Form[1].Fore = Solid ? C : B;
+  Step.Form[1].Back = Solid ? std::int8_t{-1} : F;
 }
 
 // The terminal cells of a row to write: the changed cells, and the unchanged
@@ -440,6 +437,18 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
         const int LengthA = FGlyph[A.Glyph].Length, LengthB = FGlyph[B.Glyph].Length;
         if (LengthA <= LengthB && SgrCost(Pen.Fore, Pen.Back, A) == 0) Pick = 0;
         else if (LengthB <= LengthA && SgrCost(Pen.Fore, Pen.Back, B) == 0) Pick = 1;
+      }
+      // Where the next step sets both colours, all paths meet there: the
+      // cheaper of the two forms into it.
+      if (Pick < 0 && S + 1 < Count && Steps[S + 1].Forms == 1 && Steps[S + 1].Form[0].Fore >= 0 &&
+          Steps[S + 1].Form[0].Back >= 0) {
+        int Cost[2];
+        for (int K = 0; K < 2; ++K) {
+          const TForm& F = Step.Form[K];
+          const int Fore = F.Fore >= 0 ? F.Fore : Pen.Fore, Back = F.Back >= 0 ? F.Back : Pen.Back;
+          Cost[K] = SgrCost(Pen.Fore, Pen.Back, F) + FGlyph[F.Glyph].Length + SgrCost(Fore, Back, Steps[S + 1].Form[0]);
+        }
+        Pick = Cost[1] < Cost[0] ? 1 : 0;
       }
       if (Pick >= 0) {
         Out = Emit(Out, Pen, Step, Step.Form[Pick], Y);
