@@ -173,10 +173,18 @@ TTermEncoder::TTermEncoder(TColorMode Mode, bool SyncUpdate, bool Repeat)
   }
   for (int G = 0; G < 256; ++G) {
     const auto [Left, Right] = WideHalves(static_cast<std::uint8_t>(G));
-    FGlyph[G].Length =
-        static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(G)), FGlyph[G].Text));
     FHalves[G][0] = Left;
     FHalves[G][1] = Right;
+    TText& One = FText[G];
+    One.Length = static_cast<std::uint8_t>(EncodeUtf8(Cp437ToUnicode(static_cast<std::uint8_t>(G)), One.Text));
+    One.Columns = 1;
+    One.Same = One.Last = static_cast<std::int16_t>(G);
+    TText& Two = FText[kDoubled + G];
+    const std::size_t Split = EncodeUtf8(Cp437ToUnicode(Left), Two.Text);
+    Two.Length = static_cast<std::uint8_t>(Split + EncodeUtf8(Cp437ToUnicode(Right), Two.Text + Split));
+    Two.Columns = 2;
+    Two.Same = static_cast<std::int16_t>(Left == Right ? Left : -1);
+    Two.Last = Right;
   }
 }
 
@@ -241,7 +249,7 @@ inline char* TTermEncoder::SetColors(char* Out, TPen& Pen, int Fore, int Back) c
 // character after a REP that stops just before the last column: the copy
 // there is written out.
 char* TTermEncoder::PutRun(char* Out, int Glyph, int Count, int End) const {
-  const TGlyph& G = FGlyph[Glyph];
+  const TText& G = FText[Glyph];
   int Copies = End == FColumns - 1 ? 1 : 0;
   Count -= Copies;
   const int RepCost = Count == 1 ? 3 : Count < 10 ? 4 : Count < 100 ? 5 : 6;
@@ -270,7 +278,7 @@ char* TTermEncoder::FullReset(char* Out) {
 
 // Written field by field: a step built whole on the stack and copied stalls
 // the store buffer.
-inline void TTermEncoder::MakeStep(TStep& Step, int X, std::uint8_t Glyph, int Fore, int Back) {
+inline void TTermEncoder::MakeStep(TStep& Step, int X, int Texts, std::uint8_t Glyph, int Fore, int Back) {
   const TGlyphShape Shape = kShapes[Glyph];
   const auto F = static_cast<std::int8_t>(Fore), B = static_cast<std::int8_t>(Back);
   // Selects, not branches: the glyphs of a frame mix freely.
@@ -278,10 +286,10 @@ inline void TTermEncoder::MakeStep(TStep& Step, int X, std::uint8_t Glyph, int F
   const std::int8_t C = Shape.Shape == TShape::Blank ? B : F;
   Step.X = static_cast<std::int16_t>(X);
   Step.Forms = Solid || Shape.Shape == TShape::Pair ? 2 : 1;
-  Step.Form[0].Glyph = Solid ? kBlankGlyph : Glyph;
+  Step.Form[0].Text = static_cast<std::uint16_t>(Texts + (Solid ? kBlankGlyph : Glyph));
   Step.Form[0].Fore = Solid ? std::int8_t{-1} : F;
   Step.Form[0].Back = Solid ? C : B;
-  Step.Form[1].Glyph = Solid ? kFullBlock : Shape.Partner;
+  Step.Form[1].Text = static_cast<std::uint16_t>(Texts + (Solid ? kFullBlock : Shape.Partner));
   Step.Form[1].Fore = Solid ? C : B;
   Step.Form[1].Back = Solid ? std::int8_t{-1} : F;
 }
@@ -311,7 +319,7 @@ inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Cha
         for (int H = 0; H < W; ++H) {
           const auto Glyph =
               static_cast<std::uint8_t>(W == 1 ? Row[G].Char & kByteMask : FHalves[Row[G].Char & kByteMask][H]);
-          Bytes += kShapes[Glyph].Shape == TShape::Fixed ? FGlyph[Glyph].Length : 1;
+          Bytes += kShapes[Glyph].Shape == TShape::Fixed ? FText[Glyph].Length : 1;
         }
       if (Repeats || (Columns <= 3 && Bytes < MoveCost(Columns))) AddCells<W>(Steps, Count, Row, GapFrom, X);
       GapFrom = -1;
@@ -324,14 +332,17 @@ inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Cha
 template <int W>
 inline void TTermEncoder::AddCells(TStep* Steps, int& Count, const TCharInfo* Row, int From, int To) const {
   for (int X = From; X < To; ++X) {
-    const int Glyph = Row[X].Char & kByteMask, Attr = Row[X].Attributes & kByteMask;
+    const auto Glyph = static_cast<std::uint8_t>(Row[X].Char & kByteMask);
+    const int Attr = Row[X].Attributes & kByteMask;
     const int Fore = Attr & kAttrColorMask, Back = Attr >> kAttrBackShift;
     const int Left = FLeft + X * W;
-    for (int H = 0; H < W; ++H) {
-      const int Column = Left + H;
-      if (Column < 0 || Column >= FColumns) continue;
-      MakeStep(Steps[Count++], Column, W == 1 ? static_cast<std::uint8_t>(Glyph) : FHalves[Glyph][H], Fore, Back);
+    // A doubled cell is one step; cut at an edge, its visible half is.
+    if (W == 1 || (Left >= 0 && Left + W <= FColumns)) {
+      MakeStep(Steps[Count++], Left, W == 1 ? 0 : kDoubled, Glyph, Fore, Back);
+      continue;
     }
+    for (int H = 0; H < W; ++H)
+      if (Left + H >= 0 && Left + H < FColumns) MakeStep(Steps[Count++], Left + H, 0, FHalves[Glyph][H], Fore, Back);
   }
 }
 
@@ -349,7 +360,7 @@ inline int TTermEncoder::Advance(const TStep& Step, int Level) {
       const int C = From[N].Cost + SgrCost(From[N].Fore, From[N].Back, Only);
       if (C < Cost) Cost = C, At = N;
     }
-    To[0] = TNode{Only.Fore, Only.Back, 0, static_cast<std::uint8_t>(At), Cost + FGlyph[Only.Glyph].Length};
+    To[0] = TNode{Only.Fore, Only.Back, 0, static_cast<std::uint8_t>(At), Cost + FText[Only.Text].Length};
     return FNodeCount[Level + 1] = 1;
   }
   int Count = 0, Best = 1 << 30;
@@ -357,7 +368,7 @@ inline int TTermEncoder::Advance(const TStep& Step, int Level) {
     const TNode& P = From[N];
     for (int K = 0; K < Step.Forms; ++K) {
       const TForm& F = Step.Form[K];
-      const int Cost = P.Cost + SgrCost(P.Fore, P.Back, F) + FGlyph[F.Glyph].Length;
+      const int Cost = P.Cost + SgrCost(P.Fore, P.Back, F) + FText[F.Text].Length;
       const std::int8_t Fore = F.Fore >= 0 ? F.Fore : P.Fore, Back = F.Back >= 0 ? F.Back : P.Back;
       int At = 0;
       while (At < Count && (To[At].Fore != Fore || To[At].Back != Back)) ++At;
@@ -384,21 +395,21 @@ inline int TTermEncoder::Advance(const TStep& Step, int Level) {
 }
 
 inline char* TTermEncoder::Emit(char* Out, TPen& Pen, const TStep& Step, const TForm& Form, int Y) const {
+  const TText& T = FText[Form.Text];
   const bool Recolor = (Form.Fore >= 0 && Form.Fore != Pen.Fore) || (Form.Back >= 0 && Form.Back != Pen.Back);
-  if (Form.Glyph == Pen.RunGlyph && !Recolor && Step.X == Pen.CursorX) {
-    ++Pen.Run;
-    ++Pen.CursorX;
+  if (T.Same == Pen.RunGlyph && !Recolor && Step.X == Pen.CursorX) {
+    Pen.Run += T.Columns;
+    Pen.CursorX += T.Columns;
     return Out;
   }
   if (Pen.Run > 0) Out = PutRun(Out, Pen.RunGlyph, Pen.Run, Pen.CursorX);
   Pen.Run = 0;
   if (Step.X != Pen.CursorX) Out = MoveTo(Out, Step.X, Y, Pen.CursorX);
   if (Recolor) Out = SetColors(Out, Pen, Form.Fore, Form.Back);
-  const TGlyph& G = FGlyph[Form.Glyph];
-  std::memcpy(Out, G.Text, sizeof G.Text);
-  Pen.RunGlyph = Form.Glyph;
-  Pen.CursorX = Step.X + 1;
-  return Out + G.Length;
+  std::memcpy(Out, T.Text, sizeof T.Text);
+  Pen.RunGlyph = T.Last;
+  Pen.CursorX = Step.X + T.Columns;
+  return Out + T.Length;
 }
 
 // Writes steps Open to Last along the path that ends in state At. The pen
@@ -434,7 +445,7 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
         Pick = 0;
       } else {
         const TForm &A = Step.Form[0], &B = Step.Form[1];
-        const int LengthA = FGlyph[A.Glyph].Length, LengthB = FGlyph[B.Glyph].Length;
+        const int LengthA = FText[A.Text].Length, LengthB = FText[B.Text].Length;
         if (LengthA <= LengthB && SgrCost(Pen.Fore, Pen.Back, A) == 0) Pick = 0;
         else if (LengthB <= LengthA && SgrCost(Pen.Fore, Pen.Back, B) == 0) Pick = 1;
       }
@@ -446,7 +457,7 @@ inline char* TTermEncoder::WriteRow(char* Out, int Y) {
         for (int K = 0; K < 2; ++K) {
           const TForm& F = Step.Form[K];
           const int Fore = F.Fore >= 0 ? F.Fore : Pen.Fore, Back = F.Back >= 0 ? F.Back : Pen.Back;
-          Cost[K] = SgrCost(Pen.Fore, Pen.Back, F) + FGlyph[F.Glyph].Length + SgrCost(Fore, Back, Steps[S + 1].Form[0]);
+          Cost[K] = SgrCost(Pen.Fore, Pen.Back, F) + FText[F.Text].Length + SgrCost(Fore, Back, Steps[S + 1].Form[0]);
         }
         Pick = Cost[1] < Cost[0] ? 1 : 0;
       }

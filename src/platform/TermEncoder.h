@@ -43,14 +43,20 @@ private:
     std::uint8_t Length;
     char Text[kCodeBytes];
   };
-  struct TGlyph {
+  // The characters of one of our cells: a glyph (texts 0 to 255), or a
+  // glyph's two terminal cells when doubled (kDoubled + glyph).
+  struct TText {
     std::uint8_t Length;
-    char Text[4];
+    std::uint8_t Columns;
+    std::int16_t Same;  // the glyph when it is all one glyph (a run goes on), else -1
+    std::int16_t Last;  // the glyph of the last character, which REP repeats
+    char Text[8];
   };
-  // One way to draw a terminal cell: a glyph and the colours it needs, -1
-  // where that colour does not show.
+  static constexpr int kDoubled = 256;
+  // One way to draw a cell: a text and the colours it needs, -1 where that
+  // colour does not show.
   struct TForm {
-    std::uint8_t Glyph;
+    std::uint16_t Text;
     std::int8_t Fore, Back;
   };
   struct TStep {
@@ -72,7 +78,7 @@ private:
   void RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, const std::uint16_t* Looks, int FirstX, int LastX);
   template <int W>
   void AddCells(TStep* Steps, int& Count, const TCharInfo* Row, int From, int To) const;
-  static void MakeStep(TStep& Step, int X, std::uint8_t Glyph, int Fore, int Back);
+  static void MakeStep(TStep& Step, int X, int Texts, std::uint8_t Glyph, int Fore, int Back);
   int Advance(const TStep& Step, int Level);
   // What the terminal holds while a row is written: the colours, the
   // column of the cursor (-1: not known) and copies of the last glyph owed.
@@ -97,7 +103,7 @@ private:
   TCode FFore[16];   // complete SGR sequences: foreground alone,
   TCode FBack[16];   // background alone,
   TCode FBoth[256];  // both, by attribute
-  TGlyph FGlyph[256];
+  TText FText[kDoubled * 2];
   // By glyph: the glyphs of its two terminal cells when shown doubled.
   std::uint8_t FHalves[256][kMaxCellWidth];
   static_assert(kCodeBytes >= sizeof "\x1b[38;2;255;255;255;48;2;255;255;255m");
