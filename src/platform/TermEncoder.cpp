@@ -298,13 +298,17 @@ inline void TTermEncoder::MakeStep(TStep& Step, int X, int Texts, std::uint8_t G
 // ones between them that cost less to write again than to move over: a few
 // cheap glyphs, or more of the cell just written where REP repeats it.
 template <int W>
-inline void TTermEncoder::RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, const std::uint16_t* Looks,
+inline void TTermEncoder::RowSteps(const TCharInfo* Row, std::uint32_t* Sent, std::uint16_t* Looks, bool Full,
                                    int FirstX, int LastX) {
   TStep* const Steps = FSteps.get();
   int Count = 0;
   int GapFrom = -1;  // the first unchanged cell after a written one
   for (int X = FirstX; X < LastX; ++X) {
-    if (!Changed[X]) {
+    Sent[X] = CellWord(Row[X]);
+    const std::uint16_t Now = Look(Row[X]);
+    const bool Changed = Now != (Full ? kErased : Looks[X]);
+    Looks[X] = Now;
+    if (!Changed) {
       if (GapFrom < 0 && Count > 0) GapFrom = X;
       continue;
     }
@@ -505,20 +509,13 @@ std::string_view TTermEncoder::Encode(const TCharInfo* Cells) {
   const int W = FCellWidth;
   const int FirstX = std::max(0, -FLeft / W), LastX = std::min(kConsoleWidth, (FColumns - FLeft + W - 1) / W);
   const int FirstY = std::max(0, -FTop), LastY = std::min(kConsoleHeight, FRows - FTop);
-  std::uint8_t Changed[kConsoleWidth];
   for (int Y = FirstY; Y < LastY; ++Y) {
     const TCharInfo* Row = Cells + Y * kConsoleWidth;
     std::uint32_t* Sent = FSent.get() + Y * kConsoleWidth;
     if (!Full && !RowChanged(Row + FirstX, Sent + FirstX, LastX - FirstX)) continue;
     std::uint16_t* Shown = FShown.get() + Y * kConsoleWidth;
-    for (int X = FirstX; X < LastX; ++X) {
-      Sent[X] = CellWord(Row[X]);
-      const std::uint16_t Now = Look(Row[X]);
-      Changed[X] = Now != (Full ? kErased : Shown[X]);
-      Shown[X] = Now;
-    }
-    if (W == 1) RowSteps<1>(Row, Changed, Shown, FirstX, LastX);
-    else RowSteps<2>(Row, Changed, Shown, FirstX, LastX);
+    if (W == 1) RowSteps<1>(Row, Sent, Shown, Full, FirstX, LastX);
+    else RowSteps<2>(Row, Sent, Shown, Full, FirstX, LastX);
     Out = WriteRow(Out, FTop + Y);
   }
   if (Out == Body) return {};

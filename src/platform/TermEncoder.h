@@ -75,7 +75,7 @@ private:
   static constexpr int kMaxSteps = kConsoleWidth * kMaxCellWidth;
 
   template <int W>
-  void RowSteps(const TCharInfo* Row, const std::uint8_t* Changed, const std::uint16_t* Looks, int FirstX, int LastX);
+  void RowSteps(const TCharInfo* Row, std::uint32_t* Sent, std::uint16_t* Looks, bool Full, int FirstX, int LastX);
   template <int W>
   void AddCells(TStep* Steps, int& Count, const TCharInfo* Row, int From, int To) const;
   static void MakeStep(TStep& Step, int X, int Texts, std::uint8_t Glyph, int Fore, int Back);
