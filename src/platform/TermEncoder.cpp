@@ -367,6 +367,40 @@ inline int TTermEncoder::Advance(const TStep& Step, int Level) {
     To[0] = TNode{Only.Fore, Only.Back, 0, static_cast<std::uint8_t>(At), Cost + FText[Only.Text].Length};
     return FNodeCount[Level + 1] = 1;
   }
+  const TForm& Other = Step.Form[1];
+  if (Step.Forms == 2 && Only.Fore >= 0 && Only.Back >= 0 && Other.Fore >= 0 && Other.Back >= 0) {
+    // Two forms with both colours set (a pair): two states, each reached by
+    // its cheapest path; one that the other reaches for less is dropped.
+    for (int K = 0; K < 2; ++K) {
+      const TForm& F = Step.Form[K];
+      int At = 0, Cost = From[0].Cost + SgrCost(From[0].Fore, From[0].Back, F);
+      for (int N = 1; N < FNodeCount[Level]; ++N) {
+        const int C = From[N].Cost + SgrCost(From[N].Fore, From[N].Back, F);
+        if (C < Cost) Cost = C, At = N;
+      }
+      To[K] = TNode{F.Fore, F.Back, static_cast<std::uint8_t>(K), static_cast<std::uint8_t>(At),
+                    Cost + FText[F.Text].Length};
+    }
+    if (To[0].Cost + SgrCost(To[0].Fore, To[0].Back, Other) <= To[1].Cost) return FNodeCount[Level + 1] = 1;
+    if (To[1].Cost + SgrCost(To[1].Fore, To[1].Back, Only) <= To[0].Cost) {
+      To[0] = To[1];
+      return FNodeCount[Level + 1] = 1;
+    }
+    return FNodeCount[Level + 1] = 2;
+  }
+  // Where every state has a form of the least length that needs no colour
+  // code, each state stays as it is: anything else costs it the change.
+  const int Least = std::min(FText[Step.Form[0].Text].Length, FText[Step.Form[Step.Forms - 1].Text].Length);
+  int Stays = 0;
+  for (; Stays < FNodeCount[Level]; ++Stays) {
+    const TNode& P = From[Stays];
+    int K = 0;
+    while (K < Step.Forms && (FText[Step.Form[K].Text].Length != Least || SgrCost(P.Fore, P.Back, Step.Form[K]) > 0))
+      ++K;
+    if (K == Step.Forms) break;
+    To[Stays] = TNode{P.Fore, P.Back, static_cast<std::uint8_t>(K), static_cast<std::uint8_t>(Stays), P.Cost + Least};
+  }
+  if (Stays == FNodeCount[Level]) return FNodeCount[Level + 1] = Stays;
   int Count = 0, Best = 1 << 30;
   for (int N = 0; N < FNodeCount[Level]; ++N) {
     const TNode& P = From[N];
@@ -392,9 +426,17 @@ inline int TTermEncoder::Advance(const TStep& Step, int Level) {
       Best = std::min(Best, Cost);
     }
   }
+  // A state that another reaches for less, its colour change included, can
+  // never win: drop it (a colour not known is reached for nothing).
   int Kept = 0;
-  for (int N = 0; N < Count; ++N)
-    if (To[N].Cost <= Best + FMaxSgr) To[Kept++] = To[N];
+  for (int N = 0; N < Count; ++N) {
+    const TNode& B = To[N];
+    bool Beaten = B.Cost > Best + FMaxSgr;
+    const TForm Into{0, B.Fore, B.Back};
+    for (int A = 0; A < Count && !Beaten; ++A)
+      Beaten = A != N && To[A].Cost + SgrCost(To[A].Fore, To[A].Back, Into) <= B.Cost;
+    if (!Beaten) To[Kept++] = B;
+  }
   return FNodeCount[Level + 1] = Kept;
 }
 
