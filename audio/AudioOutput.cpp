@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "SdlOutput.h"
+#include "DeviceOutput.h"
 #include "SilentOutput.h"
 
 namespace {
@@ -22,5 +22,5 @@ bool SilenceChosen() { return Named("QUIL9_AUDIO", "silent") || Named("SDL_AUDIO
 
 std::unique_ptr<TAudioOutput> OpenAudioOutput(TMixer& Mixer, int Rate) {
   if (SilenceChosen()) return std::make_unique<TSilentOutput>(Mixer, Rate);
-  return OpenSdlOutput(Mixer, Rate);
+  return OpenDeviceOutput(Mixer, Rate);
 }

@@ -1,4 +1,4 @@
-// Where the mixed frames go: a sound device through SDL, or a silent output
+// Where the mixed frames go: a sound device (DeviceOutput.h), or a silent output
 // paced by the monotonic clock. Either pulls frames from the mixer on a
 // thread of its own from Start until it is destroyed; the destructor returns
 // once that thread has stopped. Chosen by the environment: QUIL9_AUDIO=silent
@@ -19,5 +19,5 @@ public:
   virtual void Start() = 0;
 };
 
-// Null, with the reason noted (QuietOutput.h), when no output opens.
+// Null, with the reason noted (ErrorText.h), when no output opens.
 std::unique_ptr<TAudioOutput> OpenAudioOutput(TMixer& Mixer, int Rate);

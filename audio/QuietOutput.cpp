@@ -5,7 +5,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <mutex>
 
 namespace {
 
@@ -14,10 +13,6 @@ namespace {
 using TAlsaErrorHandler = void (*)(const char* File, int Line, const char* Function, int Err, const char* Format, ...);
 using TAlsaSetHandler = int (*)(TAlsaErrorHandler Handler);
 constexpr const char* kAlsaLibrary = "libasound.so.2";
-
-std::mutex ErrorMutex;
-std::string FirstError;
-bool HaveError = false;
 
 void* AlsaLibrary = nullptr;
 SDL_LogOutputFunction SavedLogOutput = nullptr;
@@ -61,22 +56,4 @@ void RestoreOutput() {
   if (AlsaLibrary) dlclose(AlsaLibrary);
   AlsaLibrary = nullptr;
   SDL_LogSetOutputFunction(SavedLogOutput, SavedLogUser);
-}
-
-void BeginErrorText() {
-  std::lock_guard Lock(ErrorMutex);
-  FirstError.clear();
-  HaveError = false;
-}
-
-void NoteError(const std::string& Text) {
-  std::lock_guard Lock(ErrorMutex);
-  if (HaveError) return;
-  FirstError = Text;
-  HaveError = true;
-}
-
-std::string ErrorText() {
-  std::lock_guard Lock(ErrorMutex);
-  return FirstError;
 }

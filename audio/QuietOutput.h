@@ -4,14 +4,8 @@
 // libopenmpt is kept quiet per module (a silent logger).
 #pragma once
 
-#include <string>
+#include "ErrorText.h"
 
 // Installed while the library is initialised; on the calling thread.
 void SilenceOutput();
 void RestoreOutput();
-
-// The error text of the latest failed call: BeginErrorText clears it, the
-// first NoteError after that sticks. Safe from any thread.
-void BeginErrorText();
-void NoteError(const std::string& Text);
-std::string ErrorText();

@@ -1,8 +1,12 @@
 // The exported entry points. One mutex serialises the callers among
 // themselves; the audio callback never takes it.
 #include <libopenmpt/libopenmpt.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -12,10 +16,15 @@
 
 #include "AudioMixer.h"
 #include "AudioOutput.h"
-#include "QuietOutput.h"
+#include "ErrorText.h"
 #include "audio/BassApi.h"
 
+// A DLL exports only what is marked so; everything else stays inside.
+#ifdef _WIN32
+#define Q9_EXPORT __declspec(dllexport)
+#else
 #define Q9_EXPORT __attribute__((visibility("default")))
+#endif
 
 // Declared through the shared types, so a definition that drifts from them
 // fails to compile.
@@ -53,6 +62,10 @@ struct TLibrary {
 std::mutex ApiMutex;
 TLibrary Library;
 
+#ifdef _WIN32
+std::atomic<bool> ProcessEnding{false};
+#endif
+
 TMusic* FindMusic(BassHandle Handle) {
   for (const auto& Music : Library.Musics)
     if (Music->Handle() == Handle) return Music.get();
@@ -87,6 +100,15 @@ bool WaitRetired(const TMusic& Music) {
 struct TShutDown {
   ~TShutDown() {
     std::lock_guard Lock(ApiMutex);
+#ifdef _WIN32
+    // At process exit Windows has ended every other thread before this runs,
+    // under the loader's lock that a thread's end also needs: the output is
+    // left as it is, never joined.
+    if (ProcessEnding) {
+      static_cast<void>(Library.Output.release());
+      return;
+    }
+#endif
     if (Library.Output) CloseOutput();
   }
 };
@@ -223,3 +245,12 @@ const char* Q9Audio_ErrorText(void) {
   Text[Length] = '\0';
   return Text;
 }
+
+#ifdef _WIN32
+// Called before the library's static destructors; a detach with Reserved set
+// is the process's end, not a FreeLibrary.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD Reason, LPVOID Reserved) {
+  if (Reason == DLL_PROCESS_DETACH && Reserved) ProcessEnding = true;
+  return TRUE;
+}
+#endif

@@ -1,4 +1,4 @@
-#include "SdlOutput.h"
+#include "DeviceOutput.h"
 
 #include <SDL.h>
 
@@ -41,7 +41,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TAudioOutput> OpenSdlOutput(TMixer& Mixer, int Rate) {
+std::unique_ptr<TAudioOutput> OpenDeviceOutput(TMixer& Mixer, int Rate) {
   SilenceOutput();
   // The program keeps its own signal handlers (it restores the terminal).
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -1,23 +1,57 @@
 #!/usr/bin/env bash
-# Fails on an include in src/ that goes against the layer order: a module may
-# include its own folder and the folders below it, never one above it or one
-# of its own rank. The content generators stay below the parts, so that a
-# scene or a script never rebuilds the archive. Only platform/ includes the
-# operating system's headers, and SIMD headers sit behind the one switch.
+# Fails on an include in src/ that the libraries' declared uses do not allow:
+# a module may include its own folder and the layers its library links,
+# directly or through them, as the q9_layer(... USES ...) lines of
+# src/CMakeLists.txt state them. The content generators may include their own
+# folders and what the parts library uses, so that a scene or a script never
+# rebuilds the archive. Only platform/ includes the operating system's headers
+# (files among them), and SIMD headers sit behind the one switch.
 # Usage: check-layers.sh [ROOT]
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+graph=$root/src/CMakeLists.txt
+[ -f "$graph" ] || {
+  echo "$graph: missing; it declares the layers" >&2
+  exit 1
+}
 
-# Lowest first; folders sharing an entry share a rank and see neither.
-order=(audio platform archive raster display scene3d text parts "scenes scripts" shell)
-declare -A rank
-for i in "${!order[@]}"; do
-  for folder in ${order[$i]}; do rank[$folder]=$i; done
+# uses[layer]: the folders its library links directly; q9audioapi is the
+# audio library's interface, audio/BassApi.h.
+declare -A uses
+while read -r layer words; do
+  uses[$layer]+=""
+  for word in $words; do
+    case $word in
+      q9audioapi) uses[$layer]+=" audio" ;;
+      q9*) uses[$layer]+=" ${word#q9}" ;;
+    esac
+  done
+done < <(sed -n 's/^[[:space:]]*q9_layer(\([^)]*\)).*/\1/p' "$graph")
+
+# reach[layer]: every folder it may include, its own uses and theirs.
+declare -A reach
+reach_of() {
+  local layer=$1 found=" " pending next
+  pending=${uses[$layer]}
+  while [ -n "${pending// /}" ]; do
+    read -r next pending <<<"$pending"
+    [[ $found == *" $next "* ]] && continue
+    found+="$next "
+    pending+=" ${uses[$next]:-}"
+  done
+  reach[$layer]=$found
+}
+for layer in "${!uses[@]}"; do reach_of "$layer"; done
+
+content_reach=${reach[parts]:?"src/CMakeLists.txt declares no parts layer"}
+content_folders=" "
+for dir in "$root"/content/*/; do
+  [ -d "$dir" ] && content_folders+="$(basename "$dir") "
 done
-content_ceiling=${rank[text]}
 
-# The operating system's own headers (POSIX, Linux, the CPU's identification).
-os_headers='^(unistd|fcntl|dlfcn|termios|poll|signal|pthread|spawn|pwd|dirent|cpuid|sys/.*|linux/.*)\.h$|^csignal$'
+# The operating system's own headers (POSIX, Linux, the CPU's
+# identification) and those that reach its files.
+os_headers='^(unistd|fcntl|dlfcn|termios|poll|signal|pthread|spawn|pwd|dirent|ftw|glob|cpuid|sys/.*|linux/.*)\.h$|^(csignal|filesystem|fstream)$'
 simd_headers='^[a-z]*intrin\.h$'
 simd_switch='#if Q9_SIMD_SSE2'
 
@@ -33,24 +67,26 @@ fail() {
   failures=$((failures + 1))
 }
 
-# check FILE OWN_RANK OWN_FOLDER: every quoted include of FILE names a layer
-# below OWN_RANK, or OWN_FOLDER itself.
+# check FILE OWN REACH: every quoted include of FILE names OWN's folder or one
+# of REACH (" a b ... "); OWN is empty for a content generator, whose own
+# headers need no folder and whose sibling folders are CONTENT_FOLDERS.
 check() {
-  local file=$1 own_rank=$2 own=$3 target folder
+  local file=$1 own=$2 allowed=$3 target folder
   while IFS= read -r target; do
     folder=${target%%/*}
     if [ "$folder" = "$target" ]; then
-      [ -z "$own" ] && continue  # a generator's own header
+      [ -z "$own" ] && continue
       fail "$file" "$target" "name the layer (\"$own/...\")"
-    elif [ "$folder" = "$own" ]; then
+    elif [ "$folder" = "$own" ] || { [ -z "$own" ] && [[ $content_folders == *" $folder "* ]]; }; then
       continue
-    elif [ -z "${rank[$folder]+set}" ]; then
-      [ -z "$own" ] && continue  # the content generators' own folders
-      fail "$file" "$target" "$folder/ is no layer"
+    elif [[ $allowed != *" $folder "* ]]; then
+      if [ -n "${uses[$folder]+set}" ] || [ "$folder" = audio ]; then
+        fail "$file" "$target" "${own:-content}/ does not use $folder/ (src/CMakeLists.txt)"
+      else
+        fail "$file" "$target" "$folder/ is no layer ${own:+of src/CMakeLists.txt}${own:-nor a folder of content/}"
+      fi
     elif [ "$folder" = audio ] && [ "$target" != audio/BassApi.h ]; then
       fail "$file" "$target" "only audio/BassApi.h is the audio library's interface"
-    elif [ "${rank[$folder]}" -ge "$own_rank" ]; then
-      fail "$file" "$target" "$folder/ does not lie below ${own:-the content generators}"
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 }
@@ -75,17 +111,17 @@ check_system() {
 while IFS= read -r -d '' file; do
   own=${file#"$root"/src/}
   own=${own%%/*}
-  if [ -z "${rank[$own]+set}" ]; then
-    echo "$file: src/$own/ is not in the layer order of this script" >&2
+  if [ -z "${uses[$own]+set}" ]; then
+    echo "$file: src/$own/ is no layer of src/CMakeLists.txt (q9_layer)" >&2
     failures=$((failures + 1))
     continue
   fi
-  check "$file" "${rank[$own]}" "$own"
+  check "$file" "$own" "${reach[$own]}"
   [ "$own" = platform ] || check_system "$file"
 done < <(sources src)
 
 while IFS= read -r -d '' file; do
-  check "$file" $((content_ceiling + 1)) ""
+  check "$file" "" "$content_reach"
   check_system "$file"
 done < <(sources content)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a task needs, builds, then runs the demo or the
-# tests.   usage: scripts/setup.sh run | test | build
+# tests, or makes the Windows zip.   usage: scripts/setup.sh run | test | build | windows
 # run and build need only the build-and-run packages; test adds the test
 # packages. Package and build output go to a log; the screen gets one line.
 # Q9_BUILD_DIR (default build/) and Q9_JOBS (default: all cores) adjust it.
@@ -26,6 +26,10 @@ test_packages=(
   clang libclang-rt-14-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
   libxmp-dev xmp openmpt123 sox tmux libvterm-dev
 )
+
+# The Windows build on top: mingw-w64, zlib for it, googletest's source, the
+# tools that unpack Debian's source packages, wine for the tests.
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev wine64)
 
 progress() { printf '%s\n' "$*"; }
 
@@ -75,9 +79,29 @@ no_sound_device() {
     [ ! -S "$run/pulse/native" ] && [ ! -S "$run/pipewire-0" ]
 }
 
+# The zip for Windows in build-windows/ (Q9_WINDOWS_BUILD_DIR), from the
+# native build's archive; with Q9_WINDOWS_TESTS=ON the unit tests too.
+build_windows() {
+  local win=${Q9_WINDOWS_BUILD_DIR:-$root/build-windows} prefixes
+  if [ ! -f "$build/quil9inv" ]; then
+    configure OFF
+    progress "Writing the content archive (log: $log)..."
+    logged cmake --build "$build" -j "$jobs" --target content
+  fi
+  progress "Building libopenmpt and libpng for Windows, or taking them from the cache (log: $log)..."
+  prefixes=$(Q9_JOBS=$jobs bash "$root/packaging/windows/libraries.sh" 2>>"$log" | paste -sd';') ||
+    { echo "failed: packaging/windows/libraries.sh (the end of $log follows)" >&2; tail -n 30 "$log" >&2; exit 1; }
+  logged cmake -S "$root" -B "$win" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" -DQ9_MINGW_PREFIXES="$prefixes" \
+    -DQ9_NATIVE_ARCHIVE="$build/quil9inv" -DQ9_TESTS="${Q9_WINDOWS_TESTS:-OFF}" -DQ9_BENCH=OFF
+  progress "Building quil9inv for Windows (log: $log)..."
+  logged cmake --build "$win" -j "$jobs" --target all zip
+  progress "The zip for Windows: $(ls "$win"/quil9inv-*-windows.zip)"
+}
+
 case "$action" in
-  build | run | test) mkdir -p "$build"; : >"$log" ;;
-  *) echo "usage: $0 run | test | build" >&2; exit 2 ;;
+  build | run | test | windows) mkdir -p "$build"; : >"$log" ;;
+  *) echo "usage: $0 run | test | build | windows" >&2; exit 2 ;;
 esac
 
 case "$action" in
@@ -99,4 +123,6 @@ case "$action" in
   test)
     install_packages "${run_packages[@]}" "${test_packages[@]}"; build_all ON
     ctest --test-dir "$build" --output-on-failure -j "$jobs" ;;
+  windows)
+    install_packages "${run_packages[@]}" "${windows_packages[@]}"; build_windows ;;
 esac

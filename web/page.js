@@ -1,73 +1,167 @@
-// The page: an 80 x 50 xterm.js terminal with square cells in the console's
-// palette, the program (quil9inv.js, WebAssembly) writing to it, and the
-// music player the program's audio library drives.
+// The page: the archive and the glyphs fetched and checked, then the program
+// (quil9inv.js, WebAssembly) with its banner in a text view and the show on a
+// canvas of 80 x 50 cells of 8 x 8 code-page-437 glyphs, and the music player
+// the program's audio library drives.
 import { ChiptuneJsPlayer } from './chiptune3.js';
 
 const kColumns = 80;
 const kRows = 50;
-// The classic console palette in ANSI order (red in bit 0, blue in bit 2).
-const kTheme = {
-  background: '#000000', foreground: '#c0c0c0', cursor: '#c0c0c0',
-  black: '#000000', red: '#800000', green: '#008000', yellow: '#808000',
-  blue: '#000080', magenta: '#800080', cyan: '#008080', white: '#c0c0c0',
-  brightBlack: '#808080', brightRed: '#ff0000', brightGreen: '#00ff00', brightYellow: '#ffff00',
-  brightBlue: '#0000ff', brightMagenta: '#ff00ff', brightCyan: '#00ffff', brightWhite: '#ffffff',
-};
-const kFont = '"DejaVu Sans Mono", "Liberation Mono", monospace';
-const kMinFontSize = 4;
-const kMaxFontSize = 64;
+const kCells = kColumns * kRows;
+const kGlyphSide = 8;
+const kWidth = kColumns * kGlyphSide;
+const kHeight = kRows * kGlyphSide;
+const kGlyphBytes = 256 * kGlyphSide;
+const kColours = 16;
+const kOpaque = 0xFF000000;
 const kMsPerSecond = 1000;
+// Below this many CSS pixels the picture takes the whole width, whole pixels or not.
+const kNarrowWidth = kWidth;
+const kStartLine = 'click or press a key to start';
 
-const host = document.getElementById('terminal');
-const frame = document.getElementById('frame');
-const term = new Terminal({
-  cols: kColumns, rows: kRows, theme: kTheme, fontFamily: kFont, fontSize: 8,
-  scrollback: 0, cursorBlink: false, allowProposedApi: true, lineHeight: 1, letterSpacing: 0,
-  drawBoldTextInBrightColors: false,
-});
-term.open(host);
-term.onTitleChange((title) => { document.title = title; });
+const text = document.getElementById('text');
+const prompt = document.getElementById('prompt');
+const picture = document.getElementById('picture');
+const context2d = picture.getContext('2d', { alpha: false });
+const image = context2d.createImageData(kWidth, kHeight);
+const pixels = new Uint32Array(image.data.buffer);
 
-// The cell xterm.js lays out, in CSS pixels.
-function cellSize() {
-  const screen = host.querySelector('.xterm-screen');
-  return { width: screen.offsetWidth / kColumns, height: screen.offsetHeight / kRows };
+class PageError extends Error {}
+
+function say(line) { text.textContent += line + '\n'; }
+function fail(message) {
+  prompt.hidden = true;
+  picture.hidden = true;
+  text.hidden = false;
+  showError(message);
 }
 
-// Cells drawn square: the whole terminal scaled to a whole number of pixels
-// a cell each way, so that rows and columns meet without seams; the largest
-// whole font size whose squares fit the room under the title.
-function squareFor(size) {
-  term.options.fontSize = size;
-  return Math.round(cellSize().width);
+// A name of this page's folder, whole; the errors say which of three things went wrong.
+async function fetchBytes(name, what) {
+  let response;
+  try {
+    response = await fetch(name, { cache: 'no-cache' });
+  } catch {
+    throw new PageError(`${what} (${name}) could not be fetched: the server did not answer.`);
+  }
+  if (response.status === 404) throw new PageError(`${what} (${name}) was not found on the server.`);
+  if (!response.ok) throw new PageError(`${what} (${name}) could not be fetched: the server answered ${response.status}.`);
+  try {
+    return new Uint8Array(await response.arrayBuffer());
+  } catch {
+    throw new PageError(`${what} (${name}) could not be fetched: the transfer broke off.`);
+  }
 }
 
+// The archive's layout as the program reads it; its checksums are checked
+// when the program loads it. Returns what is wrong, or null.
+function archiveFault(bytes) {
+  const kHeaderSize = 12, kRecordHeaderSize = 44, kPackedAt = 6;
+  if (bytes.length < kHeaderSize) return 'it is shorter than its header';
+  if (String.fromCharCode(...bytes.subarray(0, 4)) !== 'KXDb') return 'it does not start as an archive';
+  const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+  const count = view.getInt32(4, true);
+  let at = view.getInt32(8, true);
+  if (count <= 0 || at < kHeaderSize || at > bytes.length) return 'its key table lies outside it';
+  for (let record = 0; record < count; ++record) {
+    if (at + 4 > bytes.length) return 'its key table is cut short';
+    const keyLength = view.getInt32(at, true);
+    if (keyLength < 0 || at + 8 + keyLength > bytes.length) return 'its key table is cut short';
+    const offset = view.getInt32(at + 4 + keyLength, true);
+    at += 8 + keyLength;
+    if (offset < kHeaderSize || offset + kRecordHeaderSize > bytes.length) return 'a record lies outside it';
+    const packed = view.getInt32(offset + kPackedAt, true);
+    if (packed < 0 || offset + kRecordHeaderSize + packed > bytes.length) return 'it is cut short';
+  }
+  return null;
+}
+
+function checked(bytes, fault, what) {
+  const why = fault(bytes);
+  if (why) throw new PageError(`${what} is damaged: ${why}.`);
+  return bytes;
+}
+
+// The glyph rows, then the palette as stored pixels (little-endian RGBA).
+let glyphs = null;
+const palette = new Uint32Array(kColours);
+function takeGlyphs(bytes) {
+  glyphs = bytes.subarray(0, kGlyphBytes);
+  for (let i = 0; i < kColours; ++i) {
+    const [r, g, b] = bytes.subarray(kGlyphBytes + 3 * i, kGlyphBytes + 3 * i + 3);
+    palette[i] = (kOpaque | (b << 16) | (g << 8) | r) >>> 0;
+  }
+}
+const glyphFault = (bytes) => (bytes.length === kGlyphBytes + 3 * kColours ? null : 'it has the wrong size');
+const wasmFault = (bytes) => (bytes.length > 8 && bytes[0] === 0 && bytes[1] === 0x61 && bytes[2] === 0x73
+  && bytes[3] === 0x6D ? null : 'it is not WebAssembly');
+
+// The picture in whole pixels of the screen at the largest whole scale that
+// fits; on a narrow screen the whole width.
 function fit() {
-  const roomWidth = window.innerWidth;
-  const roomHeight = window.innerHeight - frame.getBoundingClientRect().top;
-  let size = kMaxFontSize;
-  while (size > kMinFontSize && (squareFor(size) * kColumns > roomWidth || squareFor(size) * kRows > roomHeight)) --size;
-  const square = squareFor(size);
-  const cell = cellSize();
-  host.style.transform = `scale(${square / cell.width}, ${square / cell.height})`;
-  frame.style.width = `${square * kColumns}px`;
-  frame.style.height = `${square * kRows}px`;
+  const room = document.documentElement.clientWidth;
+  const height = window.innerHeight - picture.parentElement.getBoundingClientRect().top;
+  let width;
+  if (room < kNarrowWidth) {
+    width = Math.min(room, height * kWidth / kHeight);
+  } else {
+    const ratio = window.devicePixelRatio || 1;
+    const scale = Math.max(1, Math.floor(Math.min(room * ratio / kWidth, height * ratio / kHeight)));
+    width = kWidth * scale / ratio;
+  }
+  picture.style.width = `${width}px`;
+  picture.style.height = `${width * kHeight / kWidth}px`;
 }
 window.addEventListener('resize', fit);
 
 let keys = [];
 const encoder = new TextEncoder();
+// The bytes a terminal sends for a key; nothing for the browser's own shortcuts.
+function keyBytes(event) {
+  if (event.ctrlKey || event.metaKey || event.altKey) return null;
+  switch (event.key) {
+    case 'Escape': return [0x1B];
+    case 'Enter': return [0x0D];
+    case 'Backspace': return [0x7F];
+    case 'Tab': return [0x09];
+    default: return event.key.length === 1 ? [...encoder.encode(event.key)] : null;
+  }
+}
+
+const shown = new Uint16Array(2 * kCells);
+let pending = false;
 const page = {
-  started: false,
-  // The tick of the last frame xterm.js has taken in whole.
+  ready: false,
+  begun: false,
+  ended: false,
+  // The tick of the picture on the canvas, and of the one painted for the next animation frame.
   shownTick: -1,
-  firstFrameMs: -1,
-  write(bytes) {
-    const tick = Module._q9web_demo_clock ? Module._q9web_demo_clock() : -1;
-    term.write(bytes, () => {
-      page.shownTick = tick;
-      if (page.firstFrameMs < 0 && bytes.length > kColumns * kRows) page.firstFrameMs = performance.now();
-    });
+  paintedTick: -1,
+  // Writes that changed the picture, and pictures that reached the canvas.
+  changes: 0,
+  pictures: 0,
+  started() {
+    if (!page.begun) prompt.hidden = false;
+    return page.begun;
+  },
+  showPicture(on) {
+    text.hidden = on;
+    picture.hidden = !on;
+    if (on) { shown.fill(0xFFFF); fit(); }
+  },
+  present(cells) {
+    let changed = false;
+    for (let i = 0; i < kCells; ++i) {
+      const glyph = cells[2 * i], attributes = cells[2 * i + 1];
+      if (glyph === shown[2 * i] && attributes === shown[2 * i + 1]) continue;
+      shown[2 * i] = glyph;
+      shown[2 * i + 1] = attributes;
+      changed = true;
+      paintCell(i, glyph & 0xFF, palette[attributes & 0x0F], palette[(attributes >> 4) & 0x0F]);
+    }
+    if (!changed) return;
+    page.changes += 1;
+    page.paintedTick = Module._q9web_demo_clock();
+    if (!pending) { pending = true; requestAnimationFrame(showPainted); }
   },
   takeKeys(room) {
     const taken = keys.slice(0, room);
@@ -102,37 +196,74 @@ const page = {
     load(buffer) { this.module = buffer; return true; },
     play() { this.heard = -1; this.player.play(this.module.slice(0)); },
     stop() { this.player.stop(); this.module = null; },
-    close() { this.context.close(); this.ready = false; },
+    close() { this.ready = false; this.context.close(); },
   },
 };
 
-function start() { page.started = true; }
-host.addEventListener('mousedown', start);
-document.addEventListener('mousedown', start);
-// The key that starts the show is not one of the show's.
-term.onData((data) => {
-  if (!page.started) { start(); return; }
-  keys.push(...encoder.encode(data));
+function paintCell(index, glyph, fore, back) {
+  const row = Math.floor(index / kColumns), column = index % kColumns;
+  let at = row * kGlyphSide * kWidth + column * kGlyphSide;
+  for (let y = 0; y < kGlyphSide; ++y, at += kWidth) {
+    const bits = glyphs[glyph * kGlyphSide + y];
+    for (let x = 0; x < kGlyphSide; ++x) pixels[at + x] = bits & (0x80 >> x) ? fore : back;
+  }
+}
+
+function showPainted() {
+  pending = false;
+  context2d.putImageData(image, 0, 0);
+  page.pictures += 1;
+  page.shownTick = page.paintedTick;
+}
+
+// A click, a tap or a key anywhere starts the show (the browser plays sound
+// only after one); the key that starts it is not one of the show's.
+function begin() {
+  if (!page.ready || page.begun) return false;
+  page.begun = true;
+  prompt.hidden = true;
+  return true;
+}
+document.addEventListener('click', begin);
+document.addEventListener('keydown', (event) => {
+  if (begin() || !page.begun) return;
+  const bytes = keyBytes(event);
+  if (!bytes) return;
+  keys.push(...bytes);
+  event.preventDefault();
 });
-document.addEventListener('keydown', (event) => { if (!page.started) { start(); term.focus(); event.preventDefault(); } });
 
-window.quil9 = {
-  term, page, palette: kTheme,
-  tick: () => Module._q9web_demo_clock(),
-};
+window.quil9 = { page, tick: () => Module._q9web_demo_clock() };
 
-async function boot() {
-  fit();
-  term.focus();
-  const archive = new Uint8Array(await (await fetch('quil9inv')).arrayBuffer());
+function runProgram(archive, wasm) {
   window.Module = {
     page,
-    print: (line) => term.write(line + '\r\n'),
+    wasmBinary: wasm,
+    print: say,
     printErr: (line) => console.warn(line),
+    onExit: () => { page.ended = true; },
+    onAbort: () => fail('The program stopped on an internal error; reloading the page starts it again.'),
     preRun: [() => FS.writeFile('quil9inv', archive)],
   };
   const program = document.createElement('script');
   program.src = 'quil9inv.js';
+  program.onerror = () => fail('The program (quil9inv.js) could not be fetched.');
   document.body.appendChild(program);
+}
+
+async function boot() {
+  try {
+    const [archive, glyphBytes, wasm] = await Promise.all([
+      fetchBytes('quil9inv', "The show's archive"), fetchBytes('glyphs.bin', "The page's glyphs"),
+      fetchBytes('quil9inv.wasm', 'The program')]);
+    checked(archive, archiveFault, "The show's archive");
+    takeGlyphs(checked(glyphBytes, glyphFault, "The page's glyphs"));
+    page.ready = true;
+    prompt.textContent = kStartLine;
+    runProgram(archive, checked(wasm, wasmFault, 'The program'));
+  } catch (error) {
+    if (!(error instanceof PageError)) throw error;
+    fail(error.message);
+  }
 }
 boot();

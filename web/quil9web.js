@@ -1,11 +1,14 @@
 // The program's calls into the page (page.js sets Module.page before the
-// program starts): the terminal, the keys, inflate and the music player.
+// program starts): the screen, the keys, inflate and the music player.
 mergeInto(LibraryManager.library, {
-  q9web_write: function (bytes, length) {
-    Module.page.write(HEAPU8.slice(bytes, bytes + length));
+  q9web_present: function (cells, count) {
+    Module.page.present(HEAPU16.subarray(cells >> 1, (cells >> 1) + 2 * count));
+  },
+  q9web_show_picture: function (shown) {
+    Module.page.showPicture(shown);
   },
   q9web_started: function () {
-    return Module.page.started;
+    return Module.page.started();
   },
   q9web_take_keys: function (buffer, room) {
     const keys = Module.page.takeKeys(room);

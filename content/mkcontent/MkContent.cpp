@@ -5,7 +5,6 @@
 //   mkcontent OUT
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "fonts/FontRecords.h"
 #include "meshes/MeshRecords.h"
 #include "music/Soundtrack.h"
+#include "platform/Files.h"
 #include "platform/ProgramOutput.h"
 #include "tables/AsciiTables.h"
 
@@ -65,8 +65,8 @@ int main(int Argc, char** Argv) {
   const std::string Out = Argv[1];
   try {
     // Before the generators run: the archive must have somewhere to go.
-    const auto Dir = std::filesystem::absolute(Out).parent_path();
-    if (!std::filesystem::is_directory(Dir)) throw std::runtime_error("no directory " + Dir.string());
+    if (const std::string Dir = ParentPath(Out); !IsDirectory(Dir.empty() ? "." : Dir))
+      throw std::runtime_error("no directory " + Dir);
     TKXDataWriter Writer;
     for (TRecordGroup Group : kGroups) Group(Writer);
     if (std::string Error; !Writer.SaveToFile(Out, Error)) throw std::runtime_error(Out + ": " + Error);

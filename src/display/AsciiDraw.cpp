@@ -65,11 +65,33 @@ void RefineCell(TCharInfo* Cells, const std::uint32_t* Pixels, int X, int Y) {
     StoreEntry(Cells[I], RefinedTable, Pixels[I]);
 }
 
+}  // namespace
+
+// The two passes, each chosen per call.
+namespace scalar {
+namespace {
+void BasicPass(const std::uint32_t* Pixels, TCharInfo* Cells) {
+  for (int I = 0; I < kConsoleCells; ++I) {
+    if (I + kLookAhead < kConsoleCells)
+      __builtin_prefetch(BasicTable + PixelTableIndex(Pixels[I + kLookAhead]) * kTableEntryBytes);
+    if (Pixels[I] & kColourMask) StoreEntry(Cells[I], BasicTable, Pixels[I]);
+  }
+}
+
+void Refine(TCharInfo* Cells, const std::uint32_t* Pixels) {
+  for (int Y = 0; Y < kConsoleHeight; ++Y)
+    for (int X = 0; X < kConsoleWidth; ++X) RefineCell(Cells, Pixels, X, Y);
+}
+}  // namespace
+}  // namespace scalar
+
 #if Q9_SIMD_SSE2
+namespace sse2 {
+namespace {
 // The basic pass with the entries' byte offsets found four pixels at a time
 // first: PixelTableIndex(P) * 2 of a stored pixel P is ((P & 0xFE) << 14) |
 // ((P & 0xFE00) >> 1) | ((P & 0xFE0000) >> 16), blue the highest.
-void BasicQuads(const std::uint32_t* Pixels, TCharInfo* Cells) {
+void BasicPass(const std::uint32_t* Pixels, TCharInfo* Cells) {
   static_assert(kConsoleCells % 4 == 0);
   alignas(16) std::uint32_t Offsets[kConsoleCells];
   const __m128i Blue = _mm_set1_epi32(0xFE), Green = _mm_set1_epi32(0xFE00), Red = _mm_set1_epi32(0xFE0000);
@@ -92,7 +114,7 @@ void BasicQuads(const std::uint32_t* Pixels, TCharInfo* Cells) {
 // cell by cell, since a refined cell is the next one's left neighbour. Rows
 // above are final and the cells to the right and below not yet visited, as
 // in the scalar order.
-void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
+void Refine(TCharInfo* Cells, const std::uint32_t* Pixels) {
   constexpr int kGroup = 4;
   const __m128i KeyBytes = _mm_set1_epi32(0x00FF00FF), Colour = _mm_set1_epi32(kColourMask);
   const __m128i Zero = _mm_setzero_si128();
@@ -116,9 +138,9 @@ void RefineQuads(TCharInfo* Cells, const std::uint32_t* Pixels) {
     for (; X < kConsoleWidth; ++X) RefineCell(Cells, Pixels, X, Y);
   }
 }
-#endif
-
 }  // namespace
+}  // namespace sse2
+#endif
 
 bool LoadBasicTable(TStreamEx& Stream) { return LoadTable(Stream, BasicTable); }
 bool LoadRefinedTable(TStreamEx& Stream) { return LoadTable(Stream, RefinedTable); }
@@ -132,26 +154,19 @@ void TAsciiDevice::Convert() {
   const std::uint32_t* Pixels = FSurface.Bits();
   TCharInfo* Cells = FCells;
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) {
-    BasicQuads(Pixels, Cells);
-    return Refine();
-  }
+  if (CPUFeatures.HasSSE2) sse2::BasicPass(Pixels, Cells);
+  else
 #endif
-  for (int I = 0; I < kConsoleCells; ++I) {
-    if (I + kLookAhead < kConsoleCells)
-      __builtin_prefetch(BasicTable + PixelTableIndex(Pixels[I + kLookAhead]) * kTableEntryBytes);
-    if (Pixels[I] & kColourMask) StoreEntry(Cells[I], BasicTable, Pixels[I]);
-  }
+    scalar::BasicPass(Pixels, Cells);
   Refine();
 }
 
 void TAsciiDevice::Refine() {
   const std::uint32_t* Pixels = FSurface.Bits();
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) return RefineQuads(FCells, Pixels);
+  if (CPUFeatures.HasSSE2) return sse2::Refine(FCells, Pixels);
 #endif
-  for (int Y = 0; Y < kConsoleHeight; ++Y)
-    for (int X = 0; X < kConsoleWidth; ++X) RefineCell(FCells, Pixels, X, Y);
+  scalar::Refine(FCells, Pixels);
 }
 
 std::uint16_t TAsciiDevice::GetCell(int X, int Y) const {

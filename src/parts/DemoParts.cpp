@@ -1,5 +1,7 @@
 #include "parts/DemoParts.h"
 
+#include <memory>
+
 #include "parts/DemoTypes.h"
 #include "raster/EmuTypeDef.h"
 
@@ -20,7 +22,14 @@ std::int32_t TDemoPart::RelativeTick(std::int32_t Order, std::int32_t Row, std::
   return TicksSince(PackTick(Order, Row) + kTicksPerRow * ExtraRows, StartTick);
 }
 
-TDemoPart3D::TDemoPart3D() {
+std::shared_ptr<TFluxScene::TWorkspace> SharedSceneWorkspace() {
+  static std::weak_ptr<TFluxScene::TWorkspace> Shared;
+  std::shared_ptr<TFluxScene::TWorkspace> Workspace = Shared.lock();
+  if (!Workspace) Shared = Workspace = TFluxScene::NewWorkspace();
+  return Workspace;
+}
+
+TDemoPart3D::TDemoPart3D() : Scene(SharedSceneWorkspace()) {
   Scene.AspectRatio = kAspectRatio;
   Canvas.SetSize(kCanvasWidth, kCanvasHeight);
   Small.SetSize(kSmallWidth, kSmallHeight);

@@ -30,6 +30,11 @@ public:
   std::int32_t EndTick = 0;
 };
 
+// The 3D parts share one scene workspace, alive while any of them lives: each
+// part fills and draws its scene within its own Render, so two parts that
+// draw in one frame take it in turn.
+std::shared_ptr<TFluxScene::TWorkspace> SharedSceneWorkspace();
+
 // Renders at twice the display resolution and lays the scaled-down picture
 // over the display surface: black in the scene is transparent.
 class TDemoPart3D : public TDemoPart {

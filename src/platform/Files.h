@@ -71,3 +71,17 @@ private:
 
 // True when nothing at all, not even a dangling link, has that name.
 bool PathIsFree(const std::string& Path);
+
+// What lies under a name, links followed; false when nothing does.
+bool IsRegularFile(const std::string& Path);
+bool IsDirectory(const std::string& Path);
+// True when both names lead to one file.
+bool SameFile(const std::string& A, const std::string& B);
+// The directory and any missing ones above it; false with the reason.
+[[nodiscard]] bool MakeDirectories(const std::string& Path, std::string& Error);
+
+// Names taken apart and put together as text, nothing on disk looked at.
+// The folder part, "" for a bare name.
+std::string ParentPath(const std::string& Path);
+// Rest under Dir, lexically normal ("a/bin/../b" is "a/b").
+std::string JoinPath(const std::string& Dir, const std::string& Rest);

@@ -6,11 +6,12 @@ constexpr std::uint8_t kBel = 0x07;
 constexpr std::uint8_t kCsiIntro = '[';
 constexpr std::uint8_t kSs3Intro = 'O';
 constexpr std::uint8_t kDcsIntro = 'P';
+constexpr std::uint8_t kOscIntro = ']';
 constexpr std::uint8_t kStringTerminator = '\\';
 constexpr std::uint8_t kCsiFinalFirst = 0x40, kCsiFinalLast = 0x7E;
 
-// OSC, SOS, PM and APC run like DCS to their terminator; only DCS is read.
-constexpr bool OpensString(std::uint8_t B) { return B == ']' || B == 'X' || B == '^' || B == '_'; }
+// SOS, PM and APC run like DCS to their terminator; only DCS and OSC are read.
+constexpr bool OpensString(std::uint8_t B) { return B == 'X' || B == '^' || B == '_'; }
 }  // namespace
 
 void TKeyScanner::Begin(TState State, TTermReply::TKind Kind) {
@@ -40,9 +41,9 @@ void TKeyScanner::Step(std::uint8_t B) {
         ++FPresses;  // the first of two had nothing after it
       } else if (B == kCsiIntro) {
         Begin(TState::Csi, TTermReply::TKind::Csi);
-      } else if (B == kDcsIntro || OpensString(B)) {
-        Begin(TState::String, TTermReply::TKind::Dcs);
-        FCollect = B == kDcsIntro;
+      } else if (B == kDcsIntro || B == kOscIntro || OpensString(B)) {
+        Begin(TState::String, B == kOscIntro ? TTermReply::TKind::Osc : TTermReply::TKind::Dcs);
+        FCollect = B == kDcsIntro || B == kOscIntro;
       } else {
         FState = B == kSs3Intro ? TState::Ss3 : TState::Ground;  // else Alt with a key
       }
@@ -57,7 +58,7 @@ void TKeyScanner::Step(std::uint8_t B) {
       break;
     case TState::String:
       if (B == kEsc) FState = TState::StringEscape;
-      else if (B == kBel && !FCollect) FState = TState::Ground;  // OSC may end with BEL
+      else if (B == kBel && FKind == TTermReply::TKind::Osc) Finish(0);  // OSC may end with BEL
       else Keep(B);
       break;
     case TState::StringEscape:
@@ -65,8 +66,11 @@ void TKeyScanner::Step(std::uint8_t B) {
         if (FCollect) Finish(0);
         else FState = TState::Ground;
       } else {
-        FState = TState::Escape;  // an ESC inside a string starts a new sequence
-        Step(B);
+        // An ESC inside a string ends it and starts a new sequence: urxvt
+        // ends its OSC answers so, right before the next answer's ESC.
+        if (FKind == TTermReply::TKind::Osc) Finish(0);
+        FState = TState::Escape;
+        if (B != kEsc) Step(B);
       }
       break;
   }
@@ -79,7 +83,7 @@ void TKeyScanner::Feed(const std::uint8_t* Bytes, std::size_t Count, std::uint32
 
 bool TKeyScanner::TakeEscape(std::uint32_t NowMs, bool Drained) {
   const bool Open = FState == TState::Escape || FState == TState::StringEscape;
-  if (Open && Drained && NowMs - FEscapeAt >= kLoneEscapeMs) {
+  if (Open && Drained && NowMs - FEscapeAt >= FEscapeMs) {
     FState = TState::Ground;
     ++FPresses;
   }

@@ -1,6 +1,7 @@
 // Splits the bytes read from the terminal into keys and the terminal's own
 // replies to queries. Only Escape matters among the keys: a lone ESC counts
-// once no byte has followed it for kLoneEscapeMs (and nothing more is
+// once no byte has followed it for kLoneEscapeMs (longer while an
+// answer is owed) (and nothing more is
 // waiting); a sequence cut by a read or by timing continues with the next
 // bytes, so neither a cut key sequence nor a reply ever reads as Escape.
 #pragma once
@@ -11,10 +12,10 @@
 #include <string_view>
 
 // A control sequence received whole: a CSI (Final is its final byte, Body
-// the parameter and intermediate bytes) or a DCS string (Final 0, Body all
-// between ESC P and the string terminator).
+// the parameter and intermediate bytes), or a DCS or OSC string (Final 0,
+// Body all between ESC P or ESC ] and the string terminator).
 struct TTermReply {
-  enum class TKind { Csi, Dcs };
+  enum class TKind { Csi, Dcs, Osc };
   TKind Kind;
   std::string_view Body;
   char Final;
@@ -25,6 +26,10 @@ public:
   // How long an ESC waits for the rest of a sequence: arrow keys and the like
   // arrive in one burst, well within it.
   static constexpr std::uint32_t kLoneEscapeMs = 30;
+  // While the terminal still owes an answer, which may come split anywhere
+  // and slowly (a loaded machine, a slow link), an ESC waits longer.
+  static constexpr std::uint32_t kOwedEscapeMs = 500;
+  void SetAnswerOwed(bool Owed) { FEscapeMs = Owed ? kOwedEscapeMs : kLoneEscapeMs; }
 
   using TReplySink = std::function<void(const TTermReply&)>;
   // Receives every complete CSI and DCS, keys' sequences included.
@@ -47,7 +52,8 @@ private:
 
   TState FState = TState::Ground;
   TTermReply::TKind FKind = TTermReply::TKind::Csi;
-  bool FCollect = false;        // the string is a DCS, delivered when complete
+  bool FCollect = false;  // the string is a DCS or OSC, delivered when complete
+  std::uint32_t FEscapeMs = kLoneEscapeMs;
   std::uint32_t FEscapeAt = 0;  // when the open ESC was read
   int FPresses = 0;
   std::size_t FLength = 0;

@@ -3,7 +3,8 @@
 #pragma once
 
 enum class TCellsOption { Auto, Square, Single };
-enum class TColorsOption { Auto, Ansi16, TrueColor };
+// Palette: the terminal's own 16 entries set to the console's colours.
+enum class TColorsOption { Auto, Ansi16, TrueColor, Palette };
 
 struct TTermOptions {
   TCellsOption Cells = TCellsOption::Auto;

@@ -1,12 +1,15 @@
 #include "platform/TermProbe.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "platform/ConsoleCells.h"
 #include "platform/TermInfo.h"
+#include "platform/TermSequences.h"
 
 namespace {
 
@@ -19,6 +22,11 @@ constexpr char kAskAttributes[] = "\x1b[c";      // -> CSI ? ... c
 // terminal with 24-bit colour reports the colour back.
 constexpr char kAskTrueColor[] = "\x1b[38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m";
 constexpr int kTestColor[] = {1, 2, 3};
+constexpr std::string_view kPaletteReply = "4;";
+// "rgb:" and up to four hex digits a channel: longer or odder answers are
+// not taken.
+constexpr std::size_t kMaxColorSpec = 4 + 3 * 4 + 2;
+constexpr int kPaletteEntries = 16;
 
 constexpr int kAreaSizeReply = 4, kCellSizeReply = 6, kTextSizeReply = 8;
 constexpr std::string_view kSyncModeReply = "?2026;";
@@ -65,6 +73,42 @@ bool CarriesTestColor(std::string_view Body) {
   return false;
 }
 
+bool IsColorSpec(std::string_view Spec) {
+  if (!Spec.starts_with("rgb:") || Spec.size() > kMaxColorSpec) return false;
+  int Channels = 1, Digits = 0;
+  for (char C : Spec.substr(4)) {
+    if (C == '/') {
+      if (Digits == 0) return false;
+      ++Channels;
+      Digits = 0;
+    } else if (std::isxdigit(static_cast<unsigned char>(C))) {
+      if (++Digits > 4) return false;
+    } else {
+      return false;
+    }
+  }
+  return Channels == 3 && Digits > 0;
+}
+
+// "4;N;rgb:R/G/B" for an entry of the 16.
+void TakePaletteEntry(TTermFacts& Facts, std::string_view Body) {
+  if (!Body.starts_with(kPaletteReply)) return;
+  Body.remove_prefix(kPaletteReply.size());
+  const std::size_t Semicolon = Body.find(';');
+  if (Semicolon == std::string_view::npos || Semicolon == 0 || Semicolon > 2) return;
+  int Index = 0;
+  for (char C : Body.substr(0, Semicolon)) {
+    if (C < '0' || C > '9') return;
+    Index = Index * 10 + (C - '0');
+  }
+  const std::string_view Spec = Body.substr(Semicolon + 1);
+  if (Index < kPaletteEntries && IsColorSpec(Spec)) Facts.Palette[static_cast<std::size_t>(Index)] = Spec;
+}
+
+std::string PaletteEntry(int Index, std::string_view Spec) {
+  return "\x1b]4;" + std::to_string(Index) + ";" + std::string(Spec) + "\x1b\\";
+}
+
 bool Fits(const TTermFacts& Facts) {
   if (Facts.CellWidth <= 0 || Facts.CellHeight <= 0) return false;
   const double Aspect = static_cast<double>(Facts.CellHeight) / Facts.CellWidth;
@@ -88,6 +132,8 @@ std::string FirstQueries(const TTermKnown& Known) {
   std::string Q;
   if (Known.CellWidth <= 0 || Known.CellHeight <= 0) Q += std::string(kAskCellSize) + kAskAreaSize;
   if (Known.Columns <= 0 || Known.Rows <= 0) Q += kAskTextSize;
+  if (Known.AskPalette)
+    for (int I = 0; I < kPaletteEntries; ++I) Q += PaletteEntry(I, "?");
   return Q + kAskAttributes;
 }
 
@@ -106,6 +152,10 @@ void SettleCellSize(TTermFacts& Facts) {
 }
 
 bool TakeReply(TTermFacts& Facts, const TTermReply& Reply) {
+  if (Reply.Kind == TTermReply::TKind::Osc) {
+    TakePaletteEntry(Facts, Reply.Body);
+    return false;
+  }
   if (Reply.Kind == TTermReply::TKind::Dcs) {
     if (CarriesTestColor(Reply.Body)) Facts.TrueColor = true;
     return false;
@@ -152,8 +202,51 @@ TTermKnown KnownFromEnvironment(const char* ColorTerm, const char* Term) {
   return Known;
 }
 
+bool PaletteKnown(const TTermFacts& Facts) {
+  return std::ranges::none_of(Facts.Palette, [](const std::string& E) { return E.empty(); });
+}
+
+bool KnowsTitleStack(const TTermFacts& Facts) { return Facts.Level >= kVt220Level; }
+
+bool KnowsWindowRequest(const TTermFacts& Facts, const char* Term) {
+  const std::string_view T = Term ? Term : "";
+  if (T.starts_with("rxvt-unicode")) return true;
+  return Facts.Level >= kVt220Level && !T.starts_with("xterm-kitty");
+}
+
+bool UnderMultiplexer(const char* Term, const char* Tmux, const char* Sty) {
+  const std::string_view T = Term ? Term : "";
+  return (Tmux && *Tmux) || (Sty && *Sty) || T.starts_with("screen") || T.starts_with("tmux");
+}
+
+bool UsePalette(TColorsOption Option, const TTermFacts& Facts) {
+  return Option == TColorsOption::Palette || (Option == TColorsOption::Auto && PaletteKnown(Facts));
+}
+
+std::string PaletteSetting() {
+  std::string Out;
+  char Spec[16];
+  for (int I = 0; I < kPaletteEntries; ++I) {
+    // The encoder's 16-colour SGRs count red as bit 0, the console as bit 2.
+    const int Console = (I & 8) | ((I & 1) << 2) | (I & 2) | ((I & 4) >> 2);
+    const TRgb& C = kConsolePalette[static_cast<std::size_t>(Console)];
+    std::snprintf(Spec, sizeof Spec, "rgb:%02x/%02x/%02x", C.R, C.G, C.B);
+    Out += PaletteEntry(I, Spec);
+  }
+  return Out;
+}
+
+std::string PaletteRestoring(const TTermFacts& Facts) {
+  if (!PaletteKnown(Facts)) return termseq::kPaletteReset;
+  std::string Out;
+  for (int I = 0; I < kPaletteEntries; ++I) Out += PaletteEntry(I, Facts.Palette[static_cast<std::size_t>(I)]);
+  return Out;
+}
+
 TColorMode ChooseColorMode(TColorsOption Option, const TTermFacts& Facts) {
+  if (UsePalette(Option, Facts)) return TColorMode::Ansi16;
   switch (Option) {
+    case TColorsOption::Palette:
     case TColorsOption::Ansi16:
       return TColorMode::Ansi16;
     case TColorsOption::TrueColor:

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -23,22 +24,19 @@
 #include "platform/Keyboard.h"
 #include "platform/TermEncoder.h"
 #include "platform/TermProbe.h"
+#include "platform/TermSequences.h"
 
 namespace {
 
-// Push the title, alternate screen, no autowrap (a cell in the last column
-// must never scroll).
-constexpr char kEnter[] = "\x1b[22;0t\x1b[?1049h\x1b[?7l";
-// Closes the synchronized update where frames were wrapped (a terminal left
-// inside one stops showing output); other terminals complain of it.
-constexpr char kSyncEnd[] = "\x1b[?2026l";
-constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l\x1b[23;0t";
-constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kShowCursor[] = "\x1b[?25h";
+using namespace termseq;
 
 // The answers to the start-up queries take a few milliseconds where they come.
 constexpr int kProbeMs = 150;
 constexpr std::size_t kWindowTextBytes = sizeof "\x1b[8;65535;65535t";
+// Sixteen OSC 4 entries, as set or as read back (at most "rgb:ffff/ffff/ffff").
+constexpr std::size_t kPaletteTextBytes = 16 * sizeof "\x1b]4;15;rgb:ffff/ffff/ffff\x1b\\";
+// Shown on the Windows console, where the key does it; no terminal does.
+constexpr std::string_view kFullscreenHint = " - alt+enter for fullscreen";
 
 constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
@@ -51,17 +49,23 @@ constexpr int kFrameWaitMs = 50;
 // whether or not the sequences got through.
 constexpr int kLeaveWaitMs = 200;
 constexpr long kNsPerMs = 1000000;
-// A frame cut in an escape sequence or a character is cancelled with CAN
-// (ECMA-48) before anything else is sent, never completed afterwards.
-constexpr char kCancel[] = "\x18";
 // Room for the largest frame, so a cut frame's rest is kept without allocating.
 constexpr std::size_t kPendingCapacity = 1 << 18;
 
-// A window request ("CSI 8 ; rows ; columns t"), complete once Length is set.
-struct TWindowText {
-  char Text[kWindowTextBytes]{};
+// A sequence the signal handlers send, complete once Length is set.
+template <std::size_t N>
+struct TSavedText {
+  char Text[N]{};
   volatile sig_atomic_t Length = 0;
+  void Set(std::string_view From) {
+    Length = 0;
+    if (From.size() >= N) return;
+    From.copy(Text, From.size());
+    Length = static_cast<sig_atomic_t>(From.size());
+  }
 };
+using TWindowText = TSavedText<kWindowTextBytes>;
+using TPaletteText = TSavedText<kPaletteTextBytes>;
 
 // Shared with the signal handlers, so plain and set before they are installed.
 // The open device owns it: set when it opens, cleared when it closes.
@@ -77,8 +81,14 @@ struct TSavedTerminal {
   volatile sig_atomic_t CursorHidden = 0;
   volatile sig_atomic_t FrameCut = 0;  // the terminal holds part of a frame
   volatile sig_atomic_t SyncUsed = 0;
+  volatile sig_atomic_t TitlePushed = 0;  // only where the terminal keeps a title stack
+  // Device attributes asked and not answered yet: the start-up answers are
+  // still on their way.
+  volatile sig_atomic_t AnswersOwed = 0;
   TWindowText AskWindow;      // the picture's size, when the program asked for it
   TWindowText RestoreWindow;  // the size found at start, asked for again on the way out
+  TPaletteText SetPalette;    // the console's colours, in palette mode
+  TPaletteText RestorePalette;
 };
 TSavedTerminal Saved;
 // Atomics, not sig_atomic_t: any thread (the audio library's too) may take
@@ -133,23 +143,48 @@ TWriteEnd WriteWithin(const char* Data, std::size_t Length, int WaitMs) {
   return WriteBounded(Data, Length, WaitMs, false, Written);
 }
 
+TWriteEnd WriteText(std::string_view Text) { return WriteWithin(Text.data(), Text.size(), kLeaveWaitMs); }
+
 template <std::size_t N>
 TWriteEnd WriteText(const char (&Text)[N]) {
-  return WriteWithin(Text, N - 1, kLeaveWaitMs);
+  return WriteText(std::string_view(Text, N - 1));
 }
 
-TWriteEnd WriteWindow(const TWindowText& Window) {
-  if (Window.Length <= 0) return TWriteEnd::Done;
-  return WriteWithin(Window.Text, static_cast<std::size_t>(Window.Length), kLeaveWaitMs);
+template <std::size_t N>
+TWriteEnd WriteText(const TSavedText<N>& Text) {
+  if (Text.Length <= 0) return TWriteEnd::Done;
+  return WriteText(std::string_view(Text.Text, static_cast<std::size_t>(Text.Length)));
 }
 
-// Async-signal-safe; bounded however little the terminal takes.
-TWriteEnd LeaveScreen() {
+// Each step only once the one before got out whole.
+TWriteEnd WriteLeave() {
   TWriteEnd End = TWriteEnd::Done;
-  if (Saved.FrameCut) End = WriteText(kCancel);
-  if (End == TWriteEnd::Done && Saved.SyncUsed) End = WriteText(kSyncEnd);
-  if (End == TWriteEnd::Done) End = WriteText(kLeave);
-  if (End == TWriteEnd::Done) End = WriteWindow(Saved.RestoreWindow);
+  auto Then = [&End](auto&& Text) {
+    if (End == TWriteEnd::Done) End = WriteText(Text);
+  };
+  // A frame cut short left its sequence and its synchronized update open;
+  // an update closed by its frame must not be closed again (kitty logs it).
+  if (Saved.FrameCut) {
+    Then(kCancel);
+    if (Saved.SyncUsed) Then(kSyncEnd);
+  }
+  Then(Saved.RestorePalette);
+  Then(View(kLeave));
+  if (Saved.TitlePushed) Then(kTitlePop);
+  Then(Saved.RestoreWindow);
+  return End;
+}
+
+// Async-signal-safe; bounded however little the terminal takes. A terminal
+// that stopped reading (a stalled link) still holds frames it never showed:
+// they are dropped, so the screen is given back whole when it reads again.
+TWriteEnd LeaveScreen() {
+  TWriteEnd End = WriteLeave();
+  if (End == TWriteEnd::Stalled) {
+    tcflush(Saved.OutFd, TCOFLUSH);
+    Saved.FrameCut = 1;
+    End = WriteLeave();
+  }
   Saved.FrameCut = 0;
   if (Saved.HaveModes) tcsetattr(Saved.InFd, TCSANOW, &Saved.Modes);
   return End;
@@ -157,9 +192,29 @@ TWriteEnd LeaveScreen() {
 
 void EnterScreen() {
   if (Saved.HaveModes) tcsetattr(Saved.InFd, TCSANOW, &Saved.RawModes);
-  WriteText(kEnter);
-  WriteWindow(Saved.AskWindow);
-  if (Saved.CursorHidden) WriteText(kHideCursor);
+  WriteText(View(kEnter));
+  if (Saved.TitlePushed) WriteText(kTitlePush);
+  WriteText(Saved.SetPalette);
+  WriteText(Saved.AskWindow);
+  if (!Saved.CursorHidden) WriteText(kShowCursor);
+}
+
+// Answers still owed when the terminal is handed back would be echoed onto
+// its screen or typed into the shell: wait for them (as long as the probe
+// would), then drop what came. Async-signal-safe.
+void DropOwedAnswers() {
+  if (!Saved.AnswersOwed || Saved.InFd < 0) return;
+  const std::int64_t Deadline = NowMs() + kProbeMs;
+  char Buffer[256];
+  for (std::int64_t Left = kProbeMs; Left > 0; Left = Deadline - NowMs()) {
+    pollfd Poll{Saved.InFd, POLLIN, 0};
+    if (poll(&Poll, 1, static_cast<int>(Left)) <= 0) continue;
+    const ssize_t N = read(Saved.InFd, Buffer, sizeof Buffer);
+    // The device attributes end the answers.
+    if (N > 0 && Buffer[N - 1] == 'c') break;
+  }
+  tcflush(Saved.InFd, TCIFLUSH);
+  Saved.AnswersOwed = 0;
 }
 
 void OnQuit(int) { QuitRequested = true; }
@@ -176,6 +231,7 @@ void OnCrash(int Signal) {
 // Ctrl-Z: hand the terminal back while stopped, take it again on resume.
 void OnStop(int) {
   const int SavedErrno = errno;
+  DropOwedAnswers();
   LeaveScreen();
   raise(SIGSTOP);
   EnterScreen();
@@ -249,13 +305,22 @@ public:
     QuitRequested = false;
     Resized = true;
     Redraw = false;
-    // Hidden with the screen switch: a cursor blinking through the probe's
-    // wait is the first thing a user would see.
     Saved.CursorHidden = 1;
     InstallHandlers();
     EnterScreen();
     Probe();
-    AskForWindow();
+    // tmux keeps a title stack for each pane.
+    const char* Tmux = std::getenv("TMUX");
+    if (KnowsTitleStack(FFacts) || (Tmux && *Tmux)) {
+      Saved.TitlePushed = 1;
+      NoteGone(WriteText(kTitlePush));
+    }
+    if (KnowsWindowRequest(FFacts, std::getenv("TERM"))) AskForWindow();
+    if (UsePalette(FOptions.Colors, FFacts)) {
+      Saved.RestorePalette.Set(PaletteRestoring(FFacts));
+      Saved.SetPalette.Set(PaletteSetting());
+      NoteGone(WriteText(Saved.SetPalette));
+    }
     FEncoder =
         std::make_unique<TTermEncoder>(ChooseColorMode(FOptions.Colors, FFacts), FFacts.SyncUpdate, FFacts.Repeat);
     Saved.SyncUsed = FFacts.SyncUpdate ? 1 : 0;
@@ -288,8 +353,12 @@ public:
     return Send(FEncoder->Encode(Cells)) != TWriteEnd::Gone;
   }
 
+  // Where the title cannot be given back, it is left as found.
   void SetTitle(const std::string& Text) override {
-    const std::string Title = TitleSequence(Text);
+    if (!Saved.TitlePushed) return;
+    std::string_view Shown = Text;
+    if (Shown.ends_with(kFullscreenHint)) Shown.remove_suffix(kFullscreenHint.size());
+    const std::string Title = TitleSequence(std::string(Shown));
     NoteGone(WriteWithin(Title.data(), Title.size(), kLeaveWaitMs));
   }
 
@@ -307,8 +376,11 @@ private:
   void Probe() {
     TTermKnown Known;
     Known.AskColor = false;  // the user chose
-    if (FOptions.Colors == TColorsOption::Auto)
+    Known.AskPalette = FOptions.Colors == TColorsOption::Palette;
+    if (FOptions.Colors == TColorsOption::Auto) {
       Known = KnownFromEnvironment(std::getenv("COLORTERM"), std::getenv("TERM"));
+      Known.AskPalette = !UnderMultiplexer(std::getenv("TERM"), std::getenv("TMUX"), std::getenv("STY"));
+    }
     winsize Size;
     if (QuerySize(Saved.OutFd, Size)) {
       Known.Columns = Size.ws_col;
@@ -322,11 +394,16 @@ private:
     if (Saved.InFd < 0) return;  // the answers could not be read
 
     bool Done = false;
-    FKeyboard.Scanner().SetReplySink([&](const TTermReply& Reply) { Done |= TakeReply(FFacts, Reply); });
+    FKeyboard.Scanner().SetReplySink([&](const TTermReply& Reply) {
+      const bool Last = TakeReply(FFacts, Reply);
+      if (Last) Saved.AnswersOwed = Saved.AnswersOwed - 1;
+      Done |= Last;
+    });
     TClock& Clock = SystemClock();
     const std::uint32_t Start = Clock.Milliseconds();
     auto Round = [&](const std::string& Queries) {
       Done = false;
+      Saved.AnswersOwed = Saved.AnswersOwed + 1;
       if (NoteGone(WriteWithin(Queries.data(), Queries.size(), kProbeMs)) != TWriteEnd::Done) return false;
       for (std::uint32_t Waited = Clock.Milliseconds() - Start; !Done && Waited < static_cast<std::uint32_t>(kProbeMs);
            Waited = Clock.Milliseconds() - Start)
@@ -337,7 +414,14 @@ private:
       const std::string Second = SecondQueries(Known, FFacts);
       if (!Second.empty()) Round(Second);
     }
-    FKeyboard.Scanner().SetReplySink(nullptr);  // late answers are only swallowed
+    // Late answers are only swallowed, but an ESC waits longer until they are in.
+    TKeyScanner& Scanner = FKeyboard.Scanner();
+    Scanner.SetAnswerOwed(Saved.AnswersOwed > 0);
+    Scanner.SetReplySink([&Scanner](const TTermReply& Reply) {
+      TTermFacts Late;
+      if (Saved.AnswersOwed > 0 && TakeReply(Late, Reply)) Saved.AnswersOwed = Saved.AnswersOwed - 1;
+      Scanner.SetAnswerOwed(Saved.AnswersOwed > 0);
+    });
     SettleCellSize(FFacts);
   }
 
@@ -353,8 +437,9 @@ private:
     const int WantColumns = WantedColumns(FOptions.Cells, FFacts);
     if (Columns <= 0 || Rows <= 0 || (Columns >= WantColumns && Rows >= kConsoleHeight)) return;
     SetWindowText(Saved.RestoreWindow, Rows, Columns);
-    SetWindowText(Saved.AskWindow, kConsoleHeight, WantColumns);
-    NoteGone(WriteWindow(Saved.AskWindow));
+    // A side already big enough is left as it is.
+    SetWindowText(Saved.AskWindow, std::max(Rows, kConsoleHeight), std::max(Columns, WantColumns));
+    NoteGone(WriteText(Saved.AskWindow));
   }
 
   // Centred at the terminal's size; cells doubled where that makes them

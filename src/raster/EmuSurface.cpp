@@ -39,7 +39,23 @@ struct TSmoothBlock {
   std::uint32_t U, Du, V, Dv;
 };
 
-void SmoothBlockPlain(const TSmoothBlock& B) {
+// A nearest stretch's block, its position steps as for TSmoothBlock;
+// Distinct when source and destination are different surfaces.
+struct TNearestBlock {
+  const std::uint32_t* Src;
+  int SrcPitch;
+  std::uint32_t* Dest;
+  int DestPitch;
+  int Width, Height;
+  std::uint32_t U, Du, V, Dv;
+  bool Distinct;
+};
+}  // namespace
+
+// The smooth and the nearest stretches' blocks, each chosen per call.
+namespace scalar {
+namespace {
+void SmoothBlock(const TSmoothBlock& B) {
   std::uint32_t V = B.V;
   for (int J = 0; J < B.Height; ++J, V += B.Dv) {
     const std::uint32_t* Top = B.Src + static_cast<std::size_t>(V >> kFixShift) * B.SrcPitch;
@@ -55,6 +71,10 @@ void SmoothBlockPlain(const TSmoothBlock& B) {
   }
 }
 
+}  // namespace
+}  // namespace scalar
+
+namespace {
 #if Q9_SIMD_SSE2
 // LerpColor(A, B, W) is ((A * wa + 128) >> 8) + ((B * wb + 128) >> 8) per
 // byte with wa = W, wb = 255 - W; its end cases, which take one side whole,
@@ -106,11 +126,15 @@ __m128i Across(const std::uint32_t* Row, std::uint32_t X0, std::uint32_t X1, __m
   return _mm_add_epi16(Part(_mm_unpacklo_epi64(P, Q), Wb), Part(_mm_unpackhi_epi64(P, Q), Wa));
 }
 
+}  // namespace
+
+namespace sse2 {
+namespace {
 // Two pixels at a time, an odd last pixel being a pair of itself; columns of
 // up to 256 pixels at a time. The columns' positions and weights are found
 // once, and each source row's across mixes once: consecutive destination
 // rows of a zoom share their source rows.
-void SmoothBlockSSE2(const TSmoothBlock& B) {
+void SmoothBlock(const TSmoothBlock& B) {
   constexpr int kPairs = 128;
   std::uint32_t X0[kPairs], X1[kPairs];
   __m128i Wb[kPairs], Wa[kPairs], RowMixes[2][kPairs];
@@ -158,7 +182,10 @@ void SmoothBlockSSE2(const TSmoothBlock& B) {
     }
   }
 }
+}  // namespace
+}  // namespace sse2
 
+namespace {
 // T where it is not black, else D, per pixel.
 __m128i Choose(__m128i T, __m128i D) {
   const __m128i Black = _mm_cmpeq_epi32(T, _mm_setzero_si128());
@@ -187,18 +214,51 @@ struct TAdded {
 #endif
 };
 
-#if Q9_SIMD_SSE2
+}  // namespace
+
+namespace scalar {
+namespace {
 template <class TCombine>
-void CombineRow(const std::uint32_t* Src, std::uint32_t* Dest, int Count) {
-  int I = 0;
-  for (; I + 4 <= Count; I += 4) {
-    const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I));
-    auto* D = reinterpret_cast<__m128i*>(Dest + I);
-    _mm_storeu_si128(D, TCombine::Quad(S, _mm_loadu_si128(D)));
+void NearestBlock(const TNearestBlock& B) {
+  std::uint32_t V = B.V;
+  for (int J = 0; J < B.Height; ++J, V += B.Dv) {
+    const std::uint32_t* Src = B.Src + static_cast<std::size_t>(V >> kFixShift) * B.SrcPitch;
+    std::uint32_t* Dest = B.Dest + static_cast<std::size_t>(J) * B.DestPitch;
+    std::uint32_t U = B.U;
+    for (int I = 0; I < B.Width; ++I, U += B.Du) Dest[I] = TCombine::Pixel(Src[U >> kFixShift], Dest[I]);
   }
-  for (; I < Count; ++I) Dest[I] = TCombine::Pixel(Src[I], Dest[I]);
 }
+}  // namespace
+}  // namespace scalar
+
+#if Q9_SIMD_SSE2
+namespace sse2 {
+namespace {
+// An unscaled row from another surface is combined four pixels at a time
+// (the sample positions are then those of the row itself, none wrapping);
+// the rest as the portable form does.
+template <class TCombine>
+void NearestBlock(const TNearestBlock& B) {
+  if (!(B.Du == kFixOne && (B.U >> kFixShift) + static_cast<std::uint32_t>(B.Width) <= kFixOne && B.Distinct))
+    return scalar::NearestBlock<TCombine>(B);
+  std::uint32_t V = B.V;
+  for (int J = 0; J < B.Height; ++J, V += B.Dv) {
+    const std::uint32_t* Src = B.Src + static_cast<std::size_t>(V >> kFixShift) * B.SrcPitch + (B.U >> kFixShift);
+    std::uint32_t* Dest = B.Dest + static_cast<std::size_t>(J) * B.DestPitch;
+    int I = 0;
+    for (; I + 4 <= B.Width; I += 4) {
+      const __m128i S = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Src + I));
+      auto* D = reinterpret_cast<__m128i*>(Dest + I);
+      _mm_storeu_si128(D, TCombine::Quad(S, _mm_loadu_si128(D)));
+    }
+    for (; I < B.Width; ++I) Dest[I] = TCombine::Pixel(Src[I], Dest[I]);
+  }
+}
+}  // namespace
+}  // namespace sse2
 #endif
+
+namespace {
 
 TColor4 StoredColors(const TColor4& Colors) {
   TColor4 C;
@@ -332,9 +392,9 @@ void TEmuSurface::StretchSmooth(const TEmuSurface& Source, int DestX, int DestY,
                              FixStart(SrcY),
                              Dv};
 #if Q9_SIMD_SSE2
-    if (CPUFeatures.HasSSE2) return SmoothBlockSSE2(Block);
+    if (CPUFeatures.HasSSE2) return sse2::SmoothBlock(Block);
 #endif
-    return SmoothBlockPlain(Block);
+    return scalar::SmoothBlock(Block);
   }
   std::uint32_t V = FixStart(SrcY);
   for (int J = 0; J < DestHeight; ++J, V += Dv) {
@@ -372,24 +432,13 @@ void TEmuSurface::StretchNearest(const TEmuSurface& Source, int DestX, int DestY
   if (DestX + DestWidth >= FWidth) DestWidth = FWidth - DestX;
   if (DestY + DestHeight >= FHeight) DestHeight = FHeight - DestY;
   if (DestWidth < 1 || DestHeight < 1) return;
+  const TNearestBlock Block{
+      Source.FBits.get(), Source.FWidth, ScanLine(DestY) + DestX, FWidth, DestWidth, DestHeight, U0, Du, V, Dv,
+      &Source != this};
 #if Q9_SIMD_SSE2
-  // An unscaled row from another surface is combined four pixels at a time
-  // (the sample positions are then those of the row itself, none wrapping).
-  const bool Quads = Du == kFixOne && (U0 >> kFixShift) + static_cast<std::uint32_t>(DestWidth) <= kFixOne &&
-                     &Source != this && CPUFeatures.HasSSE2;
+  if (CPUFeatures.HasSSE2) return sse2::NearestBlock<TCombine>(Block);
 #endif
-  for (int J = 0; J < DestHeight; ++J, V += Dv) {
-    const std::uint32_t* Src = Source.FBits.get() + static_cast<std::size_t>(V >> kFixShift) * Source.FWidth;
-    std::uint32_t* Dest = ScanLine(DestY + J) + DestX;
-#if Q9_SIMD_SSE2
-    if (Quads) {
-      CombineRow<TCombine>(Src + (U0 >> kFixShift), Dest, DestWidth);
-      continue;
-    }
-#endif
-    std::uint32_t U = U0;
-    for (int I = 0; I < DestWidth; ++I, U += Du) Dest[I] = TCombine::Pixel(Src[U >> kFixShift], Dest[I]);
-  }
+  scalar::NearestBlock<TCombine>(Block);
 }
 
 // Black (any alpha) is transparent.

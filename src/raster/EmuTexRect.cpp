@@ -8,6 +8,7 @@
 
 #include "raster/EmuCore.h"
 #include "raster/EmuSurface.h"
+#include "raster/Numeric.h"
 
 namespace {
 constexpr double kFixOne = 65536.0;
@@ -17,7 +18,7 @@ std::int32_t RoundCoord(float F) {
   double V = F;
   if (!(V >= -kMaxCornerCoord)) V = -kMaxCornerCoord;  // NaN too
   if (V > kMaxCornerCoord) V = kMaxCornerCoord;
-  return static_cast<std::int32_t>(std::nearbyint(V));
+  return static_cast<std::int32_t>(RoundToInt(V));
 }
 
 // 16.16 of a texel position, wrapping like the span routines do.

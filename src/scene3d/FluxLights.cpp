@@ -25,11 +25,9 @@ constexpr double kIntensityLimit = 1e9;  // far beyond any factor the steps leav
 // Beyond this the intensity limit could cut into the steps and spoil their order.
 constexpr double kStepsAmbientLimit = 2.0;
 
-#if !Q9_SIMD_SSE2
 // Two bytes to a 32-bit word, each in 16 bits: products of bytes stay apart.
 constexpr std::uint32_t kEvenBytes = 0x00FF00FF;
 constexpr std::uint32_t kCarries = 0x01000100;  // a lane's sum above 255
-#endif
 
 // round(Factor x 255), ties to even; a factor that is no number adds nothing.
 std::int32_t Intensity(double Factor) {
@@ -58,28 +56,6 @@ float FromOrdered(std::uint32_t U) {
   float V;
   std::memcpy(&V, &Bits, sizeof V);
   return V;
-}
-
-// Each byte times k fits a 16-bit lane. SSE2 adds with saturation per byte;
-// the portable form takes bytes 0 and 2, then 1 and 3, side by side in the
-// lanes of a word, where a byte plus a scaled byte fits too and a lane above
-// 255 is filled to 255.
-inline std::uint32_t AddScaled(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
-  const std::uint32_t K = static_cast<std::uint32_t>(Intensity) & kByteMask;
-#if Q9_SIMD_SSE2
-  const __m128i SrcLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Src)), _mm_setzero_si128());
-  const __m128i Scaled = _mm_srli_epi16(_mm_mullo_epi16(SrcLanes, _mm_set1_epi16(static_cast<short>(K))), kByteShift);
-  return static_cast<std::uint32_t>(
-      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(Dest)), _mm_packus_epi16(Scaled, Scaled))));
-#else
-  const auto Lanes = [&](int Shift) {
-    const std::uint32_t Scaled = ((((Src >> Shift) & kEvenBytes) * K) >> kByteShift) & kEvenBytes;
-    const std::uint32_t Sum = ((Dest >> Shift) & kEvenBytes) + Scaled;
-    const std::uint32_t Over = (Sum & kCarries) >> kByteShift;
-    return ((Sum | (Over * kByteMask)) & kEvenBytes) << Shift;
-  };
-  return Lanes(0) | Lanes(kByteShift);
-#endif
 }
 
 TLightIntensity UnfadedAt(std::uint32_t OrderedCosine, double Ambient) {
@@ -160,22 +136,11 @@ std::uint32_t TCosineSteps::Bucket(float Cosine) {
   return (Bits >> kBucketShift) - kBucketFirst;
 }
 
-TLightIntensity TCosineSteps::AtPortable(float Cosine) const {
+TLightIntensity TCosineSteps::At(float Cosine) const {
   std::uint32_t N = FFirst[Bucket(Cosine)];
   const float* Window = FBreaks + N;
   for (int I = 0; I < kWindow; ++I) N += Window[I] <= Cosine ? 1 : 0;
   return FValues[N];
-}
-
-TLightIntensity TCosineSteps::At(float Cosine) const {
-#if Q9_SIMD_SSE2
-  if (!CPUFeatures.HasSSE2) return AtPortable(Cosine);
-  const std::uint32_t First = FFirst[Bucket(Cosine)];
-  const int Below = _mm_movemask_ps(_mm_cmple_ps(_mm_loadu_ps(FBreaks + First), _mm_set1_ps(Cosine)));
-  return FValues[First + kOnes[Below]];
-#else
-  return AtPortable(Cosine);
-#endif
 }
 
 #if Q9_SIMD_SSE2
@@ -237,9 +202,30 @@ std::uint32_t ModulateColor(std::uint32_t A, std::uint32_t B) {
   return Out;
 }
 
-std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
-  return AddScaled(Dest, Src, Intensity);
+// Each byte times k fits a 16-bit lane. The portable form takes bytes 0 and
+// 2, then 1 and 3, side by side in the lanes of a word, where a byte plus a
+// scaled byte fits too and a lane above 255 is filled to 255; SSE2 adds with
+// saturation per byte.
+std::uint32_t scalar::AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
+  const std::uint32_t K = static_cast<std::uint32_t>(Intensity) & kByteMask;
+  const auto Lanes = [&](int Shift) {
+    const std::uint32_t Scaled = ((((Src >> Shift) & kEvenBytes) * K) >> kByteShift) & kEvenBytes;
+    const std::uint32_t Sum = ((Dest >> Shift) & kEvenBytes) + Scaled;
+    const std::uint32_t Over = (Sum & kCarries) >> kByteShift;
+    return ((Sum | (Over * kByteMask)) & kEvenBytes) << Shift;
+  };
+  return Lanes(0) | Lanes(kByteShift);
 }
+
+#if Q9_SIMD_SSE2
+std::uint32_t sse2::AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
+  const std::uint32_t K = static_cast<std::uint32_t>(Intensity) & kByteMask;
+  const __m128i SrcLanes = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Src)), _mm_setzero_si128());
+  const __m128i Scaled = _mm_srli_epi16(_mm_mullo_epi16(SrcLanes, _mm_set1_epi16(static_cast<short>(K))), kByteShift);
+  return static_cast<std::uint32_t>(
+      _mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(static_cast<int>(Dest)), _mm_packus_epi16(Scaled, Scaled))));
+}
+#endif
 
 namespace {
 // Base times the light's colour, kept while consecutive vertices share their
@@ -273,62 +259,15 @@ struct TVertexBatch {
   alignas(16) std::uint32_t Base[kBatch], Color[kBatch];
   std::int32_t Index[kBatch];
 
-  void Load(const TVector4* Positions, const TVector4* Normals, const std::uint32_t* Colors) {
+  void PadIndices() {
     for (std::int32_t K = Count; K % kLanes != 0; ++K) Index[K] = Index[0];
-#if Q9_SIMD_SSE2
-    if (CPUFeatures.HasSSE2) return LoadSSE2(Positions, Normals, Colors);
-#endif
-    for (std::int32_t K = 0; K < Count; ++K) LoadPlain(K, Positions, Normals, Colors);
-  }
-
-private:
-  void LoadPlain(std::int32_t K, const TVector4* Positions, const TVector4* Normals, const std::uint32_t* Colors) {
-    const TVector4& Position = Positions[Index[K]];
-    const TVector4& Normal = Normals[Index[K]];
-    X[K] = Position.X, Y[K] = Position.Y, Z[K] = Position.Z;
-    NLength[K] = Vec4Length(Normal);
-    SetNormal(K, Vec4ToVec3(Normal));
-    Base[K] = Colors[Index[K]], Color[K] = 0;
   }
   void SetNormal(std::int32_t K, const TVector3& N) { NX[K] = N.X, NY[K] = N.Y, NZ[K] = N.Z; }
-
-#if Q9_SIMD_SSE2
-  // Vec4Length two lanes at a time as Vec3Length takes it, the plain way
-  // where its check fails; Vec4ToVec3 has nothing to do for a W of 1.
-  void LoadSSE2(const TVector4* Positions, const TVector4* Normals, const std::uint32_t* Colors) {
-    for (std::int32_t K = 0; K < Count; K += kLanes) {
-      const std::int32_t* Indices = Index + K;
-      const auto Column = [&](const TVector4* V, int Lane) { return _mm_load_ps(&V[Indices[Lane]].X); };
-      __m128 Px = Column(Positions, 0), Py = Column(Positions, 1), Pz = Column(Positions, 2), Pw = Column(Positions, 3);
-      _MM_TRANSPOSE4_PS(Px, Py, Pz, Pw);
-      _mm_store_ps(X + K, Px), _mm_store_ps(Y + K, Py), _mm_store_ps(Z + K, Pz);
-      __m128 Nx = Column(Normals, 0), Ny = Column(Normals, 1), Nz = Column(Normals, 2), Nw = Column(Normals, 3);
-      _MM_TRANSPOSE4_PS(Nx, Ny, Nz, Nw);
-      _mm_store_ps(NX + K, Nx), _mm_store_ps(NY + K, Ny), _mm_store_ps(NZ + K, Nz);
-      __m128 Lengths[2];
-      int Holds = 0;
-      for (int Half = 0; Half < 2; ++Half) {
-        const auto Wide = [Half](__m128 V) { return _mm_cvtps_pd(Half ? _mm_movehl_ps(V, V) : V); };
-        const TDouble2 Length = Vec3Length2(Wide(Nx), Wide(Ny), Wide(Nz));
-        Holds |= _mm_movemask_pd(Length.Holds) << (2 * Half);
-        Lengths[Half] = _mm_cvtpd_ps(Length.Value);
-      }
-      _mm_store_ps(NLength + K, _mm_movelh_ps(Lengths[0], Lengths[1]));
-      const int Unit = _mm_movemask_ps(_mm_cmpeq_ps(Nw, _mm_set1_ps(1.0f)));
-      for (int Lane = 0; Lane < kLanes; ++Lane) {
-        const TVector4& Normal = Normals[Indices[Lane]];
-        if (!(Holds >> Lane & 1)) NLength[K + Lane] = Vec4Length(Normal);
-        if (!(Unit >> Lane & 1)) SetNormal(K + Lane, Vec4ToVec3(Normal));
-        Base[K + Lane] = Colors[Indices[Lane]], Color[K + Lane] = 0;
-      }
-    }
-  }
-#endif
 };
 
 // One vertex and light the plain way.
-void LightPlain(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& Modulated, TVertexBatch& B,
-                std::int32_t K) {
+void LightVertex(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& Modulated, TVertexBatch& B,
+                 std::int32_t K) {
   if (B.NLength[K] == 0.0f) return;  // a zero normal meets no light
   const TVector3 ToLight = Vec3Sub(XYZ(Light.Position), TVector3{B.X[K], B.Y[K], B.Z[K]});
   const float Dist = Vec3Length(ToLight);
@@ -338,16 +277,74 @@ void LightPlain(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& 
   const TLightIntensity Intensity = Steps && !Fades(Dist, Light.Range)
                                         ? Steps->At(Cosine)
                                         : LightIntensities(Acos32(Cosine), Dist, Light.Range, Light.Ambient);
-  B.Color[K] = AddScaled(AddScaled(B.Color[K], Modulated.Of(B.Base[K]), Intensity.Diffuse), Light.HighlightColor,
-                         Intensity.Highlight);
+  B.Color[K] = AddScaledColor(AddScaledColor(B.Color[K], Modulated.Of(B.Base[K]), Intensity.Diffuse),
+                              Light.HighlightColor, Intensity.Highlight);
+}
+}  // namespace
+
+// A batch's loading and its lighting by one light; the path is chosen once
+// per ShadeVertices.
+namespace scalar {
+namespace {
+void LoadBatch(TVertexBatch& B, const TVector4* Positions, const TVector4* Normals, const std::uint32_t* Colors) {
+  for (std::int32_t K = 0; K < B.Count; ++K) {
+    const TVector4& Position = Positions[B.Index[K]];
+    const TVector4& Normal = Normals[B.Index[K]];
+    B.X[K] = Position.X, B.Y[K] = Position.Y, B.Z[K] = Position.Z;
+    B.NLength[K] = Vec4Length(Normal);
+    B.SetNormal(K, Vec4ToVec3(Normal));
+    B.Base[K] = Colors[B.Index[K]], B.Color[K] = 0;
+  }
 }
 
+void LightBatch(const TFluxLight& Light, const TCosineSteps* Steps, TVertexBatch& B) {
+  TModulated Modulated(Light.Color);
+  for (std::int32_t K = 0; K < B.Count; ++K) LightVertex(Light, Steps, Modulated, B, K);
+}
+}  // namespace
+}  // namespace scalar
+
 #if Q9_SIMD_SSE2
+namespace sse2 {
+namespace {
+
+// Vec4Length two lanes at a time as Vec3Length takes it, the plain way
+// where its check fails; Vec4ToVec3 has nothing to do for a W of 1.
+void LoadBatch(TVertexBatch& B, const TVector4* Positions, const TVector4* Normals, const std::uint32_t* Colors) {
+  for (std::int32_t K = 0; K < B.Count; K += kLanes) {
+    const std::int32_t* Indices = B.Index + K;
+    const auto Column = [&](const TVector4* V, int Lane) { return _mm_load_ps(&V[Indices[Lane]].X); };
+    __m128 Px = Column(Positions, 0), Py = Column(Positions, 1), Pz = Column(Positions, 2), Pw = Column(Positions, 3);
+    _MM_TRANSPOSE4_PS(Px, Py, Pz, Pw);
+    _mm_store_ps(B.X + K, Px), _mm_store_ps(B.Y + K, Py), _mm_store_ps(B.Z + K, Pz);
+    __m128 Nx = Column(Normals, 0), Ny = Column(Normals, 1), Nz = Column(Normals, 2), Nw = Column(Normals, 3);
+    _MM_TRANSPOSE4_PS(Nx, Ny, Nz, Nw);
+    _mm_store_ps(B.NX + K, Nx), _mm_store_ps(B.NY + K, Ny), _mm_store_ps(B.NZ + K, Nz);
+    __m128 Lengths[2];
+    int Holds = 0;
+    for (int Half = 0; Half < 2; ++Half) {
+      const auto Wide = [Half](__m128 V) { return _mm_cvtps_pd(Half ? _mm_movehl_ps(V, V) : V); };
+      const TDouble2 Length = Vec3Length2(Wide(Nx), Wide(Ny), Wide(Nz));
+      Holds |= _mm_movemask_pd(Length.Holds) << (2 * Half);
+      Lengths[Half] = _mm_cvtpd_ps(Length.Value);
+    }
+    _mm_store_ps(B.NLength + K, _mm_movelh_ps(Lengths[0], Lengths[1]));
+    const int Unit = _mm_movemask_ps(_mm_cmpeq_ps(Nw, _mm_set1_ps(1.0f)));
+    for (int Lane = 0; Lane < kLanes; ++Lane) {
+      const TVector4& Normal = Normals[Indices[Lane]];
+      if (!(Holds >> Lane & 1)) B.NLength[K + Lane] = Vec4Length(Normal);
+      if (!(Unit >> Lane & 1)) B.SetNormal(K + Lane, Vec4ToVec3(Normal));
+      B.Base[K + Lane] = Colors[Indices[Lane]], B.Color[K + Lane] = 0;
+    }
+  }
+}
+
 // Four lanes at a time: Vec3Length and Vec4CosineOf two lanes at a time in
 // double, with their shortcuts and checks as they are. A lane is lit from the
 // steps, or left dark (out of range, on the light), only where each check it
 // needed holds; any other lane goes the plain way.
-void LightSSE2(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& Modulated, TVertexBatch& B) {
+void LightBatch(const TFluxLight& Light, const TCosineSteps* Steps, TVertexBatch& B) {
+  TModulated Modulated(Light.Color);
   const __m128 Lx = _mm_set1_ps(Light.Position.X), Ly = _mm_set1_ps(Light.Position.Y),
                Lz = _mm_set1_ps(Light.Position.Z);
   const __m128d Range = _mm_set1_pd(Light.Range), FadeFrom = _mm_set1_pd(static_cast<double>(Light.Range) * 0.5);
@@ -409,17 +406,32 @@ void LightSSE2(const TFluxLight& Light, const TCosineSteps* Steps, TModulated& M
     }
     const int Lanes = B.Count - K < kLanes ? (1 << (B.Count - K)) - 1 : AllLanes;
     for (int Plain = ~(Lits | Dark) & Lanes; Plain != 0; Plain &= Plain - 1)
-      LightPlain(Light, Steps, Modulated, B, K + __builtin_ctz(static_cast<unsigned>(Plain)));
+      LightVertex(Light, Steps, Modulated, B, K + __builtin_ctz(static_cast<unsigned>(Plain)));
   }
 }
+}  // namespace
+}  // namespace sse2
 #endif
 
-void LightBatch(const TFluxLight& Light, const TCosineSteps* Steps, TVertexBatch& B) {
-  TModulated Modulated(Light.Color);
-#if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) return LightSSE2(Light, Steps, Modulated, B);
-#endif
-  for (std::int32_t K = 0; K < B.Count; ++K) LightPlain(Light, Steps, Modulated, B, K);
+namespace {
+template <auto LoadBatch, auto LightBatch>
+void ShadeBatches(const TFluxLights& Lights, const TVector4* Positions, const TVector4* Normals, const bool* Used,
+                  std::uint32_t* Colors, std::int32_t Count) {
+  TVertexBatch Batch;
+  for (std::int32_t I = 0; I < Count;) {
+    Batch.Count = 0;
+    // Without a branch: which vertices are used follows no pattern.
+    for (; I < Count && Batch.Count < kBatch; ++I) {
+      Batch.Index[Batch.Count] = I;
+      Batch.Count += Used[I] ? 1 : 0;
+    }
+    if (Batch.Count == 0) return;
+    Batch.PadIndices();
+    LoadBatch(Batch, Positions, Normals, Colors);
+    for (std::int32_t Light = 0; Light < Lights.Count(); ++Light)
+      LightBatch(*Lights.Items(Light), Lights.StepsFor(Light), Batch);
+    for (std::int32_t K = 0; K < Batch.Count; ++K) Colors[Batch.Index[K]] = Batch.Color[K];
+  }
 }
 }  // namespace
 
@@ -433,18 +445,9 @@ std::uint32_t ShadeVertex(const TFluxLights& Lights, const TVector4& Position, c
 
 void ShadeVertices(const TFluxLights& Lights, const TVector4* Positions, const TVector4* Normals, const bool* Used,
                    std::uint32_t* Colors, std::int32_t Count) {
-  TVertexBatch Batch;
-  for (std::int32_t I = 0; I < Count;) {
-    Batch.Count = 0;
-    // Without a branch: which vertices are used follows no pattern.
-    for (; I < Count && Batch.Count < kBatch; ++I) {
-      Batch.Index[Batch.Count] = I;
-      Batch.Count += Used[I] ? 1 : 0;
-    }
-    if (Batch.Count == 0) return;
-    Batch.Load(Positions, Normals, Colors);
-    for (std::int32_t Light = 0; Light < Lights.Count(); ++Light)
-      LightBatch(*Lights.Items(Light), Lights.StepsFor(Light), Batch);
-    for (std::int32_t K = 0; K < Batch.Count; ++K) Colors[Batch.Index[K]] = Batch.Color[K];
-  }
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2)
+    return ShadeBatches<sse2::LoadBatch, sse2::LightBatch>(Lights, Positions, Normals, Used, Colors, Count);
+#endif
+  ShadeBatches<scalar::LoadBatch, scalar::LightBatch>(Lights, Positions, Normals, Used, Colors, Count);
 }

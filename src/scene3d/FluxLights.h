@@ -7,6 +7,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/CpuFeatures.h"
 #include "scene3d/Vectors4.h"
 
 struct TFluxLight {
@@ -38,10 +39,8 @@ public:
   // or crowd a bucket.
   bool Build(double Ambient);
   bool BuiltFor(double Ambient) const { return FAmbient == Ambient; }
-  // For a cosine in -1 .. 1: four compares at once where SSE2 is there, else
-  // AtPortable.
+  // For a cosine in -1 .. 1.
   TLightIntensity At(float Cosine) const;
-  TLightIntensity AtPortable(float Cosine) const;
 #if Q9_SIMD_SSE2
   // At for four cosines in -1 .. 1 at once, SSE2 only: the low bytes of the
   // diffuse and highlight intensities in 32-bit lanes, first the first two
@@ -96,8 +95,24 @@ private:
 
 // Per byte: (A * B) >> 8.
 std::uint32_t ModulateColor(std::uint32_t A, std::uint32_t B);
-// Per byte: min(255, Dest + ((Src * (Intensity & 0xFF)) >> 8)).
+// Per byte: min(255, Dest + ((Src * (Intensity & 0xFF)) >> 8)). The portable
+// form is built on every target; the SSE2 one where it is built, chosen at
+// build.
+namespace scalar {
 std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity);
+}  // namespace scalar
+#if Q9_SIMD_SSE2
+namespace sse2 {
+std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity);
+}  // namespace sse2
+#endif
+inline std::uint32_t AddScaledColor(std::uint32_t Dest, std::uint32_t Src, std::int32_t Intensity) {
+#if Q9_SIMD_SSE2
+  return sse2::AddScaledColor(Dest, Src, Intensity);
+#else
+  return scalar::AddScaledColor(Dest, Src, Intensity);
+#endif
+}
 
 // The lit colour of one vertex of material colour Base: every light in list
 // order adds its diffuse part (Base times its colour, by the angle to the

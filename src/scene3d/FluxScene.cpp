@@ -87,16 +87,28 @@ struct TProjection {
     V.X = ProjectAxis(ScaleX, CentreX, V.X, V.Z, Reciprocal);
     V.Y = ProjectAxis(ScaleY, CentreY, V.Y, V.Z, Reciprocal);
   }
-  void Vertices(TVector4* View, std::int32_t Count) const {
-    for (std::size_t I = 0; I < static_cast<std::size_t>(Count); ++I)
-      if (View[I].Z >= kNearZ) Vertex(View[I], 1.0 / View[I].Z);
-  }
-#if Q9_SIMD_SSE2
-  void PairedVertices(TVector4* View, std::int32_t Count) const;
-#endif
 };
+}  // namespace
+
+// The culling of a frame's faces, each verdict handed to Keep(K, Visible) in
+// face order, and the projection of its vertices; chosen per frame.
+namespace scalar {
+namespace {
+template <class TFace, class TKeep>
+void CullFaces(const TVector4* View, const TFace* Faces, std::int32_t First, std::int32_t Count, TKeep Keep) {
+  for (std::int32_t K = First; K < Count; ++K) Keep(K, FaceVisibleIn(View, Faces[K].V));
+}
+
+void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
+  for (std::size_t I = 0; I < static_cast<std::size_t>(Count); ++I)
+    if (View[I].Z >= kNearZ) Projection.Vertex(View[I], 1.0 / View[I].Z);
+}
+}  // namespace
+}  // namespace scalar
 
 #if Q9_SIMD_SSE2
+namespace sse2 {
+namespace {
 __m128d Abs(__m128d V) { return _mm_andnot_pd(_mm_set1_pd(-0.0), V); }
 
 __m128 Abs(__m128 V) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), V); }
@@ -154,11 +166,23 @@ int VisibleQuad(const TVector4* View, const TFace* Faces) {
   return Visible;
 }
 
-// TProjection::Vertices with X and Y side by side and one division for two
+// Four faces at a time, the rest as the portable form does.
+template <class TFace, class TKeep>
+void CullFaces(const TVector4* View, const TFace* Faces, std::int32_t Count, TKeep Keep) {
+  std::int32_t K = 0;
+  for (; K + 3 < Count; K += 4) {
+    const int Visible = VisibleQuad(View, Faces + K);
+    for (int F = 0; F < 4; ++F) Keep(K + F, Visible >> F & 1);
+  }
+  scalar::CullFaces(View, Faces, K, Count, Keep);
+}
+
+// The portable projection with X and Y side by side and one division for two
 // vertices: the same double steps in two lanes, and the scalar form wherever
 // a lane is not decided.
-void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
-  const __m128d Scale = _mm_set_pd(ScaleY, ScaleX), Centre = _mm_set_pd(CentreY, CentreX);
+void ProjectVertices(const TProjection& Projection, TVector4* View, std::int32_t Count) {
+  const __m128d Scale = _mm_set_pd(Projection.ScaleY, Projection.ScaleX),
+                Centre = _mm_set_pd(Projection.CentreY, Projection.CentreX);
   const auto Project = [&](TVector4& V, __m128d Reciprocal) {
     const __m128d Quotient = _mm_mul_pd(_mm_mul_pd(Scale, _mm_cvtps_pd(_mm_load_ps(&V.X))), Reciprocal);
     const __m128d Sum = _mm_add_pd(Quotient, Centre);
@@ -169,7 +193,7 @@ void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
     const __m128 Same = _mm_and_ps(_mm_cmpeq_ps(Low, High),
                                    _mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(Low), _mm_castps_si128(High))));
     if ((_mm_movemask_ps(Same) & 3) == 3) _mm_storel_pi(reinterpret_cast<__m64*>(&V.X), Low);
-    else Vertex(V, _mm_cvtsd_f64(Reciprocal));
+    else Projection.Vertex(V, _mm_cvtsd_f64(Reciprocal));
   };
   std::size_t I = 0;
   for (; I + 1 < static_cast<std::size_t>(Count); I += 2) {
@@ -180,9 +204,13 @@ void TProjection::PairedVertices(TVector4* View, std::int32_t Count) const {
     if (FirstNear) Project(First, _mm_unpacklo_pd(Reciprocal, Reciprocal));
     if (SecondNear) Project(Second, _mm_unpackhi_pd(Reciprocal, Reciprocal));
   }
-  Vertices(View + I, Count - static_cast<std::int32_t>(I));
+  scalar::ProjectVertices(Projection, View + I, Count - static_cast<std::int32_t>(I));
 }
+}  // namespace
+}  // namespace sse2
 #endif
+
+namespace {
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 
@@ -213,25 +241,59 @@ float KeyValue(std::uint32_t Bits) {
 std::int64_t Footprint(std::int32_t Count) { return std::int64_t{Count} + (Count & 1); }
 }  // namespace
 
-TFluxScene::TFluxScene()
-    : FWorldVertices(std::make_unique<TVector4[]>(kMaxVertices)),
-      FViewVertices(std::make_unique<TVector4[]>(kMaxVertices)),
-      FNormals(std::make_unique<TVector4[]>(kMaxVertices)),
-      FColors(std::make_unique<std::uint32_t[]>(kMaxVertices)),
-      FUsed(std::make_unique<bool[]>(kMaxVertices)),
-      FFaceCentres(std::make_unique<TVector4[]>(kMaxFaces)),
-      FSortList(std::make_unique<TSortEntry[]>(kMaxFaces)),
-      FSortSpare(std::make_unique<TSortEntry[]>(kMaxFaces)),
-      FFaces(std::make_unique<TSceneFace[]>(kMaxFaces)),
-      FFixedVertices(std::make_unique<TFixedVertex[]>(kMaxVertices)) {}
+struct TFluxScene::TWorkspace {
+  std::unique_ptr<TVector4[]> WorldVertices = std::make_unique<TVector4[]>(kMaxVertices);
+  std::unique_ptr<TVector4[]> ViewVertices = std::make_unique<TVector4[]>(kMaxVertices);
+  std::unique_ptr<TVector4[]> Normals = std::make_unique<TVector4[]>(kMaxVertices);
+  std::unique_ptr<std::uint32_t[]> Colors = std::make_unique<std::uint32_t[]>(kMaxVertices);
+  std::unique_ptr<bool[]> Used = std::make_unique<bool[]>(kMaxVertices);
+  std::unique_ptr<TVector4[]> FaceCentres = std::make_unique<TVector4[]>(kMaxFaces);
+  std::unique_ptr<TSortEntry[]> SortList = std::make_unique<TSortEntry[]>(kMaxFaces);
+  std::unique_ptr<TSortEntry[]> SortSpare = std::make_unique<TSortEntry[]>(kMaxFaces);  // the radix sort's other half
+  std::unique_ptr<TSceneFace[]> Faces = std::make_unique<TSceneFace[]>(kMaxFaces);
+  std::unique_ptr<TFixedVertex[]> FixedVertices = std::make_unique<TFixedVertex[]>(kMaxVertices);  // after Project
+  const TFluxScene* Holder = nullptr;
+};
+
+std::shared_ptr<TFluxScene::TWorkspace> TFluxScene::NewWorkspace() { return std::make_shared<TWorkspace>(); }
+
+TFluxScene::TFluxScene() : TFluxScene(NewWorkspace()) {}
+
+TFluxScene::TFluxScene(std::shared_ptr<TWorkspace> Workspace) : FWork(std::move(Workspace)) {}
+
+TFluxScene::~TFluxScene() {
+  if (Holds()) FWork->Holder = nullptr;
+}
+
+bool TFluxScene::Holds() const { return FWork->Holder == this; }
+
+void TFluxScene::Reclaim() {
+  if (!Holds()) Clear();
+}
 
 void TFluxScene::Clear() {
+  FWork->Holder = this;
   FVertexCount = 0;
   FFaceCount = 0;
   FSortCount = 0;
 }
 
+std::int32_t TFluxScene::VertexCount() const { return Holds() ? FVertexCount : 0; }
+
+std::int32_t TFluxScene::FaceCount() const { return Holds() ? FFaceCount : 0; }
+
+const TVector4& TFluxScene::ViewVertex(std::int32_t Index) const {
+  return FWork->ViewVertices[static_cast<std::size_t>(Index)];
+}
+
+std::uint32_t TFluxScene::VertexColor(std::int32_t Index) const {
+  return FWork->Colors[static_cast<std::size_t>(Index)];
+}
+
+bool TFluxScene::FaceVisible(std::int32_t Index) const { return FWork->Faces[static_cast<std::size_t>(Index)].Visible; }
+
 void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uint32_t Color) {
+  Reclaim();
   const std::int32_t V = FVertexCount, F = FFaceCount;
   const std::int32_t Vertices = Mesh.Vertices.Count(), Faces = Mesh.Faces.Count();
   if (Mesh.Normals.Count() != Vertices || Mesh.FaceCentres.Count() != Faces || V + Footprint(Vertices) > kMaxVertices ||
@@ -242,7 +304,7 @@ void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uin
   const auto Count = static_cast<std::uint32_t>(Vertices), First = static_cast<std::uint32_t>(V);
   bool Outside = false;
   for (std::int32_t K = 0; K < Faces; ++K) {
-    TSceneFace& Face = FFaces[static_cast<std::size_t>(F + K)];
+    TSceneFace& Face = FWork->Faces[static_cast<std::size_t>(F + K)];
     const TFluxFace& Source = *Mesh.Faces.Items(K);
     for (int I = 0; I < 3; ++I) {
       const auto Index = static_cast<std::uint32_t>(Source.Indices[I]);
@@ -252,21 +314,22 @@ void TFluxScene::AddMesh(const TFluxMesh4& Mesh, const TMatrix4& World, std::uin
     Face.Visible = false;
   }
   if (Outside) return;
-  TransformVectors(Mesh.Vertices.Data(), FWorldVertices.get() + V, (Vertices + 1) / 2, World);
-  TransformVectors(Mesh.FaceCentres.Data(), FFaceCentres.get() + F, (Faces + 1) / 2, World);
+  TransformVectors(Mesh.Vertices.Data(), FWork->WorldVertices.get() + V, (Vertices + 1) / 2, World);
+  TransformVectors(Mesh.FaceCentres.Data(), FWork->FaceCentres.get() + F, (Faces + 1) / 2, World);
   // Normals turn with the rotation and scale only; the angle test divides by
   // their length, so they are not renormalised.
   FNormalMatrix.LoadRotation(World);
-  TransformVectors(Mesh.Normals.Data(), FNormals.get() + V, (Vertices + 1) / 2, FNormalMatrix.Matrix());
-  std::fill_n(FColors.get() + V, Vertices, Color);
+  TransformVectors(Mesh.Normals.Data(), FWork->Normals.get() + V, (Vertices + 1) / 2, FNormalMatrix.Matrix());
+  std::fill_n(FWork->Colors.get() + V, Vertices, Color);
   FVertexCount += Vertices;
   FFaceCount += Faces;
 }
 
 void TFluxScene::Transform(const TMatrix4& View) {
+  Reclaim();
   if (FVertexCount < 1 || FFaceCount < 1) return;
-  TransformVectors(FWorldVertices.get(), FViewVertices.get(), (FVertexCount + 1) / 2, View);
-  TransformVectors(FFaceCentres.get(), FFaceCentres.get(), (FFaceCount + 1) / 2, View);
+  TransformVectors(FWork->WorldVertices.get(), FWork->ViewVertices.get(), (FVertexCount + 1) / 2, View);
+  TransformVectors(FWork->FaceCentres.get(), FWork->FaceCentres.get(), (FFaceCount + 1) / 2, View);
   CullFaces();
   ComputeLighting();
 }
@@ -277,11 +340,11 @@ void TFluxScene::Transform(const TMatrix4& View) {
 // No triangle is clipped at the near plane: a face with any vertex at Z <= 1
 // disappears whole. That test goes first, being the cheaper.
 void TFluxScene::CullFaces() {
-  const TVector4* View = FViewVertices.get();
-  const TVector4* Centres = FFaceCentres.get();
-  TSceneFace* Faces = FFaces.get();
-  bool* Used = FUsed.get();
-  TSortEntry* List = FSortList.get();
+  const TVector4* View = FWork->ViewVertices.get();
+  const TVector4* Centres = FWork->FaceCentres.get();
+  TSceneFace* Faces = FWork->Faces.get();
+  bool* Used = FWork->Used.get();
+  TSortEntry* List = FWork->SortList.get();
   // Without a branch: every face writes a list entry, only a visible one
   // counts.
   std::int32_t Count = 0;
@@ -290,15 +353,11 @@ void TFluxScene::CullFaces() {
     List[Count] = TSortEntry{K, SortableBits(Centres[K].Z)};
     Count += Visible;
   };
-  std::int32_t K = 0;
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2)
-    for (; K + 3 < FFaceCount; K += 4) {
-      const int Visible = VisibleQuad(View, Faces + K);
-      for (int F = 0; F < 4; ++F) Keep(K + F, Visible >> F & 1);
-    }
+  if (CPUFeatures.HasSSE2) sse2::CullFaces(View, Faces, FFaceCount, Keep);
+  else
 #endif
-  for (; K < FFaceCount; ++K) Keep(K, FaceVisibleIn(View, Faces[K].V));
+    scalar::CullFaces(View, Faces, 0, FFaceCount, Keep);
   FSortCount = Count;
   // The used vertices from the list: only the visible faces mark theirs.
   std::fill_n(Used, FVertexCount, false);
@@ -310,11 +369,13 @@ void TFluxScene::CullFaces() {
 // vertices of visible faces are lit; the others keep their material colour.
 void TFluxScene::ComputeLighting() {
   Lights.Prepare();
-  ShadeVertices(Lights, FWorldVertices.get(), FNormals.get(), FUsed.get(), FColors.get(), FVertexCount);
+  ShadeVertices(Lights, FWork->WorldVertices.get(), FWork->Normals.get(), FWork->Used.get(), FWork->Colors.get(),
+                FVertexCount);
 }
 
 // Projected first: the sort looks at the pixel boxes of faces of equal depth.
 void TFluxScene::Render(TEmuSurface& Dest) {
+  Reclaim();
   Project(Point2(Dest.Width() * 0.5, Dest.Height() * 0.5));
   SortFaces();
   const TRect Clip{std::max(ClipRect.Left, 0), std::max(ClipRect.Top, 0), std::min(ClipRect.Right, Dest.Width()),
@@ -336,9 +397,9 @@ void TFluxScene::SortFaces() {
     // expects them.
     std::int32_t N = 0;
     for (std::int32_t K = 0; K < FFaceCount; ++K)
-      if (FFaces[static_cast<std::size_t>(K)].Visible)
-        FSortList[static_cast<std::size_t>(N++)] =
-            TSortEntry{K, SortableBits(FFaceCentres[static_cast<std::size_t>(K)].Z)};
+      if (FWork->Faces[static_cast<std::size_t>(K)].Visible)
+        FWork->SortList[static_cast<std::size_t>(N++)] =
+            TSortEntry{K, SortableBits(FWork->FaceCentres[static_cast<std::size_t>(K)].Z)};
   }
   QuickSort(0, FSortCount - 1);
 }
@@ -352,8 +413,8 @@ bool TFluxScene::RadixSort() {
   const auto N = static_cast<std::size_t>(FSortCount);
   std::uint32_t Least = ~0u, Most = 0;
   for (std::size_t I = 0; I < N; ++I) {
-    Least = std::min(Least, FSortList[I].Key);
-    Most = std::max(Most, FSortList[I].Key);
+    Least = std::min(Least, FWork->SortList[I].Key);
+    Most = std::max(Most, FWork->SortList[I].Key);
   }
   if (Most > kPlusInfinity || Least < kMinusInfinity) return false;
   switch ((std::bit_width(Most - Least) + kRadixBits - 1) / kRadixBits) {
@@ -376,20 +437,20 @@ bool TFluxScene::RadixPasses(std::uint32_t Least) {
   const auto N = static_cast<std::size_t>(FSortCount);
   std::uint32_t Counts[Passes][kDigits] = {};
   for (std::size_t I = 0; I < N; ++I) {
-    const std::uint32_t Rank = FSortList[I].Key - Least;
+    const std::uint32_t Rank = FWork->SortList[I].Key - Least;
     for (int Pass = 0; Pass < Passes; ++Pass) ++Counts[Pass][(Rank >> (Pass * kRadixBits)) & kMask];
   }
   for (int Pass = 0; Pass < Passes; ++Pass) {
     const int Shift = Pass * kRadixBits;
     const auto Digit = [&](const TSortEntry& Entry) { return ((Entry.Key - Least) >> Shift) & kMask; };
     std::uint32_t(&Count)[kDigits] = Counts[Pass];
-    if (Count[Digit(FSortList[0])] == N) continue;
+    if (Count[Digit(FWork->SortList[0])] == N) continue;
     std::uint32_t At = 0;
     for (std::uint32_t& C : Count) At += std::exchange(C, At);
-    const TSortEntry* From = FSortList.get();
-    TSortEntry* To = FSortSpare.get();
+    const TSortEntry* From = FWork->SortList.get();
+    TSortEntry* To = FWork->SortSpare.get();
     for (std::size_t I = 0; I < N; ++I) To[Count[Digit(From[I])]++] = From[I];
-    std::swap(FSortList, FSortSpare);
+    std::swap(FWork->SortList, FWork->SortSpare);
   }
   return true;
 }
@@ -404,9 +465,10 @@ bool TFluxScene::EqualKeysMayOverlap() const {
     TRect Box;
   };
   const auto Drawn = [&](std::int32_t At) {
-    const TSceneFace& Face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(At)].FaceIndex)];
+    const TSceneFace& Face =
+        FWork->Faces[static_cast<std::size_t>(FWork->SortList[static_cast<std::size_t>(At)].FaceIndex)];
     TDrawn D;
-    for (int I = 0; I < 3; ++I) D.V[I] = FFixedVertices[static_cast<std::size_t>(Face.V[2 - I])];
+    for (int I = 0; I < 3; ++I) D.V[I] = FWork->FixedVertices[static_cast<std::size_t>(Face.V[2 - I])];
     D.Box = ShadedTriangleBounds(D.V[0], D.V[1], D.V[2]);
     return D;
   };
@@ -414,7 +476,7 @@ bool TFluxScene::EqualKeysMayOverlap() const {
     return A.Box.Left < B.Box.Right && B.Box.Left < A.Box.Right && A.Box.Top < B.Box.Bottom &&
            B.Box.Top < A.Box.Bottom && ShadedTrianglesMeet(A.V, B.V);
   };
-  const auto Key = [&](std::int32_t At) { return EqualityClass(FSortList[static_cast<std::size_t>(At)].Key); };
+  const auto Key = [&](std::int32_t At) { return EqualityClass(FWork->SortList[static_cast<std::size_t>(At)].Key); };
   TDrawn Run[kLongestRun];
   for (std::int32_t First = 0, Next = 1; Next <= FSortCount; ++Next) {
     if (Next < FSortCount && Key(Next) == Key(First)) continue;
@@ -435,7 +497,7 @@ bool TFluxScene::EqualKeysMayOverlap() const {
 // two halves are disjoint, so recursing into the smaller and looping on the
 // larger gives the same order with a stack depth of log n.
 void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
-  const auto Key = [&](std::int32_t At) { return KeyValue(FSortList[static_cast<std::size_t>(At)].Key); };
+  const auto Key = [&](std::int32_t At) { return KeyValue(FWork->SortList[static_cast<std::size_t>(At)].Key); };
   while (L < R) {
     std::int32_t I = L, J = R;
     const float Pivot = Key(L + (R - L) / 2);
@@ -443,7 +505,7 @@ void TFluxScene::QuickSort(std::int32_t L, std::int32_t R) {
       while (Key(I) < Pivot) ++I;
       while (Pivot < Key(J)) --J;
       if (I <= J) {
-        std::swap(FSortList[static_cast<std::size_t>(I)], FSortList[static_cast<std::size_t>(J)]);
+        std::swap(FWork->SortList[static_cast<std::size_t>(I)], FWork->SortList[static_cast<std::size_t>(J)]);
         ++I;
         --J;
       }
@@ -465,17 +527,17 @@ void TFluxScene::Project(const TPoint2& Centre) {
   const TProjection Projection{static_cast<double>(static_cast<TExtended>(Focal) * AspectRatio * Centre.X),
                                static_cast<double>(-static_cast<TExtended>(Focal) * Centre.Y), Centre.X, Centre.Y};
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) Projection.PairedVertices(FViewVertices.get(), FVertexCount);
+  if (CPUFeatures.HasSSE2) sse2::ProjectVertices(Projection, FWork->ViewVertices.get(), FVertexCount);
   else
 #endif
-    Projection.Vertices(FViewVertices.get(), FVertexCount);
+    scalar::ProjectVertices(Projection, FWork->ViewVertices.get(), FVertexCount);
   // Each vertex is shared by several faces: it is converted for the filler
   // once, straight into its slot, and apart from the projection, whose
   // divisions then overlap.
   for (std::size_t I = 0; I < static_cast<std::size_t>(FVertexCount); ++I)
-    if (FUsed[I]) {
-      const TVector4& V = FViewVertices[I];
-      ::new (static_cast<void*>(&FFixedVertices[I])) TFixedVertex(FixVertex(V.X, V.Y, FColors[I]));
+    if (FWork->Used[I]) {
+      const TVector4& V = FWork->ViewVertices[I];
+      ::new (static_cast<void*>(&FWork->FixedVertices[I])) TFixedVertex(FixVertex(V.X, V.Y, FWork->Colors[I]));
     }
 }
 
@@ -483,9 +545,10 @@ void TFluxScene::Project(const TPoint2& Centre) {
 // clockwise front face into the counter-clockwise order it fills.
 void TFluxScene::DrawFaces() {
   for (std::int32_t K = FSortCount - 1; K >= 0; --K) {
-    const TSceneFace& Face = FFaces[static_cast<std::size_t>(FSortList[static_cast<std::size_t>(K)].FaceIndex)];
+    const TSceneFace& Face =
+        FWork->Faces[static_cast<std::size_t>(FWork->SortList[static_cast<std::size_t>(K)].FaceIndex)];
     const auto Vertex = [&](int I) -> const TFixedVertex& {
-      return FFixedVertices[static_cast<std::size_t>(Face.V[I])];
+      return FWork->FixedVertices[static_cast<std::size_t>(Face.V[I])];
     };
     DrawShadedTriangle(Vertex(2), Vertex(1), Vertex(0));
   }

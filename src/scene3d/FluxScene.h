@@ -1,6 +1,9 @@
 // The painter's scene, once a frame: Clear, AddMesh per instance, Transform
 // (view, culling, lighting), Render (depth sort, projection, Gouraud fill).
 // Buffers are fixed at construction; what does not fit them is not added.
+// Scenes may share one workspace of buffers when they draw one at a time: the
+// scene that cleared it last holds it, and one that no longer holds it
+// counts nothing and draws nothing until its next Clear.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +24,13 @@ public:
   static constexpr std::int32_t kMaxVertices = 65536;
   static constexpr std::int32_t kMaxFaces = 65536;
 
-  TFluxScene();
+  struct TWorkspace;
+  // Allocates the buffers of kMaxVertices and kMaxFaces entries.
+  static std::shared_ptr<TWorkspace> NewWorkspace();
+
+  TFluxScene();  // with a workspace of its own
+  explicit TFluxScene(std::shared_ptr<TWorkspace> Workspace);
+  ~TFluxScene();
   TFluxScene(const TFluxScene&) = delete;
   TFluxScene& operator=(const TFluxScene&) = delete;
 
@@ -35,13 +44,14 @@ public:
   // Draws into Dest within ClipRect and Dest's own size; run once per fill.
   void Render(TEmuSurface& Dest);
 
-  std::int32_t VertexCount() const { return FVertexCount; }
-  std::int32_t FaceCount() const { return FFaceCount; }
+  // Zero while another scene holds the workspace.
+  std::int32_t VertexCount() const;
+  std::int32_t FaceCount() const;
   // View space after Transform; X and Y on screen after Render.
-  const TVector4& ViewVertex(std::int32_t Index) const { return FViewVertices[static_cast<std::size_t>(Index)]; }
+  const TVector4& ViewVertex(std::int32_t Index) const;
   // Material colour after AddMesh, lit after Transform.
-  std::uint32_t VertexColor(std::int32_t Index) const { return FColors[static_cast<std::size_t>(Index)]; }
-  bool FaceVisible(std::int32_t Index) const { return FFaces[static_cast<std::size_t>(Index)].Visible; }
+  std::uint32_t VertexColor(std::int32_t Index) const;
+  bool FaceVisible(std::int32_t Index) const;
 
   double FieldOfView = 45.0;  // taken as radians by the projection
   double AspectRatio = 1.0;
@@ -73,18 +83,13 @@ private:
   void Project(const TPoint2& Centre);
   void DrawFaces();
 
-  std::unique_ptr<TVector4[]> FWorldVertices;
-  std::unique_ptr<TVector4[]> FViewVertices;
-  std::unique_ptr<TVector4[]> FNormals;
-  std::unique_ptr<std::uint32_t[]> FColors;
-  std::unique_ptr<bool[]> FUsed;
+  bool Holds() const;
+  // Taken back, empty, when another scene cleared the workspace since.
+  void Reclaim();
+
+  std::shared_ptr<TWorkspace> FWork;
   std::int32_t FVertexCount = 0;
-  std::unique_ptr<TVector4[]> FFaceCentres;
-  std::unique_ptr<TSortEntry[]> FSortList;
-  std::unique_ptr<TSortEntry[]> FSortSpare;  // the radix sort's other half
-  std::int32_t FSortCount = 0;               // visible faces, after Transform
-  std::unique_ptr<TSceneFace[]> FFaces;
   std::int32_t FFaceCount = 0;
-  std::unique_ptr<TFixedVertex[]> FFixedVertices;  // used vertices, after Project
+  std::int32_t FSortCount = 0;  // visible faces, after Transform
   TFluxMatrix FNormalMatrix;
 };

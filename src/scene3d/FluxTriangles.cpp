@@ -455,6 +455,19 @@ void FillBoxFour(const TBox& Box, const TEdgeLanes& E, const TFixedVertex& V1, c
 #endif
 }  // namespace
 
+// The fill of a triangle's clipped box, whose rows step by RowsStep's test
+// when StepRows; chosen per triangle.
+namespace scalar {
+void FillTriangle(const TBox& Box, bool StepRows, const TFixedVertex& V1, const TFixedVertex& V2,
+                  const TFixedVertex& V3);
+}  // namespace scalar
+#if Q9_SIMD_SSE2
+namespace sse2 {
+void FillTriangle(const TBox& Box, bool StepRows, const TFixedVertex& V1, const TFixedVertex& V2,
+                  const TFixedVertex& V3);
+}  // namespace sse2
+#endif
+
 void SetTriangleTarget(std::uint32_t* Bits, std::int32_t Pitch, const TRect& Clip) {
   Target.Bits = reinterpret_cast<std::uint8_t*>(Bits);
   Target.Pitch = Pitch;
@@ -525,25 +538,11 @@ bool ShadedTrianglesMeet(const TFixedVertex (&A)[3], const TFixedVertex (&B)[3])
   return false;
 }
 
-void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
-  if (!Target.Bits || !V1.Valid || !V2.Valid || !V3.Valid) return;
+// The clipped box a pixel at a time.
+void scalar::FillTriangle(const TBox& Box, bool StepRows, const TFixedVertex& V1, const TFixedVertex& V2,
+                          const TFixedVertex& V3) {
   const std::int32_t X1 = V1.X, Y1 = V1.Y, X2 = V2.X, Y2 = V2.Y, X3 = V3.X, Y3 = V3.Y;
-
-  const TRect Extent = Bounds(V1, V2, V3);
-  const std::int32_t MinX = std::max(Extent.Left, Target.Clip.Left);
-  const std::int32_t MaxX = std::min(Extent.Right, Target.Clip.Right);
-  const std::int32_t MinY = std::max(Extent.Top, Target.Clip.Top);
-  const std::int32_t MaxY = std::min(Extent.Bottom, Target.Clip.Bottom);
-  if (MaxX <= MinX || MaxY <= MinY) return;
-
-  const TBox Box{MinX, MinY, MaxX - MinX, MaxY - MinY};
-  const bool StepRows = RowsStep(Box, Y1);
-#if Q9_SIMD_SSE2
-  if (StepRows && CPUFeatures.HasSSE2 && MinX + (Box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right) {
-    const TEdgeLanes Lanes = EdgeLanes(V1, V2, V3, MinX, MinY);
-    if ((Target.SafeClip && Lanes.Near) || NoWrapInBox(Lanes, Box)) return FillBoxFour(Box, Lanes, V1, V2, V3);
-  }
-#endif
+  const std::int32_t MinX = Box.MinX, MinY = Box.MinY;
   const bool AllSafe = Target.SafeClip && Safe(X1) && Safe(Y1) && Safe(X2) && Safe(Y2) && Safe(X3) && Safe(Y3);
   const TEdge E[3] = {MakeEdge(X1, Y1, X2, Y2, MinX, MinY), MakeEdge(X2, Y2, X3, Y3, MinX, MinY),
                       MakeEdge(X3, Y3, X1, Y1, MinX, MinY)};
@@ -553,4 +552,34 @@ void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TF
   SetUpChannels(V1, V2, V3, E, MinX, Ch);
   if (NoWrap) FillBox<true>(Box, E, Ch, Y1, StepRows);
   else FillBox<false>(Box, E, Ch, Y1, StepRows);
+}
+
+#if Q9_SIMD_SSE2
+// Four pixels a group where the rows step, the box's last group ends inside
+// the clip and no lane can wrap; elsewhere the same as the portable fill.
+void sse2::FillTriangle(const TBox& Box, bool StepRows, const TFixedVertex& V1, const TFixedVertex& V2,
+                        const TFixedVertex& V3) {
+  if (StepRows && Box.MinX + (Box.Width + kLanes - 1) / kLanes * kLanes <= Target.Clip.Right) {
+    const TEdgeLanes Lanes = EdgeLanes(V1, V2, V3, Box.MinX, Box.MinY);
+    if ((Target.SafeClip && Lanes.Near) || NoWrapInBox(Lanes, Box)) return FillBoxFour(Box, Lanes, V1, V2, V3);
+  }
+  scalar::FillTriangle(Box, StepRows, V1, V2, V3);
+}
+#endif
+
+void DrawShadedTriangle(const TFixedVertex& V1, const TFixedVertex& V2, const TFixedVertex& V3) {
+  if (!Target.Bits || !V1.Valid || !V2.Valid || !V3.Valid) return;
+  const TRect Extent = Bounds(V1, V2, V3);
+  const std::int32_t MinX = std::max(Extent.Left, Target.Clip.Left);
+  const std::int32_t MaxX = std::min(Extent.Right, Target.Clip.Right);
+  const std::int32_t MinY = std::max(Extent.Top, Target.Clip.Top);
+  const std::int32_t MaxY = std::min(Extent.Bottom, Target.Clip.Bottom);
+  if (MaxX <= MinX || MaxY <= MinY) return;
+
+  const TBox Box{MinX, MinY, MaxX - MinX, MaxY - MinY};
+  const bool StepRows = RowsStep(Box, V1.Y);
+#if Q9_SIMD_SSE2
+  if (CPUFeatures.HasSSE2) return sse2::FillTriangle(Box, StepRows, V1, V2, V3);
+#endif
+  scalar::FillTriangle(Box, StepRows, V1, V2, V3);
 }

@@ -15,15 +15,12 @@ namespace {
 // one of a float; so while RoundsLikeExact allows sixteen ulps, both round to
 // the same float. Sines of zero are that zero in both.
 float Cos32(double Angle) {
-  const double C = std::cos(Angle);
-  if (RoundsLikeExact(C)) return static_cast<float>(C);
-  return Round32(std::cos(static_cast<TExtended>(Angle)));
+  return DoubleFirst(std::cos(Angle), [&] { return std::cos(static_cast<TExtended>(Angle)); });
 }
 
 float Sin32(double Angle) {
-  const double S = std::sin(Angle);
-  if (RoundsLikeExact(S) || Angle == 0.0) return static_cast<float>(S);
-  return Round32(std::sin(static_cast<TExtended>(Angle)));
+  return DoubleFirst(
+      std::sin(Angle), [&] { return std::sin(static_cast<TExtended>(Angle)); }, true, Angle == 0.0);
 }
 
 TMatrix4 RotationMatrix(double Angle, int A, int B) {
@@ -37,37 +34,6 @@ TMatrix4 RotationMatrix(double Angle, int A, int B) {
   return M;
 }
 
-void TransformScalar(const TVector4* Src, TVector4* Dest, std::int32_t Count, const TMatrix4& M) {
-  for (std::int32_t I = 0; I < Count; ++I) {
-    const float X = Src[I].X, Y = Src[I].Y, Z = Src[I].Z;
-    float Out[4];
-    for (int J = 0; J < 4; ++J) Out[J] = ((X * M.M[0][J] + Y * M.M[1][J]) + Z * M.M[2][J]) + M.M[3][J];
-    Dest[I] = TVector4{Out[0], Out[1], Out[2], Out[3]};
-  }
-}
-
-#if Q9_SIMD_SSE2
-__m128 TransformOne(__m128 V, __m128 R0, __m128 R1, __m128 R2, __m128 R3) {
-  const __m128 X = _mm_shuffle_ps(V, V, _MM_SHUFFLE(0, 0, 0, 0));
-  const __m128 Y = _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1));
-  const __m128 Z = _mm_shuffle_ps(V, V, _MM_SHUFFLE(2, 2, 2, 2));
-  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, R0), _mm_mul_ps(Y, R1)), _mm_mul_ps(Z, R2)), R3);
-}
-
-void TransformSSE(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
-  const __m128 R0 = _mm_load_ps(M.M[0]), R1 = _mm_load_ps(M.M[1]);
-  const __m128 R2 = _mm_load_ps(M.M[2]), R3 = _mm_load_ps(M.M[3]);
-  const float* In = &Src->X;
-  float* Out = &Dest->X;
-  for (std::int32_t I = 0; I < PairCount; ++I, In += 8, Out += 8) {
-    // Both loads come before either store, so Src may be Dest.
-    const __m128 A = _mm_load_ps(In), B = _mm_load_ps(In + 4);
-    _mm_store_ps(Out, TransformOne(A, R0, R1, R2, R3));
-    _mm_store_ps(Out + 4, TransformOne(B, R0, R1, R2, R3));
-  }
-}
-#endif
-
 // Row I of A times column J of B. In double the products are exact and each
 // of the three sums errs by 2^-53 of the sizes of the terms at most; while
 // those add up to at most five times the result, that is within fifteen ulps
@@ -80,10 +46,13 @@ float RowTimesColumn(const TMatrix4& A, const TMatrix4& B, int I, int J) {
                P2 = static_cast<double>(Row[2]) * B.M[2][J], P3 = static_cast<double>(Row[3]) * B.M[3][J];
   const double Sum = ((P0 + P1) + P2) + P3;
   const double Size = std::fabs(P0) + std::fabs(P1) + std::fabs(P2) + std::fabs(P3);
-  if ((Size <= kMaxCancellation * std::fabs(Sum) && RoundsLikeExact(Sum)) || Size == 0.0)
-    return static_cast<float>(Sum);
-  return Round32(Extend(Row[0]) * B.M[0][J] + Extend(Row[1]) * B.M[1][J] + Extend(Row[2]) * B.M[2][J] +
-                 Extend(Row[3]) * B.M[3][J]);
+  return DoubleFirst(
+      Sum,
+      [&] {
+        return Extend(Row[0]) * B.M[0][J] + Extend(Row[1]) * B.M[1][J] + Extend(Row[2]) * B.M[2][J] +
+               Extend(Row[3]) * B.M[3][J];
+      },
+      Size <= kMaxCancellation * std::fabs(Sum), Size == 0.0);
 }
 }  // namespace
 
@@ -133,10 +102,44 @@ TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M) {
   return TVector4{Out[0], Out[1], Out[2], Out[3]};
 }
 
+void scalar::TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
+  for (std::int32_t I = 0; I < 2 * PairCount; ++I) {
+    const float X = Src[I].X, Y = Src[I].Y, Z = Src[I].Z;
+    float Out[4];
+    for (int J = 0; J < 4; ++J) Out[J] = ((X * M.M[0][J] + Y * M.M[1][J]) + Z * M.M[2][J]) + M.M[3][J];
+    Dest[I] = TVector4{Out[0], Out[1], Out[2], Out[3]};
+  }
+}
+
+#if Q9_SIMD_SSE2
+namespace {
+__m128 TransformOne(__m128 V, __m128 R0, __m128 R1, __m128 R2, __m128 R3) {
+  const __m128 X = _mm_shuffle_ps(V, V, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m128 Y = _mm_shuffle_ps(V, V, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m128 Z = _mm_shuffle_ps(V, V, _MM_SHUFFLE(2, 2, 2, 2));
+  return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(X, R0), _mm_mul_ps(Y, R1)), _mm_mul_ps(Z, R2)), R3);
+}
+
+}  // namespace
+
+void sse2::TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
+  const __m128 R0 = _mm_load_ps(M.M[0]), R1 = _mm_load_ps(M.M[1]);
+  const __m128 R2 = _mm_load_ps(M.M[2]), R3 = _mm_load_ps(M.M[3]);
+  const float* In = &Src->X;
+  float* Out = &Dest->X;
+  for (std::int32_t I = 0; I < PairCount; ++I, In += 8, Out += 8) {
+    // Both loads come before either store, so Src may be Dest.
+    const __m128 A = _mm_load_ps(In), B = _mm_load_ps(In + 4);
+    _mm_store_ps(Out, TransformOne(A, R0, R1, R2, R3));
+    _mm_store_ps(Out + 4, TransformOne(B, R0, R1, R2, R3));
+  }
+}
+#endif
+
 void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M) {
   if (PairCount <= 0) return;
 #if Q9_SIMD_SSE2
-  if (CPUFeatures.HasSSE2) return TransformSSE(Src, Dest, PairCount, M);
+  if (CPUFeatures.HasSSE2) return sse2::TransformVectors(Src, Dest, PairCount, M);
 #endif
-  TransformScalar(Src, Dest, 2 * PairCount, M);
+  scalar::TransformVectors(Src, Dest, PairCount, M);
 }

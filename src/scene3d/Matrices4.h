@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/CpuFeatures.h"
 #include "scene3d/Vectors4.h"
 
 // Element [Row][Col]; aligned so that the four-wide path can load its rows.
@@ -34,4 +35,13 @@ TVector4 Vec4Transform(const TVector4& V, const TMatrix4& M);
 // an odd N the element after the last one is read and written too. Each
 // component is ((X m0 + Y m1) + Z m2) + m3 in 32-bit floats, rounded at every
 // step.
+// Chosen per call; the twins give the same bits.
 void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M);
+namespace scalar {
+void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M);
+}  // namespace scalar
+#if Q9_SIMD_SSE2
+namespace sse2 {
+void TransformVectors(const TVector4* Src, TVector4* Dest, std::int32_t PairCount, const TMatrix4& M);
+}  // namespace sse2
+#endif

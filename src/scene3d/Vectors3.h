@@ -5,9 +5,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/CpuFeatures.h"
+#include "raster/Numeric.h"
 #include "scene3d/VectorLists.h"
 
 #if Q9_SIMD_SSE2
@@ -23,26 +23,6 @@ struct TVector3 {
 
 static_assert(sizeof(TVector3) == 12, "a TVector3 is stored as three 32-bit floats");
 
-// Extended precision: long double is the x87 80-bit format on x86-64.
-using TExtended = long double;
-inline TExtended Extend(float V) { return static_cast<TExtended>(V); }
-// The one rounding of a stored or returned result.
-inline float Round32(TExtended V) { return static_cast<float>(V); }
-
-// Rounds to the nearest integer, ties to even; the caller keeps V finite and
-// within +-2^62 and the rounding mode at its default.
-inline std::int64_t RoundToIntScalar(double V) { return static_cast<std::int64_t>(std::nearbyint(V)); }
-
-// The same; SSE2's conversion rounds by that mode without the library's
-// save and restore of it.
-inline std::int64_t RoundToInt(double V) {
-#if Q9_SIMD_SSE2
-  return _mm_cvtsd_si64(_mm_set_sd(V));
-#else
-  return RoundToIntScalar(V);
-#endif
-}
-
 constexpr TVector3 ZeroVector3{0.0f, 0.0f, 0.0f};
 
 inline TVector3 Vector3(float X, float Y, float Z) { return TVector3{X, Y, Z}; }
@@ -56,57 +36,14 @@ inline TVector3 Vec3Sub(const TVector3& A, const TVector3& B) {
   return TVector3{Sub32(A.X, B.X), Sub32(A.Y, B.Y), Sub32(A.Z, B.Z)};
 }
 
-// RoundsLikeExact's limits. A double keeps 29 fraction bits below a float's,
-// all of them in its low 32-bit half; the halfway point between two floats
-// has just the top one of them set.
-namespace rounds_like_exact {
-constexpr int kDropBits = 52 - 23;
-constexpr std::uint32_t kDropMask = (std::uint32_t{1} << kDropBits) - 1;
-constexpr std::uint32_t kHalfway = std::uint32_t{1} << (kDropBits - 1);
-constexpr std::uint32_t kNear = 16;  // double ulps
-// Dropped bits within kNear of halfway are those that lie kNearStart ..
-// kNearStart + kNearWidth; below, the 32-bit difference wraps above that.
-constexpr std::uint32_t kNearStart = kHalfway - kNear, kNearWidth = 2 * kNear;
-constexpr double kFloatMin = 0x1p-126, kFloatMax = 0x1.fffffep127;
-}  // namespace rounds_like_exact
-
-// Whether a double that lies within a few of its own ulps of an exact value
-// rounds to the same float as that value does: it must not lie near a point
-// halfway between two floats, and must be in the normal float range.
-inline bool RoundsLikeExact(double V) {
-  using namespace rounds_like_exact;
-  const double Magnitude = std::fabs(V);
-  if (!(Magnitude >= kFloatMin && Magnitude <= kFloatMax)) return false;
-  std::uint64_t Bits = 0;  // memcpy, not std::bit_cast: emscripten 3.1.6's library lacks it
-  std::memcpy(&Bits, &V, sizeof Bits);
-  return (static_cast<std::uint32_t>(Bits) & kDropMask) - kNearStart > kNearWidth;
-}
-
-#if Q9_SIMD_SSE2
-// RoundsLikeExact of both lanes, all ones where it holds.
-inline __m128d RoundsLikeExact2(__m128d V) {
-  using namespace rounds_like_exact;
-  const __m128d Magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), V);
-  const __m128d Normal =
-      _mm_and_pd(_mm_cmpge_pd(Magnitude, _mm_set1_pd(kFloatMin)), _mm_cmple_pd(Magnitude, _mm_set1_pd(kFloatMax)));
-  const __m128i Offset =
-      _mm_sub_epi32(_mm_and_si128(_mm_castpd_si128(V), _mm_set1_epi64x(kDropMask)), _mm_set1_epi64x(kNearStart));
-  // Unsigned compare of the low halves as signed ones with the sign bits flipped.
-  const __m128i Sign = _mm_set1_epi32(INT32_MIN);
-  const __m128i Far =
-      _mm_cmpgt_epi32(_mm_xor_si128(Offset, Sign), _mm_xor_si128(_mm_set1_epi32(static_cast<int>(kNearWidth)), Sign));
-  return _mm_and_pd(Normal, _mm_castsi128_pd(_mm_shuffle_epi32(Far, _MM_SHUFFLE(2, 2, 0, 0))));
-}
-#endif
-
 // In double first: the products are exact, the two sums of positive terms
 // and the root leave the result within two ulps of the exact root, as the
 // extended route does, so both round alike unless RoundsLikeExact says no.
 inline float Vec3Length(const TVector3& V) {
   const double Root =
       std::sqrt(static_cast<double>(V.X) * V.X + static_cast<double>(V.Y) * V.Y + static_cast<double>(V.Z) * V.Z);
-  if (RoundsLikeExact(Root) || Root == 0.0) return static_cast<float>(Root);
-  return Round32(std::sqrt(Extend(V.X) * V.X + Extend(V.Y) * V.Y + Extend(V.Z) * V.Z));
+  return DoubleFirst(
+      Root, [&] { return std::sqrt(Extend(V.X) * V.X + Extend(V.Y) * V.Y + Extend(V.Z) * V.Z); }, true, Root == 0.0);
 }
 
 // ZeroVector3 when the length is exactly 0.
@@ -123,19 +60,14 @@ inline TVector3 Vec3Normalize(const TVector3& V) {
 // result, that is two ulps more, and both round as the exact sum does unless
 // RoundsLikeExact says no.
 constexpr double kDotMaxCancellation = 0x1p12;
-// The rounding error of Sum = A + B, exactly (Knuth's two-sum).
-inline double SumError(double A, double B, double Sum) {
-  const double VirtualB = Sum - A;
-  return (A - (Sum - VirtualB)) + (B - VirtualB);
-}
 inline float Vec3Dot(const TVector3& A, const TVector3& B) {
   const double X = static_cast<double>(A.X) * B.X, Y = static_cast<double>(A.Y) * B.Y,
                Z = static_cast<double>(A.Z) * B.Z;
   const double Xy = X + Y, Xyz = Xy + Z;
   const double Sum = Xyz + (SumError(X, Y, Xy) + SumError(Xy, Z, Xyz));
-  if (std::fabs(X) + std::fabs(Y) + std::fabs(Z) <= kDotMaxCancellation * std::fabs(Sum) && RoundsLikeExact(Sum))
-    return static_cast<float>(Sum);
-  return Round32(Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z);
+  return DoubleFirst(
+      Sum, [&] { return Extend(A.X) * B.X + Extend(A.Y) * B.Y + Extend(A.Z) * B.Z; },
+      std::fabs(X) + std::fabs(Y) + std::fabs(Z) <= kDotMaxCancellation * std::fabs(Sum));
 }
 
 #if Q9_SIMD_SSE2
@@ -153,14 +85,10 @@ inline TDouble2 Vec3Length2(__m128d X, __m128d Y, __m128d Z) {
 
 // Vec3Dot's shortcut and its check, likewise.
 inline TDouble2 Vec3Dot2(__m128d AX, __m128d AY, __m128d AZ, __m128d BX, __m128d BY, __m128d BZ) {
-  const auto Error = [](__m128d A, __m128d B, __m128d Sum) {
-    const __m128d VirtualB = _mm_sub_pd(Sum, A);
-    return _mm_add_pd(_mm_sub_pd(A, _mm_sub_pd(Sum, VirtualB)), _mm_sub_pd(B, VirtualB));
-  };
   const __m128d Sign = _mm_set1_pd(-0.0);
   const __m128d X = _mm_mul_pd(AX, BX), Y = _mm_mul_pd(AY, BY), Z = _mm_mul_pd(AZ, BZ);
   const __m128d Xy = _mm_add_pd(X, Y), Xyz = _mm_add_pd(Xy, Z);
-  const __m128d Sum = _mm_add_pd(Xyz, _mm_add_pd(Error(X, Y, Xy), Error(Xy, Z, Xyz)));
+  const __m128d Sum = _mm_add_pd(Xyz, _mm_add_pd(SumError2(X, Y, Xy), SumError2(Xy, Z, Xyz)));
   const __m128d Terms = _mm_add_pd(_mm_add_pd(_mm_andnot_pd(Sign, X), _mm_andnot_pd(Sign, Y)), _mm_andnot_pd(Sign, Z));
   const __m128d Bound = _mm_mul_pd(_mm_set1_pd(kDotMaxCancellation), _mm_andnot_pd(Sign, Sum));
   return TDouble2{Sum, _mm_and_pd(_mm_cmple_pd(Terms, Bound), RoundsLikeExact2(Sum))};

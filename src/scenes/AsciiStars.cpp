@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "display/Consoles.h"
+#include "raster/Numeric.h"
 
 namespace {
 
@@ -22,29 +22,13 @@ constexpr std::uint8_t kStarAttrs[] = {8, 7, 15};
 constexpr int kGlyphSteps = 4;
 constexpr int kAttrSteps = 2;
 
-// Ties to even (the default rounding mode). A positive value below 2^(p-1),
-// p being the type's precision, plus that power lies where the spacing is 1,
-// so adding and taking it away rounds in just that way; the library's call,
-// which saves and restores the rounding state, takes the rest.
-template <class T>
-T RoundEven(T V) {
-  constexpr T kUnitSpacing = [] {
-    T Power = 1;
-    for (int Bit = 1; Bit < std::numeric_limits<T>::digits; ++Bit) Power *= 2;
-    return Power;
-  }();
-  if (V > 0 && V < kUnitSpacing) return (V + kUnitSpacing) - kUnitSpacing;
-  return std::nearbyint(V);
-}
-
 // Glyph and attribute of each depth step, rounded in double as drawn.
 struct TShades {
   std::uint8_t Glyph[kDepthSteps + 1];
   std::uint8_t Attr[kDepthSteps + 1];
 };
 constexpr TShades kShades = [] {
-  // Ties to even for the non-negative values here, as RoundEven.
-  const auto Round = [](double V) { return static_cast<int>((V + 0x1p52) - 0x1p52); };
+  const auto Round = [](double V) { return static_cast<int>(RoundEvenSmall(V)); };
   TShades T{};
   for (int D = 0; D <= kDepthSteps; ++D) {
     T.Glyph[D] = kStarGlyphs[kGlyphSteps - Round(D * kGlyphSteps / double(kDepthSteps))];

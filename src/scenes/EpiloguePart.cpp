@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int kTorusMesh = 8;
 constexpr std::uint32_t kTorusColor = 0xFFFFFF;
 constexpr std::int32_t kStart = PackTick(31, 0);
 
@@ -40,8 +39,6 @@ constexpr TOrbit kOrbits[TEpiloguePart::kLightCount] = {
 // Half strength: the blend keeps half of the old echo, the adds bring half of
 // the layer and half of its turned copy.
 constexpr std::uint8_t kEchoWeight = 0x80;
-constexpr std::uint16_t kBlendFlags = dfDiffuse | dfSrcAlpha | dfInvSrcAlpha | dfAdd;
-constexpr std::uint16_t kAddFlags = dfDiffuse | dfSrcAlpha | dfAdd;
 
 }  // namespace
 
@@ -66,13 +63,13 @@ void TEpiloguePart::RenderScene(std::int32_t Time) {
   World.LoadIdentity();
   World.RotateZ(Time / -13.0);
   World.RotateX(Time / 100.0);
-  DrawAlone(Scene, LibraryMesh(kTorusMesh), World.Matrix(), kTorusColor, View.Matrix(), Layer);
+  DrawAlone(Scene, LibraryMesh(TMeshIndex::Torus), World.Matrix(), kTorusColor, View.Matrix(), Layer);
   Layer.MakeOpaque();
 
   constexpr int W = kCanvasWidth, H = kCanvasHeight;
   const TColor4 Half = Alpha4(kEchoWeight);
-  Echo.DrawTexQuad(Layer, RectQuad(0, 0, W, H), Half, FullPattern, kBlendFlags);
-  Echo.DrawTexQuad(Layer, RectQuad(0, 0, W, H), Half, FullPattern, kAddFlags);
-  Echo.DrawTexQuad(Layer, TurnedQuad(), Half, FullPattern, kAddFlags);
+  Echo.DrawTexQuad(Layer, RectQuad(0, 0, W, H), Half, FullPattern, kFlagsTintedBlend);
+  Echo.DrawTexQuad(Layer, RectQuad(0, 0, W, H), Half, FullPattern, kFlagsTintedGlow);
+  Echo.DrawTexQuad(Layer, TurnedQuad(), Half, FullPattern, kFlagsTintedGlow);
   Canvas.StretchAdd(Echo, 0, 0, W, H, 0, 0, W, H);
 }

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int kSmallGearMesh = 14;
-constexpr int kLargeGearMesh = 15;
-
 constexpr double kGearScale = 2.0;
 constexpr double kWobble = 20.0;  // how far each gear slides along Z
 constexpr TVector4 kEye{0.0f, 0.0f, -450.0f, 1.0f};
@@ -20,7 +17,7 @@ constexpr TFluxLight kLights[] = {
 };
 
 struct TGear {
-  int Mesh;
+  TMeshIndex Mesh;
   double SpinDivisor;  // spin about Z = t / SpinDivisor
   double X, Y;
   bool SineWobble;  // Z = 20 sin(t / WobbleDivisor), else the cosine
@@ -30,10 +27,10 @@ struct TGear {
 
 // The small gears spin twice as fast as the large ones and the other way.
 constexpr TGear kGears[TIndustryPart::kGearCount] = {
-    {kSmallGearMesh, 20.0, -90.0, 0.0, false, 30.0, 0x0FF00000},
-    {kLargeGearMesh, -40.0, 80.0, 0.0, true, 35.0, 0x00FF00},
-    {kSmallGearMesh, 20.0, 80.0, 170.0, false, 75.0, 0x0000FF},
-    {kLargeGearMesh, -40.0, -80.0, 170.0, true, 51.0, 0xFFE000},
+    {TMeshIndex::SmallPinion, 20.0, -90.0, 0.0, false, 30.0, 0x0FF00000},
+    {TMeshIndex::LargePinion, -40.0, 80.0, 0.0, true, 35.0, 0x00FF00},
+    {TMeshIndex::SmallPinion, 20.0, 80.0, 170.0, false, 75.0, 0x0000FF},
+    {TMeshIndex::LargePinion, -40.0, -80.0, 170.0, true, 51.0, 0xFFE000},
 };
 
 // The machine's tumble, shared by the gears and the star clouds.

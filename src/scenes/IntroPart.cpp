@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kChainMesh = 13;
 constexpr std::uint32_t kLinkColors[] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF};
 constexpr int kLinkColorCount = sizeof(kLinkColors) / sizeof(kLinkColors[0]);
 
@@ -57,7 +56,7 @@ void TIntroPart::Render(std::int32_t Time) {
 void TIntroPart::RenderScene(std::int32_t Time) {
   View.LookAt(kEye, OriginVector4, AxisYVector4);
   Scene.Clear();
-  if (const TFluxMesh4* Link = LibraryMesh(kChainMesh)) {
+  if (const TFluxMesh4* Link = LibraryMesh(TMeshIndex::Chain)) {
     for (int I = 0; I < kLinkCount; ++I) {
       World.LoadIdentity();
       World.Scale(kLinkScale, kLinkScale, kLinkScale);

@@ -9,13 +9,12 @@
 
 namespace {
 
-constexpr int kHedraMesh = 1;
-constexpr int kSphereMesh = 0;
 // The clouds reach their full number of stars this many ticks into the show.
 constexpr double kStarRampTicks = 300.0;
 constexpr TVector4 kStarEye{0.0f, 0.0f, -100.0f, 1.0f};
 
-void AddStarMesh(TStarScene& Stars, TFluxMatrix& World, int Index, std::int32_t Time, double Size, TStarChain Chain) {
+void AddStarMesh(TStarScene& Stars, TFluxMatrix& World, TMeshIndex Index, std::int32_t Time, double Size,
+                 TStarChain Chain) {
   World.LoadIdentity();
   World.Scale(Size, Size, Size);
   Chain(World, Time, Size);
@@ -24,7 +23,9 @@ void AddStarMesh(TStarScene& Stars, TFluxMatrix& World, int Index, std::int32_t 
 
 }  // namespace
 
-const TFluxMesh4* LibraryMesh(int Index) { return FluxMeshes ? FluxMeshes->Items(Index) : nullptr; }
+const TFluxMesh4* LibraryMesh(TMeshIndex Index) {
+  return FluxMeshes ? FluxMeshes->Items(static_cast<int>(Index)) : nullptr;
+}
 
 const TVector4& EyeAt(std::span<const TCameraCut> Cuts, std::int32_t Time) {
   const TCameraCut* Cut = &Cuts.front();
@@ -77,8 +78,8 @@ void RenderStars(TStarScene& Stars, TFluxMatrix& World, TFluxMatrix& View, std::
   Stars.Density = std::min(DemoClock.load() / kStarRampTicks, 1.0);
   View.LookAt(kStarEye, OriginVector4, AxisYVector4);
   Stars.Clear();
-  AddStarMesh(Stars, World, kHedraMesh, Time, std::sin(Time / 50.0) * 0.5 + 2, HedraChain);
-  AddStarMesh(Stars, World, kSphereMesh, Time, std::cos(Time / 50.0) * 0.5 + 2, SphereChain);
+  AddStarMesh(Stars, World, TMeshIndex::Hedra, Time, std::sin(Time / 50.0) * 0.5 + 2, HedraChain);
+  AddStarMesh(Stars, World, TMeshIndex::Sphere, Time, std::cos(Time / 50.0) * 0.5 + 2, SphereChain);
   Stars.Transform(View.Matrix());
   Stars.Render();
 }

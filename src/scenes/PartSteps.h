@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "parts/ContentMeshes.h"
 #include "raster/EmuTypeDef.h"
 #include "scene3d/FluxLights.h"
 #include "scene3d/FluxMatrix.h"
@@ -17,7 +18,7 @@
 class TEmuSurface;
 
 // Null when the library is missing or does not hold Index.
-const TFluxMesh4* LibraryMesh(int Index);
+const TFluxMesh4* LibraryMesh(TMeshIndex Index);
 
 // A camera position that holds from part time From on.
 struct TCameraCut {

@@ -32,20 +32,18 @@ constexpr TOrbit kOrbits[TPhoenixPart::kLightCount] = {
 
 // Scale cos(t / ScaleDivisor) * Swing + Base, then the two turns.
 struct TKnot {
-  int Mesh;
+  TMeshIndex Mesh;
   double ScaleDivisor, Swing, Base;
   TTurn Turns[2];
   std::uint32_t Color;  // stored pixel
 };
 constexpr TKnot kKnots[2] = {
-    {10, 20.0, 0.25, 1.0, {{TAxis::Z, 10}, {TAxis::X, 50}}, 0xFF0000},
-    {11, 40.0, 1.0, 2.0, {{TAxis::Z, -11}, {TAxis::X, -57}}, 0x0000FF},
+    {TMeshIndex::LightKnot, 20.0, 0.25, 1.0, {{TAxis::Z, 10}, {TAxis::X, 50}}, 0xFF0000},
+    {TMeshIndex::MediumKnot, 40.0, 1.0, 2.0, {{TAxis::Z, -11}, {TAxis::X, -57}}, 0x0000FF},
 };
 
 // Layer into Trail at 0x40 / 255, keeping the rest of the old trail.
 constexpr std::uint8_t kTrailWeight = 0x40;
-constexpr std::uint16_t kBlendFlags = dfDiffuse | dfSrcAlpha | dfInvSrcAlpha | dfAdd;
-constexpr std::uint16_t kGlowFlags = dfDiffuse | dfSrcAlpha | dfAdd;
 // Cut off each side of the trail before it is stretched back: the zoom.
 constexpr int kZoomBorder = 3;
 
@@ -87,10 +85,10 @@ void TPhoenixPart::RenderScene(std::int32_t Time) {
   Layer.MakeOpaque();
 
   constexpr int W = kCanvasWidth, H = kCanvasHeight;
-  Trail.DrawTexQuad(Layer, RectQuad(0, 0, W, H), Alpha4(kTrailWeight), FullPattern, kBlendFlags);
+  Trail.DrawTexQuad(Layer, RectQuad(0, 0, W, H), Alpha4(kTrailWeight), FullPattern, kFlagsTintedBlend);
   Mix.StretchSmooth(Trail, 0, 0, W, H, kZoomBorder, kZoomBorder, W - 2 * kZoomBorder, H - 2 * kZoomBorder);
   Mix.StretchAdd(Layer, 0, 0, W, H, 0, 0, W, H);
-  Mix.DrawTexQuad(Layer, TurnedQuad(), Alpha4(0xFF), FullPattern, kGlowFlags);
+  Mix.DrawTexQuad(Layer, TurnedQuad(), Alpha4(0xFF), FullPattern, kFlagsTintedGlow);
   Trail.Assign(Mix);
   Canvas.StretchKeyed(Mix, 0, 0, W, H, 0, 0, W, H);
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kRingMesh = 12;
-
 constexpr int kRingCount = 20;
 constexpr std::uint32_t kRingColors[] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF};
 constexpr int kRingColorCount = sizeof(kRingColors) / sizeof(kRingColors[0]);
@@ -49,7 +47,7 @@ int TProloguePart::LastRing(std::int32_t Time) {
   if (Time < kFirstRing) return -1;
   if (Time < kGrowStart) return 0;
   if (Time < kWreathDone)
-    return static_cast<int>(std::nearbyint(double(Time - kGrowStart) / (kWreathDone - kGrowStart) * 18)) + 1;
+    return static_cast<int>(RoundToInt(double(Time - kGrowStart) / (kWreathDone - kGrowStart) * 18)) + 1;
   return kRingCount - 1;
 }
 
@@ -65,7 +63,7 @@ void TProloguePart::Render(std::int32_t Time) {
 void TProloguePart::RenderScene(std::int32_t Time) {
   View.LookAt(TVector4{0.0f, 0.0f, float(kSceneEyeZ), 1.0f}, OriginVector4, AxisYVector4);
   Scene.Clear();
-  const TFluxMesh4* Ring = LibraryMesh(kRingMesh);
+  const TFluxMesh4* Ring = LibraryMesh(TMeshIndex::Ring);
   const int Last = Ring ? LastRing(Time) : -1;
   const double Spacing = RingSpacing(Time);
   for (int I = 0; I <= Last; ++I) {

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int kKnotMesh = 9;
 constexpr std::uint32_t kKnotColor = 0xFFFFFF;
 constexpr std::int32_t kStart = PackTick(17, 0);
 
@@ -60,7 +59,7 @@ TVector4 TTechnoPart::LightPosition(int Pass, int Light, std::int32_t Time) {
 
 void TTechnoPart::RenderScene(std::int32_t Time) {
   View.LookAt(Eye(Time), OriginVector4, AxisYVector4);
-  const TFluxMesh4* Knot = LibraryMesh(kKnotMesh);
+  const TFluxMesh4* Knot = LibraryMesh(TMeshIndex::Knot);
   TEmuSurface* Targets[kPassCount] = {&Canvas, &Glow};
   for (int Pass = 0; Pass < kPassCount; ++Pass) {
     PlaceLights(Scene.Lights, kOrbits[Pass], Time);

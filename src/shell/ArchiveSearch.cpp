@@ -1,21 +1,18 @@
 #include "shell/ArchiveSearch.h"
 
-#include <system_error>
+#include "platform/Files.h"
 
-namespace fs = std::filesystem;
-
-std::array<fs::path, 3> ArchiveCandidates(const fs::path& ProgramFile) {
-  const fs::path Bin = ProgramFile.parent_path();
+std::array<std::string, 3> ArchiveCandidates(const std::string& ProgramFile) {
+  const std::string Bin = ParentPath(ProgramFile);
   if (Bin.empty()) return {kArchiveName, {}, {}};
-  return {kArchiveName, (Bin / ".." / kArchiveName).lexically_normal(), (Bin / Q9_ARCHIVE_FROM_BIN).lexically_normal()};
+  return {kArchiveName, JoinPath(Bin, std::string("../") + kArchiveName), JoinPath(Bin, Q9_ARCHIVE_FROM_BIN)};
 }
 
-std::string FindArchive(const fs::path& ProgramFile) {
-  for (const fs::path& Candidate : ArchiveCandidates(ProgramFile)) {
-    std::error_code Error;
-    if (Candidate.empty() || !fs::is_regular_file(Candidate, Error)) continue;
-    if (!ProgramFile.empty() && fs::equivalent(Candidate, ProgramFile, Error)) continue;
-    return Candidate.string();
+std::string FindArchive(const std::string& ProgramFile) {
+  for (const std::string& Candidate : ArchiveCandidates(ProgramFile)) {
+    if (Candidate.empty() || !IsRegularFile(Candidate)) continue;
+    if (!ProgramFile.empty() && SameFile(Candidate, ProgramFile)) continue;
+    return Candidate;
   }
   return kArchiveName;
 }

@@ -8,15 +8,14 @@
 #pragma once
 
 #include <array>
-#include <filesystem>
 #include <string>
 
 inline constexpr const char* kArchiveName = "quil9inv";
 
 // The candidates in search order; the first is relative to the current
 // directory, the others follow ProgramFile (empty when it is not known).
-std::array<std::filesystem::path, 3> ArchiveCandidates(const std::filesystem::path& ProgramFile);
+std::array<std::string, 3> ArchiveCandidates(const std::string& ProgramFile);
 
 // The first usable candidate; kArchiveName when there is none, so that the
 // failure reads as a missing archive in the current directory.
-std::string FindArchive(const std::filesystem::path& ProgramFile);
+std::string FindArchive(const std::string& ProgramFile);

@@ -13,8 +13,10 @@ struct TChoice {
 };
 constexpr TChoice<TCellsOption> kCellChoices[] = {
     {"auto", TCellsOption::Auto}, {"square", TCellsOption::Square}, {"single", TCellsOption::Single}};
-constexpr TChoice<TColorsOption> kColorChoices[] = {
-    {"auto", TColorsOption::Auto}, {"16", TColorsOption::Ansi16}, {"24", TColorsOption::TrueColor}};
+constexpr TChoice<TColorsOption> kColorChoices[] = {{"auto", TColorsOption::Auto},
+                                                    {"16", TColorsOption::Ansi16},
+                                                    {"24", TColorsOption::TrueColor},
+                                                    {"palette", TColorsOption::Palette}};
 
 // "--name=value" into Out; false with the reason in Error otherwise.
 template <class T, std::size_t N>
@@ -67,7 +69,7 @@ TCommandLine ParseCommandLine(int Argc, const char* const* Argv) {
 }
 
 std::string UsageText() {
-  return "usage: quil9inv [--cells=auto|square|single] [--colors=auto|16|24]\n"
+  return "usage: quil9inv [--cells=auto|square|single] [--colors=auto|16|24|palette]\n"
          "       quil9inv --help | --version\n";
 }
 
@@ -81,10 +83,14 @@ std::string HelpText() {
          "                  160 columns, else one (the default)\n"
          "  --cells=square  always two terminal cells per picture cell\n"
          "  --cells=single  always one\n"
-         "  --colors=auto   the exact 24-bit palette where the terminal supports it,\n"
-         "                  else its 16 colours (the default)\n"
+         "  --colors=auto   the exact colours: the terminal's 16 set to them where it\n"
+         "                  reports its palette, else 24-bit colour where it has it,\n"
+         "                  else its own 16 colours (the default)\n"
+         "  --colors=palette\n"
+         "                  always set the terminal's 16 colours to the exact ones,\n"
+         "                  and give them back at the end\n"
          "  --colors=24     always the exact 24-bit palette\n"
-         "  --colors=16     always the terminal's 16 colours\n"
+         "  --colors=16     always the terminal's 16 colours as they are\n"
          "  --help          this text\n"
          "  --version       the version\n"
          "\n"

@@ -1,4 +1,4 @@
-// Run-time binding of the audio library (libquil9audio.so): LoadBassLibrary
+// Run-time binding of the audio library (kBassLibraryFile): LoadBassLibrary
 // loads it and resolves by name the entry points the program calls; all of
 // them are null while it is not loaded, and all are set while it is.
 #pragma once
@@ -7,8 +7,12 @@
 
 #include "audio/BassApi.h"
 
-// The file the program loads its audio library from.
+// The file the program (and synccheck) loads its audio library from.
+#ifdef _WIN32
+constexpr const char* kBassLibraryFile = "libquil9audio.dll";
+#else
 constexpr const char* kBassLibraryFile = "libquil9audio.so";
+#endif
 
 extern TBASS_GetVersion* BASS_GetVersion;
 extern TBASS_Init* BASS_Init;

@@ -7,6 +7,7 @@
 #include "archive/KestrixDb.h"
 #include "archive/StreamEx.h"
 #include "display/AsciiDraw.h"
+#include "parts/ContentMeshes.h"
 #include "parts/DemoParts.h"
 #include "scene3d/FluxMeshes.h"
 #include "scene3d/FluxMeshes4.h"
@@ -23,12 +24,6 @@
 #include "scripts/PrizeScript.h"
 #include "shell/Main.h"
 #include "text/EmuFonts.h"
-
-const std::array<const char*, kMeshCount> MeshNames = {
-    "sphere50.mesh", "hedra50.mesh",   "letterQ.mesh",  "letterU.mesh",  "letterI.mesh",      "letterL.mesh",
-    "letter9.mesh",  "chamfer50.mesh", "torus60.mesh",  "knot60.mesh",   "lightknot100.mesh", "mediumknot100.mesh",
-    "ring50.mesh",   "chain40.mesh",   "pinion20.mesh", "pinion40.mesh",
-};
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/KestrixDb.h"
-#include "shell/MainContent.h"
+#include "parts/ContentMeshes.h"
 
 namespace {
 

@@ -175,9 +175,19 @@ void PlainConvert(const TEmuSurface& Surface, std::vector<TCharInfo>& Cells) {
 // with tables of few distinct entries (so that neighbours often match and
 // some refined entries equal basic ones): both paths convert exactly as the
 // plain passes do.
-TEST(AsciiDrawConvert, BothPathsAreThePlainPasses) {
-  const std::vector<std::uint8_t> Basic(BasicTable, BasicTable + kTableBytes),
-      Refined(RefinedTable, RefinedTable + kTableBytes);
+class AsciiDrawConvert : public TSimdPathTest {
+  // The global tables come back however the test ends.
+  struct TSavedTables {
+    std::vector<std::uint8_t> Basic{BasicTable, BasicTable + kTableBytes};
+    std::vector<std::uint8_t> Refined{RefinedTable, RefinedTable + kTableBytes};
+    ~TSavedTables() {
+      std::copy(Basic.begin(), Basic.end(), BasicTable);
+      std::copy(Refined.begin(), Refined.end(), RefinedTable);
+    }
+  } FSaved;
+};
+
+TEST_P(AsciiDrawConvert, IsThePlainPasses) {
   std::mt19937 Engine(22);
   const auto Rng = [&] { return static_cast<std::uint32_t>(Engine()); };
   for (std::size_t I = 0; I < kTableEntries; ++I) {
@@ -190,31 +200,27 @@ TEST(AsciiDrawConvert, BothPathsAreThePlainPasses) {
   std::vector<TCharInfo> Cells(kConsoleCells), Want(kConsoleCells);
   TAsciiDevice Device(Cells.data());
   TEmuSurface& Surface = Device.Surface();
-  for (bool Sse : kBothPaths) {
-    SCOPED_TRACE(Sse ? "SSE2 path" : "portable path");
-    TSimdPaths Path(Sse);
-    for (int N = 0; N < 1500; ++N) {
-      const std::uint32_t Flat = Rng(), Speckle = Rng() % 4;
-      for (int I = 0; I < kConsoleCells; ++I) {
-        const int X = I % kConsoleWidth, Y = I / kConsoleWidth;
-        std::uint32_t Pixel = ((X / (1 + N % 7) + Y / (1 + N % 5)) % 3) ? Flat : static_cast<std::uint32_t>(Rng());
-        if (Rng() % 16 < Speckle) Pixel = static_cast<std::uint32_t>(Rng());
-        if (Rng() % 16 < Speckle) Pixel &= 0xFF000000u;
-        Surface.Bits()[I] = Pixel;
-        Cells[I] = Rng() % 4 ? TCharInfo{static_cast<std::uint16_t>(Rng()), static_cast<std::uint16_t>(Rng())}
-                             : TCharInfo{static_cast<std::uint16_t>(0xB0 + Rng() % 6), 0x07};
-      }
-      Want = Cells;
-      PlainConvert(Surface, Want);
-      Device.Convert();
-      for (int I = 0; I < kConsoleCells; ++I)
-        ASSERT_TRUE(Cells[I].Char == Want[I].Char && Cells[I].Attributes == Want[I].Attributes)
-            << "picture " << N << " cell " << I % kConsoleWidth << "," << I / kConsoleWidth;
+  for (int N = 0; N < 1500; ++N) {
+    const std::uint32_t Flat = Rng(), Speckle = Rng() % 4;
+    for (int I = 0; I < kConsoleCells; ++I) {
+      const int X = I % kConsoleWidth, Y = I / kConsoleWidth;
+      std::uint32_t Pixel = ((X / (1 + N % 7) + Y / (1 + N % 5)) % 3) ? Flat : static_cast<std::uint32_t>(Rng());
+      if (Rng() % 16 < Speckle) Pixel = static_cast<std::uint32_t>(Rng());
+      if (Rng() % 16 < Speckle) Pixel &= 0xFF000000u;
+      Surface.Bits()[I] = Pixel;
+      Cells[I] = Rng() % 4 ? TCharInfo{static_cast<std::uint16_t>(Rng()), static_cast<std::uint16_t>(Rng())}
+                           : TCharInfo{static_cast<std::uint16_t>(0xB0 + Rng() % 6), 0x07};
     }
+    Want = Cells;
+    PlainConvert(Surface, Want);
+    Device.Convert();
+    for (int I = 0; I < kConsoleCells; ++I)
+      ASSERT_TRUE(Cells[I].Char == Want[I].Char && Cells[I].Attributes == Want[I].Attributes)
+          << "picture " << N << " cell " << I % kConsoleWidth << "," << I / kConsoleWidth;
   }
-  std::copy(Basic.begin(), Basic.end(), BasicTable);
-  std::copy(Refined.begin(), Refined.end(), RefinedTable);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, AsciiDrawConvert, ::testing::ValuesIn(kBothPaths), SimdPathName);
 
 TEST(AsciiDrawTables, LoadersReadExactlyOneTable) {
   TMemoryStreamEx Stream;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "../text/FontFixture.h"
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
 #include "platform/Files.h"
+#include "support/FontFixture.h"
 #include "text/ClassesEx.h"
 
 namespace {

@@ -24,6 +24,7 @@
 
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
+#include "parts/ContentMeshes.h"
 #include "parts/DemoTypes.h"
 #include "shell/Dynamic_Bass.h"
 #include "shell/Globals.h"
@@ -314,7 +315,7 @@ TEST_F(LoadContentTest, AMixedCaseKeyIsFoundAndAllSixteenMeshesLoad) {
   EXPECT_TRUE(Load(Records, Said));
   EXPECT_EQ(Said, "");
   ASSERT_EQ(FluxMeshes->Count(), kMeshCount);
-  EXPECT_GT(FluxMeshes->Items(8)->Vertices.Count(), 0);
+  EXPECT_GT(FluxMeshes->Items(static_cast<int>(TMeshIndex::Torus))->Vertices.Count(), 0);
 }
 
 TEST_F(LoadContentTest, TablesFailBeforeTheAudioLibraryIsTouched) {

@@ -128,3 +128,31 @@ TEST_F(FilesTest, ReadersRefuseSpecialFilesWithoutBlocking) {
 }
 
 }  // namespace
+
+TEST(PathNames, ArePutTogetherAsTextAlone) {
+  const struct {
+    const char *Dir, *Rest, *Joined;
+  } Cases[] = {
+      {"/opt/q/bin", "../quil9inv", "/opt/q/quil9inv"},
+      {"/opt/q/bin", "../share/quil9inv/quil9inv", "/opt/q/share/quil9inv/quil9inv"},
+      {"out", "frame_000001", "out/frame_000001"},
+      {"./out/", "x", "out/x"},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(JoinPath(C.Dir, C.Rest), C.Joined) << C.Dir << " + " << C.Rest;
+  EXPECT_EQ(ParentPath("/opt/q/bin/quil9inv"), "/opt/q/bin");
+  EXPECT_EQ(ParentPath("quil9inv"), "");
+}
+
+TEST_F(FilesTest, WhatLiesUnderANameIsToldApart) {
+  Write(Path("file"), "x");
+  fs::create_symlink(Path("file"), Path("link"));
+  std::string Error;
+  ASSERT_TRUE(MakeDirectories(Path("a/b"), Error)) << Error;
+  EXPECT_TRUE(IsRegularFile(Path("file")) && IsRegularFile(Path("link")));
+  EXPECT_FALSE(IsRegularFile(Path("a")) || IsRegularFile(Path("missing")));
+  EXPECT_TRUE(IsDirectory(Path("a/b")) && !IsDirectory(Path("file")));
+  EXPECT_TRUE(SameFile(Path("link"), Path("file")));
+  EXPECT_FALSE(SameFile(Path("file"), Path("a")) || SameFile(Path("missing"), Path("file")));
+  EXPECT_FALSE(MakeDirectories(Path("file/c"), Error));
+  EXPECT_NE(Error.find(Path("file/c")), std::string::npos) << Error;
+}

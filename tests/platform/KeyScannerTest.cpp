@@ -114,18 +114,41 @@ TEST(KeyScanner, HandsCompleteRepliesToTheSink) {
   std::vector<std::string> Seen;
   TKeyScanner S;
   S.SetReplySink([&](const TTermReply& R) {
-    Seen.push_back((R.Kind == TTermReply::TKind::Dcs ? "DCS " : "CSI ") + std::string(R.Body) +
-                   (R.Final ? std::string(1, R.Final) : ""));
+    const char* Kind = R.Kind == TTermReply::TKind::Dcs ? "DCS " : R.Kind == TTermReply::TKind::Osc ? "OSC " : "CSI ";
+    Seen.push_back(Kind + std::string(R.Body) + (R.Final ? std::string(1, R.Final) : ""));
   });
   Feed(S, "x\x1b[?2026;", 0);
   Feed(S, "1$y\x1bP1$r0;38;2;1;2;3m\x1b", 1);
   Feed(S, "\\\x1b[A\x1b]0;title\a\x1b[?62;c", 2);
   Feed(S, "\x1b[" + std::string(300, '1') + "t", 3);  // too long to be an answer: swallowed
-  Feed(S, "\x1b[6;17;8t", 4);
-  const std::vector<std::string> Expected = {"CSI ?2026;1$y", "DCS 1$r0;38;2;1;2;3m", "CSI A", "CSI ?62;c",
-                                             "CSI 6;17;8t"};
+  Feed(S, "\x1b[6;17;8t\x1b]4;1;rgb:cdcd/0000/0000\x1b", 4);
+  Feed(S, "\\\x1b_app\a\x1b\\", 5);                 // APC does not end at BEL and is not handed over
+  Feed(S, "\x1b]4;2;rgb:0/cd/0\x1b\x1b[?1;2c", 6);  // urxvt ends an OSC with a lone ESC
+  const std::vector<std::string> Expected = {"CSI ?2026;1$y",
+                                             "DCS 1$r0;38;2;1;2;3m",
+                                             "CSI A",
+                                             "OSC 0;title",
+                                             "CSI ?62;c",
+                                             "CSI 6;17;8t",
+                                             "OSC 4;1;rgb:cdcd/0000/0000",
+                                             "OSC 4;2;rgb:0/cd/0",
+                                             "CSI ?1;2c"};
   EXPECT_EQ(Seen, Expected);
   EXPECT_FALSE(S.TakeEscape(100, true));
+}
+
+TEST(KeyScanner, WhileAnAnswerIsOwedALoneEscapeWaitsLonger) {
+  TKeyScanner S;
+  S.SetAnswerOwed(true);
+  Feed(S, "\x1b", 0);
+  EXPECT_FALSE(S.TakeEscape(TKeyScanner::kLoneEscapeMs + 70, true));
+  Feed(S, "[?62;22c", 100);
+  EXPECT_FALSE(S.TakeEscape(1000, true));
+  Feed(S, "\x1b", 1000);
+  EXPECT_TRUE(S.TakeEscape(1000 + TKeyScanner::kOwedEscapeMs, true));
+  S.SetAnswerOwed(false);
+  Feed(S, "\x1b", 2000);
+  EXPECT_TRUE(S.TakeEscape(2000 + TKeyScanner::kLoneEscapeMs, true));
 }
 
 }  // namespace

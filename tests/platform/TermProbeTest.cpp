@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -76,6 +77,10 @@ TEST(TermProbe, TrueColourWhenTheColourComesBack) {
 
 TEST(TermProbe, AsksOnlyWhatIsNotKnownAndEndsEachRoundWithTheDeviceAttributes) {
   TTermKnown Nothing;
+  std::string Palette;
+  for (int I = 0; I < 16; ++I) Palette += "\x1b]4;" + std::to_string(I) + ";?\x1b\\";
+  EXPECT_EQ(FirstQueries(Nothing), "\x1b[16t\x1b[14t\x1b[18t" + Palette + "\x1b[c");
+  Nothing.AskPalette = false;
   EXPECT_EQ(FirstQueries(Nothing), "\x1b[16t\x1b[14t\x1b[18t\x1b[c");
   TTermFacts Vt220;
   Vt220.Level = 62;
@@ -87,6 +92,7 @@ TEST(TermProbe, AsksOnlyWhatIsNotKnownAndEndsEachRoundWithTheDeviceAttributes) {
   Known.CellHeight = 16;
   Known.Columns = 80;
   Known.Rows = 24;
+  Known.AskPalette = false;
   EXPECT_EQ(FirstQueries(Known), "\x1b[c");
   Known.TrueColor = true;
   EXPECT_EQ(SecondQueries(Known, Vt220), "\x1b[?2026$p\x1b[c");
@@ -100,6 +106,65 @@ TEST(TermProbe, AsksOnlyWhatIsNotKnownAndEndsEachRoundWithTheDeviceAttributes) {
     Old.Level = Level;
     EXPECT_EQ(SecondQueries(Nothing, Old), "") << Level;
   }
+}
+
+TEST(TermProbe, PaletteModeOnlyWhereEveryEntryCameBackWhole) {
+  std::string All;
+  for (int I = 0; I < 16; ++I) All += "\x1b]4;" + std::to_string(I) + ";rgb:" + std::to_string(10 + I) + "/ff/00\a";
+  const TTermFacts Full = Replies(All);
+  EXPECT_TRUE(PaletteKnown(Full));
+  EXPECT_EQ(Full.Palette[15], "rgb:25/ff/00");
+  EXPECT_TRUE(UsePalette(TColorsOption::Auto, Full));
+  EXPECT_EQ(ChooseColorMode(TColorsOption::Auto, Full), TColorMode::Ansi16);
+  for (const TColorsOption Chosen : {TColorsOption::Ansi16, TColorsOption::TrueColor})
+    EXPECT_FALSE(UsePalette(Chosen, Full));
+  const std::string Restore = PaletteRestoring(Full);
+  EXPECT_TRUE(Restore.starts_with("\x1b]4;0;rgb:10/ff/00\x1b\\")) << Restore;
+  EXPECT_TRUE(Restore.ends_with("\x1b]4;15;rgb:25/ff/00\x1b\\")) << Restore;
+
+  // Malformed, out-of-range or foreign answers leave their entry open.
+  const char* const Bad[] = {
+      "\x1b]4;16;rgb:00/00/00\a",   "\x1b]4;;rgb:00/00/00\a",      "\x1b]4;3;rgb:00/00\a",
+      "\x1b]4;3;rgb:00000/00/00\a", "\x1b]4;3;rgb:0g/00/00\a",     "\x1b]4;3;#000000\a",
+      "\x1b]10;rgb:00/00/00\a",     "\x1b]4;3;rgb:00/00/00;4;x\a", "\x1b]4;3;rgb://\a",
+  };
+  for (const char* B : Bad) {
+    const TTermFacts F = Replies(B);
+    EXPECT_TRUE(std::ranges::all_of(F.Palette, [](const std::string& E) { return E.empty(); })) << B + 1;
+  }
+  TTermFacts Missing = Full;
+  Missing.Palette[7].clear();
+  EXPECT_FALSE(UsePalette(TColorsOption::Auto, Missing));
+  EXPECT_TRUE(UsePalette(TColorsOption::Palette, Missing));
+  EXPECT_EQ(PaletteRestoring(Missing), "\x1b]104\x1b\\");
+}
+
+TEST(TermProbe, TheWindowIsAskedForOnlyWhereTheRequestIsHonouredOrIgnoredInSilence) {
+  struct TCase {
+    int Level;
+    const char* Term;
+    bool Ask;
+  };
+  const TCase Cases[] = {
+      {64, "xterm-256color", true}, {65, "xterm-256color", true},
+      {62, "xterm-kitty", false},   {1, "rxvt-unicode-256color", true},
+      {6, "st-256color", false},    {6, "alacritty", false},
+      {62, nullptr, true},
+  };
+  for (const TCase& C : Cases) {
+    TTermFacts F;
+    F.Level = C.Level;
+    EXPECT_EQ(KnowsWindowRequest(F, C.Term), C.Ask) << (C.Term ? C.Term : "no TERM") << " " << C.Level;
+  }
+}
+
+TEST(TermProbe, MultiplexersAnswerForThemselves) {
+  EXPECT_FALSE(UnderMultiplexer("xterm-256color", nullptr, nullptr));
+  EXPECT_FALSE(UnderMultiplexer("xterm", "", ""));
+  EXPECT_TRUE(UnderMultiplexer("xterm-256color", "/tmp/tmux-0/default,1,0", nullptr));
+  EXPECT_TRUE(UnderMultiplexer("xterm", nullptr, "12.pts-0.host"));
+  EXPECT_TRUE(UnderMultiplexer("screen.xterm-256color", nullptr, nullptr));
+  EXPECT_TRUE(UnderMultiplexer("tmux-256color", nullptr, nullptr));
 }
 
 TEST(TermProbe, ColourFromTheEnvironmentInItsOrder) {

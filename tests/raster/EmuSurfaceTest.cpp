@@ -274,6 +274,9 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
   EXPECT_EQ(One.GetPixel(0, 0), Src.GetPixel(5, 7));
 }
 
+class EmuSurfaceStretchOnPath : public TSimdPathTest {};
+INSTANTIATE_TEST_SUITE_P(BothPaths, EmuSurfaceStretchOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
+
 // Random pictures and rectangles inside the source: every pixel is the two
 // mixes across and the one down, taken the plain way.
 // Random pictures and rectangles inside the source: every pixel is the two
@@ -281,58 +284,53 @@ TEST(EmuSurfaceStretch, SmoothHalvesWithInteriorSamples) {
 // whole texels, so that every weight is an end weight; rows wider than 256
 // pixels and zooms (rows sharing source rows) are among them, and pixels
 // outside the destination rectangle stay as they were.
-TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
+TEST_P(EmuSurfaceStretchOnPath, SmoothIsThePlainMixOfFourNeighbours) {
   struct TSizes {
     int SrcW, SrcH, DstW, DstH, Cases;
   } Sizes[] = {{160, 100, 80, 50, 300}, {700, 40, 600, 90, 40}};
-  for (bool Sse : kBothPaths) {
-    SCOPED_TRACE(Sse ? "SSE2 path" : "portable path");
-    TSimdPaths Path(Sse);
-    std::mt19937 Rng(7);
-    for (const TSizes& Z : Sizes) {
-      TEmuSurface Src, Dst;
-      Src.SetSize(Z.SrcW, Z.SrcH);
-      Dst.SetSize(Z.DstW, Z.DstH);
-      for (int N = 0; N < Z.Cases; ++N) {
-        for (int Y = 0; Y < Z.SrcH; ++Y)
-          for (int X = 0; X < Z.SrcW; ++X)
-            Src.ScanLine(Y)[X] = N % 3 ? static_cast<std::uint32_t>(Rng()) : 0xFF000000u | (Rng() & 0x0F0F0F);
-        const int Sw = 2 + static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcW - 1));
-        const int Sh = 2 + static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcH - 1));
-        const int Sx = static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcW + 1 - Sw));
-        const int Sy = static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcH + 1 - Sh));
-        int Dw = 1 + static_cast<int>(Rng() % static_cast<unsigned>(Z.DstW));
-        int Dh = 1 + static_cast<int>(Rng() % static_cast<unsigned>(Z.DstH));
-        const int Dx = static_cast<int>(Rng() % static_cast<unsigned>(Z.DstW + 1 - Dw));
-        const int Dy = static_cast<int>(Rng() % static_cast<unsigned>(Z.DstH + 1 - Dh));
-        if (N % 5 == 0) {
-          Dw = (Sw - 1) / (1 + (Sw - 1) / (Z.DstW - Dx));
-          Dh = (Sh - 1) / (1 + (Sh - 1) / (Z.DstH - Dy));
-          if ((Sw - 1) % Dw || (Sh - 1) % Dh) Dw = Dh = 1;
+  std::mt19937 Rng(7);
+  for (const TSizes& Z : Sizes) {
+    TEmuSurface Src, Dst;
+    Src.SetSize(Z.SrcW, Z.SrcH);
+    Dst.SetSize(Z.DstW, Z.DstH);
+    for (int N = 0; N < Z.Cases; ++N) {
+      for (int Y = 0; Y < Z.SrcH; ++Y)
+        for (int X = 0; X < Z.SrcW; ++X)
+          Src.ScanLine(Y)[X] = N % 3 ? static_cast<std::uint32_t>(Rng()) : 0xFF000000u | (Rng() & 0x0F0F0F);
+      const int Sw = 2 + static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcW - 1));
+      const int Sh = 2 + static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcH - 1));
+      const int Sx = static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcW + 1 - Sw));
+      const int Sy = static_cast<int>(Rng() % static_cast<unsigned>(Z.SrcH + 1 - Sh));
+      int Dw = 1 + static_cast<int>(Rng() % static_cast<unsigned>(Z.DstW));
+      int Dh = 1 + static_cast<int>(Rng() % static_cast<unsigned>(Z.DstH));
+      const int Dx = static_cast<int>(Rng() % static_cast<unsigned>(Z.DstW + 1 - Dw));
+      const int Dy = static_cast<int>(Rng() % static_cast<unsigned>(Z.DstH + 1 - Dh));
+      if (N % 5 == 0) {
+        Dw = (Sw - 1) / (1 + (Sw - 1) / (Z.DstW - Dx));
+        Dh = (Sh - 1) / (1 + (Sh - 1) / (Z.DstH - Dy));
+        if ((Sw - 1) % Dw || (Sh - 1) % Dh) Dw = Dh = 1;
+      }
+      Dst.Clear(0x5A5A5A5Au);
+      Dst.StretchSmooth(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
+      for (int Y = 0; Y < Z.DstH; ++Y)
+        for (int X = 0; X < Z.DstW; ++X) {
+          const bool Outside = X < Dx || X >= Dx + Dw || Y < Dy || Y >= Dy + Dh;
+          ASSERT_TRUE(!Outside || Dst.GetPixel(X, Y) == 0x5A5A5A5Au) << "case " << N << " outside at " << X << "," << Y;
         }
-        Dst.Clear(0x5A5A5A5Au);
-        Dst.StretchSmooth(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
-        for (int Y = 0; Y < Z.DstH; ++Y)
-          for (int X = 0; X < Z.DstW; ++X) {
-            const bool Outside = X < Dx || X >= Dx + Dw || Y < Dy || Y >= Dy + Dh;
-            ASSERT_TRUE(!Outside || Dst.GetPixel(X, Y) == 0x5A5A5A5Au)
-                << "case " << N << " outside at " << X << "," << Y;
-          }
-        const std::uint32_t Du = static_cast<std::uint32_t>((std::int64_t{Sw - 1} << 16) / Dw);
-        const std::uint32_t Dv = static_cast<std::uint32_t>((std::int64_t{Sh - 1} << 16) / Dh);
-        for (int J = 0; J < Dh; ++J) {
-          const std::uint32_t V = (static_cast<std::uint32_t>(Sy) << 16) + static_cast<std::uint32_t>(J) * Dv;
-          const std::uint32_t* Top = Src.ScanLine(static_cast<int>(V >> 16));
-          const std::uint32_t* Bottom = Top + Z.SrcW;
-          const int Fv = static_cast<int>((V & 0xFFFF) >> 8);
-          for (int I = 0; I < Dw; ++I) {
-            const std::uint32_t U = (static_cast<std::uint32_t>(Sx) << 16) + static_cast<std::uint32_t>(I) * Du;
-            const std::uint32_t X = U >> 16;
-            const int Fu = static_cast<int>((U & 0xFFFF) >> 8);
-            const std::uint32_t Want =
-                LerpColor(LerpColor(Bottom[X + 1], Bottom[X], Fu), LerpColor(Top[X + 1], Top[X], Fu), Fv);
-            ASSERT_EQ(Dst.ScanLine(Dy + J)[Dx + I], Want) << "case " << N << " at " << I << "," << J;
-          }
+      const std::uint32_t Du = static_cast<std::uint32_t>((std::int64_t{Sw - 1} << 16) / Dw);
+      const std::uint32_t Dv = static_cast<std::uint32_t>((std::int64_t{Sh - 1} << 16) / Dh);
+      for (int J = 0; J < Dh; ++J) {
+        const std::uint32_t V = (static_cast<std::uint32_t>(Sy) << 16) + static_cast<std::uint32_t>(J) * Dv;
+        const std::uint32_t* Top = Src.ScanLine(static_cast<int>(V >> 16));
+        const std::uint32_t* Bottom = Top + Z.SrcW;
+        const int Fv = static_cast<int>((V & 0xFFFF) >> 8);
+        for (int I = 0; I < Dw; ++I) {
+          const std::uint32_t U = (static_cast<std::uint32_t>(Sx) << 16) + static_cast<std::uint32_t>(I) * Du;
+          const std::uint32_t X = U >> 16;
+          const int Fu = static_cast<int>((U & 0xFFFF) >> 8);
+          const std::uint32_t Want =
+              LerpColor(LerpColor(Bottom[X + 1], Bottom[X], Fu), LerpColor(Top[X + 1], Top[X], Fu), Fv);
+          ASSERT_EQ(Dst.ScanLine(Dy + J)[Dx + I], Want) << "case " << N << " at " << I << "," << J;
         }
       }
     }
@@ -342,59 +340,55 @@ TEST(EmuSurfaceStretch, SmoothIsThePlainMixOfFourNeighbours) {
 // Random pictures, many of them black, stretched onto a smaller surface, half
 // of the cases unscaled, with destinations reaching past every side: each
 // covered pixel is its one sample combined the plain way, the rest unchanged.
-TEST(EmuSurfaceStretch, NearestIsThePlainSampleCombined) {
+TEST_P(EmuSurfaceStretchOnPath, NearestIsThePlainSampleCombined) {
   constexpr int kSrcW = 96, kSrcH = 64, kDstW = 80, kDstH = 50;
   const auto Keyed = [](std::uint32_t S, std::uint32_t D) { return (S & 0xFFFFFFu) ? S & 0xFFFFFFu : D; };
   const auto Added = [](std::uint32_t S, std::uint32_t D) {
     const std::uint32_t T = AddSaturatedScalar(S, D) & 0xFFFFFFu;
     return T ? T : D;
   };
-  for (bool Sse : kBothPaths) {
-    SCOPED_TRACE(Sse ? "SSE2 path" : "portable path");
-    TSimdPaths Path(Sse);
-    std::mt19937 Rng(22);
-    const auto Pixel = [&] {
-      const std::uint32_t R = static_cast<std::uint32_t>(Rng());
-      switch (Rng() % 4) {
-        case 0:
-          return R & 0xFF000000u;
-        case 1:
-          return R & 0xFF7F7F7Fu;
-        default:
-          return R;
-      }
-    };
-    TEmuSurface Src, Dst;
-    Src.SetSize(kSrcW, kSrcH);
-    Dst.SetSize(kDstW, kDstH);
-    std::vector<std::uint32_t> Before(kDstW * kDstH);
-    for (int N = 0; N < 2000; ++N) {
-      for (int I = 0; I < kSrcW * kSrcH; ++I) Src.Bits()[I] = Pixel();
-      for (int I = 0; I < kDstW * kDstH; ++I) Before[I] = Dst.Bits()[I] = Pixel();
-      const int Sw = 1 + static_cast<int>(Rng() % kSrcW), Sh = 1 + static_cast<int>(Rng() % kSrcH);
-      const int Sx = static_cast<int>(Rng() % static_cast<unsigned>(kSrcW + 1 - Sw));
-      const int Sy = static_cast<int>(Rng() % static_cast<unsigned>(kSrcH + 1 - Sh));
-      const bool Unscaled = N % 2 == 0;
-      const int Dw = Unscaled ? Sw : 1 + static_cast<int>(Rng() % 120);
-      const int Dh = Unscaled ? Sh : 1 + static_cast<int>(Rng() % 80);
-      const int Dx = static_cast<int>(Rng() % (kDstW + 40)) - 30, Dy = static_cast<int>(Rng() % (kDstH + 30)) - 20;
-      const bool Add = Rng() % 2;
-      if (Add) Dst.StretchAdd(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
-      else Dst.StretchKeyed(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
-      const auto Du = static_cast<std::uint32_t>((std::int64_t{Sw} << 16) / Dw);
-      const auto Dv = static_cast<std::uint32_t>((std::int64_t{Sh} << 16) / Dh);
-      for (int Y = 0; Y < kDstH; ++Y)
-        for (int X = 0; X < kDstW; ++X) {
-          std::uint32_t Want = Before[Y * kDstW + X];
-          if (X >= Dx && X < Dx + Dw && Y >= Dy && Y < Dy + Dh) {
-            const std::uint32_t U = (static_cast<std::uint32_t>(Sx) << 16) + static_cast<std::uint32_t>(X - Dx) * Du;
-            const std::uint32_t V = (static_cast<std::uint32_t>(Sy) << 16) + static_cast<std::uint32_t>(Y - Dy) * Dv;
-            const std::uint32_t S = Src.GetPixel(static_cast<int>(U >> 16), static_cast<int>(V >> 16));
-            Want = Add ? Added(S, Want) : Keyed(S, Want);
-          }
-          ASSERT_EQ(Dst.GetPixel(X, Y), Want) << "case " << N << (Add ? " add" : " keyed") << " at " << X << "," << Y;
-        }
+  std::mt19937 Rng(22);
+  const auto Pixel = [&] {
+    const std::uint32_t R = static_cast<std::uint32_t>(Rng());
+    switch (Rng() % 4) {
+      case 0:
+        return R & 0xFF000000u;
+      case 1:
+        return R & 0xFF7F7F7Fu;
+      default:
+        return R;
     }
+  };
+  TEmuSurface Src, Dst;
+  Src.SetSize(kSrcW, kSrcH);
+  Dst.SetSize(kDstW, kDstH);
+  std::vector<std::uint32_t> Before(kDstW * kDstH);
+  for (int N = 0; N < 2000; ++N) {
+    for (int I = 0; I < kSrcW * kSrcH; ++I) Src.Bits()[I] = Pixel();
+    for (int I = 0; I < kDstW * kDstH; ++I) Before[I] = Dst.Bits()[I] = Pixel();
+    const int Sw = 1 + static_cast<int>(Rng() % kSrcW), Sh = 1 + static_cast<int>(Rng() % kSrcH);
+    const int Sx = static_cast<int>(Rng() % static_cast<unsigned>(kSrcW + 1 - Sw));
+    const int Sy = static_cast<int>(Rng() % static_cast<unsigned>(kSrcH + 1 - Sh));
+    const bool Unscaled = N % 2 == 0;
+    const int Dw = Unscaled ? Sw : 1 + static_cast<int>(Rng() % 120);
+    const int Dh = Unscaled ? Sh : 1 + static_cast<int>(Rng() % 80);
+    const int Dx = static_cast<int>(Rng() % (kDstW + 40)) - 30, Dy = static_cast<int>(Rng() % (kDstH + 30)) - 20;
+    const bool Add = Rng() % 2;
+    if (Add) Dst.StretchAdd(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
+    else Dst.StretchKeyed(Src, Dx, Dy, Dw, Dh, Sx, Sy, Sw, Sh);
+    const auto Du = static_cast<std::uint32_t>((std::int64_t{Sw} << 16) / Dw);
+    const auto Dv = static_cast<std::uint32_t>((std::int64_t{Sh} << 16) / Dh);
+    for (int Y = 0; Y < kDstH; ++Y)
+      for (int X = 0; X < kDstW; ++X) {
+        std::uint32_t Want = Before[Y * kDstW + X];
+        if (X >= Dx && X < Dx + Dw && Y >= Dy && Y < Dy + Dh) {
+          const std::uint32_t U = (static_cast<std::uint32_t>(Sx) << 16) + static_cast<std::uint32_t>(X - Dx) * Du;
+          const std::uint32_t V = (static_cast<std::uint32_t>(Sy) << 16) + static_cast<std::uint32_t>(Y - Dy) * Dv;
+          const std::uint32_t S = Src.GetPixel(static_cast<int>(U >> 16), static_cast<int>(V >> 16));
+          Want = Add ? Added(S, Want) : Keyed(S, Want);
+        }
+        ASSERT_EQ(Dst.GetPixel(X, Y), Want) << "case " << N << (Add ? " add" : " keyed") << " at " << X << "," << Y;
+      }
   }
 }
 

@@ -84,12 +84,16 @@ TEST(FluxLights, LightsAddInListOrderWithSaturation) {
   EXPECT_EQ(ShadeVertex(Lights, Position, Normal, kWhite), 0x000000FFu);
 }
 
-TEST(FluxLights, AddScaledColorIsThePlainPerByteSum) {
+TEST(FluxLights, AddScaledColorIsThePlainPerByteSumOnBothPaths) {
   std::mt19937 Rng(1);
   for (int N = 0; N < 1000000; ++N) {
     const auto Dest = static_cast<std::uint32_t>(Rng()), Src = static_cast<std::uint32_t>(Rng());
     const auto K = static_cast<std::int32_t>(Rng() % 1024) - 512;
-    ASSERT_EQ(AddScaledColor(Dest, Src, K), straight::AddScaled(Dest, Src, K)) << std::hex << Dest << " " << Src;
+    const std::uint32_t Want = straight::AddScaled(Dest, Src, K);
+    ASSERT_EQ(scalar::AddScaledColor(Dest, Src, K), Want) << std::hex << Dest << " " << Src << " " << K;
+#if Q9_SIMD_SSE2
+    ASSERT_EQ(sse2::AddScaledColor(Dest, Src, K), Want) << std::hex << Dest << " " << Src << " " << K;
+#endif
   }
 }
 
@@ -117,13 +121,8 @@ TEST(FluxLights, CosineStepsGiveTheExactIntensitiesByBothLookups) {
       for (float C = 0.96f; C <= 1.0f; C = std::nextafter(C, 2.0f)) Cosines.push_back(C);
     std::vector<TLightIntensity> Exact;
     for (const float C : Cosines) Exact.push_back(LightIntensities(Acos32(C), 0.0f, 1.0f, Ambient));
-    for (const bool Sse : kBothPaths) {
-      TSimdPaths Path(Sse);
-      for (std::size_t I = 0; I < Cosines.size(); ++I) {
-        ASSERT_EQ(Steps.At(Cosines[I]), Exact[I]) << Ambient << " " << Sse << " " << std::hexfloat << Cosines[I];
-        ASSERT_EQ(Steps.AtPortable(Cosines[I]), Exact[I]) << Ambient << " " << std::hexfloat << Cosines[I];
-      }
-    }
+    for (std::size_t I = 0; I < Cosines.size(); ++I)
+      ASSERT_EQ(Steps.At(Cosines[I]), Exact[I]) << Ambient << " " << std::hexfloat << Cosines[I];
 #if Q9_SIMD_SSE2
     // Four at a time: the intensities' low bytes, lane by lane.
     for (std::size_t I = 0; I + 4 <= Cosines.size(); I += 4) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,9 @@ protected:
   TFluxScene Scene;
   TEmuSurface Canvas;
 };
+
+class FluxSceneOnPath : public TOnEachPath<FluxScene> {};
+INSTANTIATE_TEST_SUITE_P(BothPaths, FluxSceneOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
 
 TEST_F(FluxScene, EmptySceneDrawsNothing) {
   Scene.Clear();
@@ -134,6 +138,40 @@ TEST_F(FluxScene, InstancesReferToTheirOwnVertices) {
   // of and below it; each in its own colour.
   EXPECT_EQ(Canvas.GetPixel(84, 47) & 0x00FFFFFF, 0x000000FDu);
   EXPECT_EQ(Canvas.GetPixel(12, 72) & 0x00FFFFFF, 0x00FD0000u);
+}
+
+// Scenes that share a workspace and draw one after the other draw as scenes
+// of their own would; one whose buffers another has cleared since counts
+// nothing and draws nothing, and takes the workspace back, empty.
+TEST_F(FluxScene, ScenesSharingAWorkspaceTakeItInTurn) {
+  const auto Workspace = TFluxScene::NewWorkspace();
+  TFluxScene First(Workspace), Second(Workspace);
+  const auto Near = FrontTriangle(10);
+  const auto Far = MakeMesh({{-20, -20, 30}, {-20, 0, 30}, {0, -20, 30}}, {{0, 1, 2}});
+  const auto Draw = [](TFluxScene& S, const TFluxMesh4& Mesh, TEmuSurface& Into) {
+    S.Clear();
+    S.AddMesh(Mesh, IdentityMatrix, 0x00FFFFFF);
+    S.Transform(IdentityMatrix);
+    S.Render(Into);
+  };
+  TEmuSurface Shared, After;
+  Shared.SetSize(160, 100);
+  After.SetSize(160, 100);
+  Draw(Scene, *Near, Canvas);
+  Draw(Scene, *Far, Canvas);
+  Draw(First, *Near, Shared);
+  Draw(Second, *Far, Shared);
+  EXPECT_GT(Written(), 0);
+  EXPECT_EQ(std::memcmp(Canvas.Bits(), Shared.Bits(), 160 * 100 * 4), 0);
+  EXPECT_EQ(First.VertexCount(), 0);
+  EXPECT_EQ(Second.VertexCount(), 3);
+
+  After.Clear(0);
+  First.Transform(IdentityMatrix);
+  First.Render(After);
+  EXPECT_EQ(std::count(After.Bits(), After.Bits() + 160 * 100, 0u), 160 * 100);
+  EXPECT_EQ(Second.VertexCount(), 0);
+  EXPECT_EQ(Second.FaceCount(), 0);
 }
 
 TEST_F(FluxScene, NearerFacesCoverFartherOnesWhateverTheOrderOfAdding) {
@@ -306,7 +344,7 @@ std::unique_ptr<TFluxMesh4> MakeSoup(std::mt19937& Rng, int Count) {
   return MakeMesh(Vertices, Faces, Normals);
 }
 
-TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
+TEST_P(FluxSceneOnPath, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
   // Faces whose plane passes within a hair of the camera, or whose corners
   // nearly line up: the sign of the test is then a matter of the last bits.
   // One in ten is so small that the products of its sides underflow.
@@ -322,22 +360,19 @@ TEST_F(FluxScene, CullingDecidesNearlyEdgeOnFacesAsTheExtendedForm) {
     Faces.push_back({3 * K, 3 * K + 1, 3 * K + 2});
   }
   const auto Soup = MakeMesh(Vertices, Faces);
-  for (bool Sse2 : kBothPaths) {
-    TSimdPaths Paths(Sse2);
-    Scene.Clear();
-    Scene.AddMesh(*Soup, IdentityMatrix, 0);
-    Scene.Transform(IdentityMatrix);
-    int Away = 0;
-    for (int K = 0; K < Scene.FaceCount(); ++K) {
-      const TVector3 P0 = XYZ(Scene.ViewVertex(3 * K)), P1 = XYZ(Scene.ViewVertex(3 * K + 1)),
-                     P2 = XYZ(Scene.ViewVertex(3 * K + 2));
-      const bool FacesAway = straight::Dot(P2, straight::Cross(straight::Sub(P2, P0), straight::Sub(P2, P1))) > 0.0f;
-      Away += FacesAway;
-      ASSERT_EQ(Scene.FaceVisible(K), !FacesAway && std::min({P0.Z, P1.Z, P2.Z}) > 1.0f) << "face " << K << " " << Sse2;
-    }
-    EXPECT_GT(Away, 1000);
-    EXPECT_LT(Away, 19000);
+  Scene.Clear();
+  Scene.AddMesh(*Soup, IdentityMatrix, 0);
+  Scene.Transform(IdentityMatrix);
+  int Away = 0;
+  for (int K = 0; K < Scene.FaceCount(); ++K) {
+    const TVector3 P0 = XYZ(Scene.ViewVertex(3 * K)), P1 = XYZ(Scene.ViewVertex(3 * K + 1)),
+                   P2 = XYZ(Scene.ViewVertex(3 * K + 2));
+    const bool FacesAway = straight::Dot(P2, straight::Cross(straight::Sub(P2, P0), straight::Sub(P2, P1))) > 0.0f;
+    Away += FacesAway;
+    ASSERT_EQ(Scene.FaceVisible(K), !FacesAway && std::min({P0.Z, P1.Z, P2.Z}) > 1.0f) << "face " << K;
   }
+  EXPECT_GT(Away, 1000);
+  EXPECT_LT(Away, 19000);
 }
 
 TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
@@ -406,7 +441,7 @@ TEST_F(FluxScene, CullingOfFacesWithExtremeCornersIsThePlainOne) {
     }
 }
 
-TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
+TEST_P(FluxSceneOnPath, ProjectionRoundsAsTheExtendedForm) {
   // Points all over the view, the left edge of the screen included, where
   // the sum cancels.
   std::mt19937 Rng(8);
@@ -419,20 +454,17 @@ TEST_F(FluxScene, ProjectionRoundsAsTheExtendedForm) {
     if (K % 3 == 2) Faces.push_back({K - 2, K - 1, K});
   }
   const auto Cloud = MakeMesh(Vertices, Faces);
-  for (bool Sse2 : kBothPaths) {
-    TSimdPaths Paths(Sse2);
-    Scene.Clear();
-    Scene.AddMesh(*Cloud, IdentityMatrix, 0);
-    Scene.Transform(IdentityMatrix);
-    Scene.Render(Canvas);
-    const TExtended Focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
-    const double Sx = static_cast<double>(Focal * Scene.AspectRatio * 80.0f), Sy = static_cast<double>(-Focal * 50.0f);
-    for (int I = 0; I < Scene.VertexCount(); ++I) {
-      const TVector3& V = Vertices[static_cast<std::size_t>(I)];
-      const TVector4& P = Scene.ViewVertex(I);
-      ASSERT_EQ(P.X, Round32(static_cast<TExtended>(Sx) * V.X / V.Z + 80.0f)) << I << " " << Sse2;
-      ASSERT_EQ(P.Y, Round32(static_cast<TExtended>(Sy) * V.Y / V.Z + 50.0f)) << I << " " << Sse2;
-    }
+  Scene.Clear();
+  Scene.AddMesh(*Cloud, IdentityMatrix, 0);
+  Scene.Transform(IdentityMatrix);
+  Scene.Render(Canvas);
+  const TExtended Focal = 1.0L / std::tan(static_cast<TExtended>(Scene.FieldOfView) * 0.5L);
+  const double Sx = static_cast<double>(Focal * Scene.AspectRatio * 80.0f), Sy = static_cast<double>(-Focal * 50.0f);
+  for (int I = 0; I < Scene.VertexCount(); ++I) {
+    const TVector3& V = Vertices[static_cast<std::size_t>(I)];
+    const TVector4& P = Scene.ViewVertex(I);
+    ASSERT_EQ(P.X, Round32(static_cast<TExtended>(Sx) * V.X / V.Z + 80.0f)) << I;
+    ASSERT_EQ(P.Y, Round32(static_cast<TExtended>(Sy) * V.Y / V.Z + 50.0f)) << I;
   }
 }
 

@@ -34,6 +34,9 @@ protected:
   TEmuSurface Canvas;
 };
 
+class FluxTrianglesOnPath : public TOnEachPath<FluxTriangles> {};
+INSTANTIATE_TEST_SUITE_P(BothPaths, FluxTrianglesOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
+
 Tri Flat(TVector3 A, TVector3 B, TVector3 C, std::uint32_t Color) { return Tri{{A, B, C}, {Color, Color, Color}}; }
 
 TEST_F(FluxTriangles, FillsTopAndLeftEdgesButNotTheOthers) {
@@ -110,7 +113,7 @@ void ExpectChannelsWithinVertices(const TEmuSurface& S, const Tri& T) {
   }
 }
 
-TEST_F(FluxTriangles, ShadingInterpolatesAndStaysWithinTheVertexColours) {
+TEST_P(FluxTrianglesOnPath, ShadingInterpolatesAndStaysWithinTheVertexColours) {
   Target({0, 0, 160, 100});
   // Blue grows to the right, green downwards, red is constant.
   const Tri Ramp{{{0, 0, 0}, {0, 100, 0}, {160, 0, 0}}, {0x00400000, 0x0040FF00, 0x004000FF}};
@@ -134,16 +137,13 @@ TEST_F(FluxTriangles, ShadingInterpolatesAndStaysWithinTheVertexColours) {
   };
   TEmuSurface Plain;
   Plain.SetSize(160, 100);
-  for (const bool Sse : kBothPaths) {
-    const TSimdPaths Path(Sse);
-    for (const Tri& T : Slivers) {
-      Canvas.Clear(0);
-      Plain.Clear(0);
-      Draw(T);
-      straight::Triangle(Plain, {0, 0, 160, 100}, T.P, T.C);
-      ExpectChannelsWithinVertices(Canvas, T);
-      EXPECT_EQ(std::memcmp(Canvas.Bits(), Plain.Bits(), 160 * 100 * 4), 0) << "sse " << Sse;
-    }
+  for (const Tri& T : Slivers) {
+    Canvas.Clear(0);
+    Plain.Clear(0);
+    Draw(T);
+    straight::Triangle(Plain, {0, 0, 160, 100}, T.P, T.C);
+    ExpectChannelsWithinVertices(Canvas, T);
+    EXPECT_EQ(std::memcmp(Canvas.Bits(), Plain.Bits(), 160 * 100 * 4), 0);
   }
 }
 
@@ -236,28 +236,25 @@ struct RandomTriangle {
   }
 };
 
-TEST_F(FluxTriangles, DrawsExactlyWhatThePlainPerPixelFormDraws) {
+TEST_P(FluxTrianglesOnPath, DrawsExactlyWhatThePlainPerPixelFormDraws) {
   const TRect Clips[] = {{0, 0, 160, 100}, {13, 7, 101, 64}, {-5, -5, 400, 100}, {40, 30, 41, 31}};
   TEmuSurface Plain;
   Plain.SetSize(160, 100);
-  for (const bool Sse : kBothPaths) {
-    const TSimdPaths Path(Sse);
-    std::mt19937 Rng(22);
-    std::uniform_real_distribution<float> X(-20, 180), Y(-20, 120);
-    Canvas.Clear(0);
-    Plain.Clear(0);
-    for (int Batch = 0; Batch < 1500; ++Batch) {
-      const TRect& Clip = Clips[Batch % 4];
-      Target(Clip);
-      for (int N = 0; N < 60; ++N) {
-        const RandomTriangle T(Rng, TVector3{X(Rng), Y(Rng), 0});
-        const std::uint32_t C[3] = {static_cast<std::uint32_t>(Rng()), static_cast<std::uint32_t>(Rng()),
-                                    Rng() % 4 ? static_cast<std::uint32_t>(Rng()) : 0x00808080u};
-        DrawShadedTriangle(T.P[0], C[0], T.P[1], C[1], T.P[2], C[2]);
-        straight::Triangle(Plain, Clip, T.P, C);
-      }
-      ASSERT_EQ(std::memcmp(Canvas.Bits(), Plain.Bits(), 160 * 100 * 4), 0) << "batch " << Batch << " sse " << Sse;
+  std::mt19937 Rng(22);
+  std::uniform_real_distribution<float> X(-20, 180), Y(-20, 120);
+  Canvas.Clear(0);
+  Plain.Clear(0);
+  for (int Batch = 0; Batch < 1500; ++Batch) {
+    const TRect& Clip = Clips[Batch % 4];
+    Target(Clip);
+    for (int N = 0; N < 60; ++N) {
+      const RandomTriangle T(Rng, TVector3{X(Rng), Y(Rng), 0});
+      const std::uint32_t C[3] = {static_cast<std::uint32_t>(Rng()), static_cast<std::uint32_t>(Rng()),
+                                  Rng() % 4 ? static_cast<std::uint32_t>(Rng()) : 0x00808080u};
+      DrawShadedTriangle(T.P[0], C[0], T.P[1], C[1], T.P[2], C[2]);
+      straight::Triangle(Plain, Clip, T.P, C);
     }
+    ASSERT_EQ(std::memcmp(Canvas.Bits(), Plain.Bits(), 160 * 100 * 4), 0) << "batch " << Batch;
   }
 }
 

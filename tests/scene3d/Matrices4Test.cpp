@@ -81,7 +81,11 @@ TEST(Matrices4, RotationsRoundTheExtendedSineAndCosine) {
         return Unit(Rng) * 20;
     }
   };
-  const auto Same = [](float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; };
+  // Any NaN matches any other, as in ExpectSameBits below: mingw's cosine of
+  // an infinity gives a NaN of the other sign.
+  const auto Same = [](float A, float B) {
+    return (std::isnan(A) && std::isnan(B)) || std::memcmp(&A, &B, sizeof A) == 0;
+  };
   for (int N = 0; N < 400000; ++N) {
     const double A = Angle(N);
     const float C = Round32(std::cos(static_cast<TExtended>(A))), S = Round32(std::sin(static_cast<TExtended>(A)));
@@ -244,24 +248,23 @@ TEST(TransformVectors, DetectionFindsSSE2OnThisMachine) {
   CPUFeatures = Saved;
 }
 
-TEST(TransformVectors, BothPathsAgreeWithTheSingleVectorTransform) {
+class TransformVectorsOnPath : public TSimdPathTest {};
+INSTANTIATE_TEST_SUITE_P(BothPaths, TransformVectorsOnPath, ::testing::ValuesIn(kBothPaths), SimdPathName);
+
+TEST_P(TransformVectorsOnPath, AgreesWithTheSingleVectorTransform) {
   const TMatrix4 M = Skewed();
   const int N = 7;  // odd: the eighth element is transformed too
-  for (bool Sse : kBothPaths) {
-    SCOPED_TRACE(Sse ? "sse" : "scalar");
-    TSimdPaths Path(Sse);
-    std::vector<TVector4> Src = Sources(N + 3), Dest(N + 3, TVector4{-1, -1, -1, -1});
-    TransformVectors(Src.data(), Dest.data(), (N + 1) / 2, M);
-    for (int I = 0; I < N + 1; ++I) {
-      TVector4 V = Src[static_cast<std::size_t>(I)];
-      V.W = 1;
-      const TVector4 Want = Vec4Transform(V, M), Got = Dest[static_cast<std::size_t>(I)];
-      for (float D : {Got.X - Want.X, Got.Y - Want.Y, Got.Z - Want.Z})
-        EXPECT_LE(std::fabs(D), 1e-6f * (1 + std::fabs(Want.X) + std::fabs(Want.Y) + std::fabs(Want.Z)));
-      EXPECT_EQ(Got.W, 1.0f);
-    }
-    EXPECT_EQ(Dest[static_cast<std::size_t>(N + 1)], (TVector4{-1, -1, -1, -1}));
+  std::vector<TVector4> Src = Sources(N + 3), Dest(N + 3, TVector4{-1, -1, -1, -1});
+  TransformVectors(Src.data(), Dest.data(), (N + 1) / 2, M);
+  for (int I = 0; I < N + 1; ++I) {
+    TVector4 V = Src[static_cast<std::size_t>(I)];
+    V.W = 1;
+    const TVector4 Want = Vec4Transform(V, M), Got = Dest[static_cast<std::size_t>(I)];
+    for (float D : {Got.X - Want.X, Got.Y - Want.Y, Got.Z - Want.Z})
+      EXPECT_LE(std::fabs(D), 1e-6f * (1 + std::fabs(Want.X) + std::fabs(Want.Y) + std::fabs(Want.Z)));
+    EXPECT_EQ(Got.W, 1.0f);
   }
+  EXPECT_EQ(Dest[static_cast<std::size_t>(N + 1)], (TVector4{-1, -1, -1, -1}));
 }
 
 // Bit for bit, over vectors and matrices of every magnitude and sign, in place
@@ -282,24 +285,18 @@ TEST(TransformVectors, BothPathsGiveTheSameBits) {
   }
 }
 
-TEST(TransformVectors, InPlaceMatchesSeparateBuffers) {
+TEST_P(TransformVectorsOnPath, InPlaceMatchesSeparateBuffers) {
   const TMatrix4 M = Skewed();
-  for (bool Sse : kBothPaths) {
-    TSimdPaths Path(Sse);
-    std::vector<TVector4> Src = Sources(10), Dest(10), InPlace = Src;
-    TransformVectors(Src.data(), Dest.data(), 5, M);
-    TransformVectors(InPlace.data(), InPlace.data(), 5, M);
-    EXPECT_EQ(InPlace, Dest) << Sse;
-  }
+  std::vector<TVector4> Src = Sources(10), Dest(10), InPlace = Src;
+  TransformVectors(Src.data(), Dest.data(), 5, M);
+  TransformVectors(InPlace.data(), InPlace.data(), 5, M);
+  EXPECT_EQ(InPlace, Dest);
 }
 
-TEST(TransformVectors, ZeroPairsTouchNothing) {
-  for (bool Sse : kBothPaths) {
-    TSimdPaths Path(Sse);
-    std::vector<TVector4> Src = Sources(2), Dest(2, TVector4{5, 5, 5, 5});
-    TransformVectors(Src.data(), Dest.data(), 0, Skewed());
-    EXPECT_EQ(Dest, std::vector<TVector4>(2, TVector4{5, 5, 5, 5}));
-  }
+TEST_P(TransformVectorsOnPath, ZeroPairsTouchNothing) {
+  std::vector<TVector4> Src = Sources(2), Dest(2, TVector4{5, 5, 5, 5});
+  TransformVectors(Src.data(), Dest.data(), 0, Skewed());
+  EXPECT_EQ(Dest, std::vector<TVector4>(2, TVector4{5, 5, 5, 5}));
 }
 
 }  // namespace

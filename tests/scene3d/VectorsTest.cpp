@@ -311,21 +311,18 @@ TEST(VectorLists, BadCountsFailBeforeReserving) {
   }
 }
 
-// Ties go to even on both paths; random values of every magnitude up to 2^62,
-// halves among them.
-TEST(RoundToInt, BothPathsGiveTheSameInteger) {
-  for (double V : {0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, -0.0, 4503599627370497.0})
-    EXPECT_EQ(RoundToInt(V), RoundToIntScalar(V)) << V;
-  EXPECT_EQ(RoundToIntScalar(2.5), 2);
-  EXPECT_EQ(RoundToIntScalar(-1.5), -2);
-  std::mt19937_64 Rng(11);
-  std::uniform_real_distribution<double> Unit(-1, 1);
-  std::uniform_int_distribution<int> Exponent(-4, 62);
-  for (int N = 0; N < 1000000; ++N) {
-    const double V = std::ldexp(Unit(Rng), Exponent(Rng)), Half = std::floor(V) + 0.5;
-    ASSERT_EQ(RoundToInt(V), RoundToIntScalar(V)) << V;
-    ASSERT_EQ(RoundToInt(Half), RoundToIntScalar(Half)) << Half;
-  }
+// Every float in -1 .. 1: the shortcut's argument holds for each of them.
+// Opt-in, about two minutes: test_scene3d --gtest_also_run_disabled_tests
+// --gtest_filter='*Exhaustive*'.
+TEST(Vectors4Exhaustive, DISABLED_Acos32IsTheExtendedArccosForEveryFloatInMinusOneToOne) {
+  const std::uint32_t Last = std::bit_cast<std::uint32_t>(1.0f);
+  for (const float Sign : {1.0f, -1.0f})
+    for (std::uint32_t Bits = 0; Bits <= Last; ++Bits) {
+      const float C = std::copysign(std::bit_cast<float>(Bits), Sign);
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(Acos32(C)),
+                std::bit_cast<std::uint32_t>(static_cast<float>(std::acos(static_cast<long double>(C)))))
+          << std::hexfloat << C;
+    }
 }
 
 }  // namespace

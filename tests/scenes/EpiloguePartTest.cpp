@@ -30,7 +30,7 @@ TEST_F(EpiloguePartTest, TheTorusIsSeenFromTheCameraOfTheMoment) {
     SCOPED_TRACE(C.Time);
     Frame(Part, C.Time);
     const double T = C.Time;
-    const TInstance Torus[] = {{8, {TurnZ(-T / 13), TurnX(T / 100)}}};
+    const TInstance Torus[] = {{TMeshIndex::Torus, {TurnZ(-T / 13), TurnX(T / 100)}}};
     ExpectVerticesAt(Part.Scene, C.Eye, Torus);
   }
 }

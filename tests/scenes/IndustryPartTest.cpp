@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int kSmallGear = 14, kLargeGear = 15;
-
 class IndustryPartTest : public SceneTest {};
 
 // Each gear stands up, spins about its own axis, goes to its place (which
@@ -24,7 +22,8 @@ TEST_F(IndustryPartTest, GearsSitWhereTheMachineTumblesThem) {
     const TStep Places[] = {Move(-90, 0, 20 * std::cos(T / 30)), Move(80, 0, 20 * std::sin(T / 35)),
                             Move(80, 170, 20 * std::cos(T / 75)), Move(-80, 170, 20 * std::sin(T / 51))};
     const TStep Spins[] = {Small, Large, Small, Large};
-    const int Meshes[] = {kSmallGear, kLargeGear, kSmallGear, kLargeGear};
+    const TMeshIndex Meshes[] = {TMeshIndex::SmallPinion, TMeshIndex::LargePinion, TMeshIndex::SmallPinion,
+                                 TMeshIndex::LargePinion};
     std::vector<TInstance> Gears;
     for (int G = 0; G < 4; ++G)
       Gears.push_back(
@@ -41,8 +40,10 @@ TEST_F(IndustryPartTest, StarsTumbleWithTheMachine) {
     Console->Clear();
     Part.Render(Time);
     const double T = Time;
-    const TInstance Hedra{1, {Scale(std::sin(T / 50) * 0.5 + 2), TurnX(T / 35), TurnY(T / 40), TurnZ(T / 45)}};
-    const TInstance Sphere{0, {Scale(std::cos(T / 50) * 0.5 + 2), TurnX(T / 35), TurnY(T / 40), TurnZ(T / 45)}};
+    const TInstance Hedra{TMeshIndex::Hedra,
+                          {Scale(std::sin(T / 50) * 0.5 + 2), TurnX(T / 35), TurnY(T / 40), TurnZ(T / 45)}};
+    const TInstance Sphere{TMeshIndex::Sphere,
+                           {Scale(std::cos(T / 50) * 0.5 + 2), TurnX(T / 35), TurnY(T / 40), TurnZ(T / 45)}};
     EXPECT_LE(StarCellsOff(Hedra, Sphere, 1.0), kStarCellsLeeway) << "t = " << Time;
     EXPECT_GT(LitPixels(*DisplaySurface), 300) << "t = " << Time;
   }

@@ -6,9 +6,6 @@
 
 namespace {
 
-constexpr int kChainMesh = 13;
-constexpr int kSphereMesh = 0, kHedraMesh = 1;
-
 class IntroPartTest : public SceneTest {};
 
 TEST(IntroPart, LinksRollWithAWaveAndNeighboursAtRightAngles) {
@@ -37,8 +34,8 @@ TEST_F(IntroPartTest, DrawsTwentyLinksBeforeAFullStarCloud) {
   Console->Clear();
   Part.Render(0);
   EXPECT_EQ(Part.Stars.Density, 1.0);
-  EXPECT_EQ(Part.Stars.VertexCount(), VertexCount(kHedraMesh) + VertexCount(kSphereMesh));
-  EXPECT_EQ(Part.Scene.VertexCount(), TIntroPart::kLinkCount * VertexCount(kChainMesh));
+  EXPECT_EQ(Part.Stars.VertexCount(), VertexCount(TMeshIndex::Hedra) + VertexCount(TMeshIndex::Sphere));
+  EXPECT_EQ(Part.Scene.VertexCount(), TIntroPart::kLinkCount * VertexCount(TMeshIndex::Chain));
   EXPECT_GT(LitPixels(*DisplaySurface), 300);
   int Stars = 0;
   for (int I = 0; I < kConsoleCells; ++I) Stars += (Console->Cells()[I].Char & 0xFF) != kBlankGlyph;
@@ -60,7 +57,7 @@ TEST_F(IntroPartTest, LinksSitWhereTheChainCarriesThem) {
       const double Place = 2 * Pi * I / 20;
       const double Roll = std::cos(T / 25 + Place) * 2 + T / 40 + (I % 2 == 0 ? Pi / 2 : 0);
       Links.push_back(
-          {kChainMesh,
+          {TMeshIndex::Chain,
            {Scale(0.7), TurnX(Roll), Move(0, 0, 200), TurnY(Place), TurnY(-T / 150), TurnX(-Pi / 4), Move(0, 75, 0)}});
     }
     ExpectVerticesAt(Part.Scene, {0, 0, -350}, Links);
@@ -75,8 +72,8 @@ TEST_F(IntroPartTest, StarsSitWhereTheTwoCloudsSpin) {
     Console->Clear();
     Part.Render(Time);
     const double T = Time, Tilt = -std::numbers::pi / 4;
-    const TInstance Hedra{kHedraMesh, {Scale(std::sin(T / 50) * 0.5 + 2), TurnY(-T / 20), TurnX(Tilt)}};
-    const TInstance Sphere{kSphereMesh, {Scale(std::cos(T / 50) * 0.5 + 2), TurnY(-T / 50), TurnX(Tilt)}};
+    const TInstance Hedra{TMeshIndex::Hedra, {Scale(std::sin(T / 50) * 0.5 + 2), TurnY(-T / 20), TurnX(Tilt)}};
+    const TInstance Sphere{TMeshIndex::Sphere, {Scale(std::cos(T / 50) * 0.5 + 2), TurnY(-T / 50), TurnX(Tilt)}};
     EXPECT_LE(StarCellsOff(Hedra, Sphere, 1.0), kStarCellsLeeway) << "t = " << Time;
   }
 }

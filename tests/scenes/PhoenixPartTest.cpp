@@ -29,11 +29,11 @@ TEST_F(PhoenixPartTest, PhaseDecidesCameraKnotAndLightColours) {
   using namespace reference;
   auto KnotA = [](double T) {
     const double K = std::cos(T / 20) * 0.25 + 1;
-    return TInstance{10, {Scale(K), TurnZ(T / 10), TurnX(T / 50)}};
+    return TInstance{TMeshIndex::LightKnot, {Scale(K), TurnZ(T / 10), TurnX(T / 50)}};
   };
   auto KnotB = [](double T) {
     const double K = std::cos(T / 40) + 2;
-    return TInstance{11, {Scale(K), TurnZ(-T / 11), TurnX(-T / 57)}};
+    return TInstance{TMeshIndex::MediumKnot, {Scale(K), TurnZ(-T / 11), TurnX(-T / 57)}};
   };
   const struct {
     std::int32_t Time;

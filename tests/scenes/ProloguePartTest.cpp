@@ -71,7 +71,7 @@ TEST_F(ProloguePartTest, RunsFromTheFirstTickToOrderEight) {
 }
 
 TEST_F(ProloguePartTest, TheWreathBuildsRingByRing) {
-  const int RingVertices = FluxMeshes->Items(12)->Vertices.Count();
+  const int RingVertices = FluxMeshes->Items(static_cast<int>(TMeshIndex::Ring))->Vertices.Count();
   const struct {
     std::int32_t Time;
     int Rings;
@@ -112,7 +112,8 @@ TEST_F(ProloguePartTest, TheWreathFoldsFromFullSpacingThroughZero) {
 }
 
 TEST_F(ProloguePartTest, StarsThickenOverTheFirstThreeHundredTicks) {
-  const int All = FluxMeshes->Items(0)->Vertices.Count() + FluxMeshes->Items(1)->Vertices.Count();
+  const int All = FluxMeshes->Items(static_cast<int>(TMeshIndex::Sphere))->Vertices.Count() +
+                  FluxMeshes->Items(static_cast<int>(TMeshIndex::Hedra))->Vertices.Count();
   const struct {
     std::int32_t Clock;
     double Density;
@@ -140,7 +141,6 @@ reference::TChain RingChain(std::int32_t T, int Ring, double Spacing) {
 }
 
 TEST_F(ProloguePartTest, RingsSitWhereTheWreathAndItsTumblePutThem) {
-  constexpr int kRingMesh = 12;
   constexpr double TwoPi = 2 * std::numbers::pi;
   const struct {
     std::int32_t Time;
@@ -157,7 +157,7 @@ TEST_F(ProloguePartTest, RingsSitWhereTheWreathAndItsTumblePutThem) {
     SCOPED_TRACE(C.Time);
     Part.RenderScene(C.Time);
     std::vector<TInstance> Rings;
-    for (int I = 0; I < C.Rings; ++I) Rings.push_back({kRingMesh, RingChain(C.Time, I, C.Spacing)});
+    for (int I = 0; I < C.Rings; ++I) Rings.push_back({TMeshIndex::Ring, RingChain(C.Time, I, C.Spacing)});
     ExpectVerticesAt(Part.Scene, {0, 0, -400}, Rings);
   }
 }
@@ -172,8 +172,8 @@ TEST_F(ProloguePartTest, StarsSitWhereTheTwoCloudsTumble) {
     Hues(C.Time);
     const double T = C.Time, S = std::sin(T / 50) * 0.5 + 2, K = std::cos(T / 50) * 0.5 + 2;
     // The turn about X takes each cloud's own scale along: they wobble apart.
-    const TInstance Hedra{1, {Scale(S), TurnX(T / 45 + S), TurnZ(T / 57), TurnY(-T / 53)}};
-    const TInstance Sphere{0, {Scale(K), TurnX(T / 45 + K), TurnZ(T / 57), TurnY(-T / 53)}};
+    const TInstance Hedra{TMeshIndex::Hedra, {Scale(S), TurnX(T / 45 + S), TurnZ(T / 57), TurnY(-T / 53)}};
+    const TInstance Sphere{TMeshIndex::Sphere, {Scale(K), TurnX(T / 45 + K), TurnZ(T / 57), TurnY(-T / 53)}};
     EXPECT_LE(StarCellsOff(Hedra, Sphere, C.Density), kStarCellsLeeway) << "t = " << C.Time;
   }
 }

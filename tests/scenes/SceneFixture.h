@@ -19,6 +19,7 @@
 #include "archive/KestrixDb.h"
 #include "display/AsciiDraw.h"
 #include "display/Consoles.h"
+#include "parts/ContentMeshes.h"
 #include "parts/DemoTypes.h"
 #include "raster/EmuSurface.h"
 #include "scene3d/FluxMeshes4.h"
@@ -36,7 +37,9 @@ protected:
   }
   void TearDown() override { FGlobals.reset(); }
 
-  static std::int32_t VertexCount(int Mesh) { return FluxMeshes->Items(Mesh)->Vertices.Count(); }
+  static std::int32_t VertexCount(TMeshIndex Mesh) {
+    return FluxMeshes->Items(static_cast<int>(Mesh))->Vertices.Count();
+  }
 
   std::unique_ptr<TGlobals> FGlobals;
 };
@@ -64,13 +67,13 @@ inline int MaxColorDifference(const TEmuSurface& A, const TEmuSurface& B) {
 
 // One mesh of the library placed by its chain.
 struct TInstance {
-  int Mesh;
+  TMeshIndex Mesh;
   reference::TChain Chain;
 };
 
 // The mesh's vertices moved by the chain, in vertex order.
 inline void AppendWorld(std::vector<reference::TPoint3>& Points, const TInstance& I) {
-  const TVectors4& V = FluxMeshes->Items(I.Mesh)->Vertices;
+  const TVectors4& V = FluxMeshes->Items(static_cast<int>(I.Mesh))->Vertices;
   for (std::int32_t K = 0; K < V.Count(); ++K) {
     const TVector4& P = *V.Items(K);
     Points.push_back(reference::Apply(I.Chain, {P.X, P.Y, P.Z}));
@@ -112,7 +115,7 @@ inline int LitOutside(const TEmuSurface& S, const reference::TPoint3& Eye, const
   AppendWorld(Screen, Instance);
   for (reference::TPoint3& P : Screen) P = reference::OnCanvas(Eye, P);
   std::vector<bool> Mask(static_cast<std::size_t>(S.Width() * S.Height()));
-  const TFluxMeshFaces& Faces = FluxMeshes->Items(Instance.Mesh)->Faces;
+  const TFluxMeshFaces& Faces = FluxMeshes->Items(static_cast<int>(Instance.Mesh))->Faces;
   for (std::int32_t F = 0; F < Faces.Count(); ++F) {
     const std::int32_t* V = Faces.Items(F)->Indices;
     reference::CoverTriangle(Mask, S.Width(), Screen[std::size_t(V[0])], Screen[std::size_t(V[1])],

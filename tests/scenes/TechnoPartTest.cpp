@@ -6,11 +6,9 @@ namespace {
 
 using namespace reference;
 
-constexpr int kKnotMesh = 9;
-
 // The two drawings of the knot: the first spins one way, the glow the other.
-TInstance FirstKnot(double T) { return {kKnotMesh, {TurnZ(-T / 13), TurnX(T / 100)}}; }
-TInstance GlowKnot(double T) { return {kKnotMesh, {TurnZ(T / 10), TurnX(T / 100)}}; }
+TInstance FirstKnot(double T) { return {TMeshIndex::Knot, {TurnZ(-T / 13), TurnX(T / 100)}}; }
+TInstance GlowKnot(double T) { return {TMeshIndex::Knot, {TurnZ(T / 10), TurnX(T / 100)}}; }
 
 class TechnoPartTest : public SceneTest {
 protected:

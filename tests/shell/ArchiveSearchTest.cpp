@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -10,7 +11,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A prefix with the program in bin/ (under the archive's name, as built) and
+// As built: on Linux under the archive's name, on Windows with its suffix.
+#ifdef _WIN32
+const std::string kProgramName = std::string(kArchiveName) + ".exe";
+#else
+const std::string kProgramName = kArchiveName;
+#endif
+
+// A prefix with the program in bin/ (named as built) and
 // a working directory of its own; each case adds the archives it needs.
 class ArchiveSearchTest : public ::testing::Test {
 protected:
@@ -31,9 +39,9 @@ protected:
     if (File.has_parent_path()) fs::create_directories(File.parent_path());
     std::ofstream(File) << "x";
   }
-  fs::path Program() const { return FRoot / "bin" / kArchiveName; }
+  fs::path Program() const { return FRoot / "bin" / kProgramName; }
   fs::path Built() const { return FRoot / kArchiveName; }
-  fs::path Installed() const { return ArchiveCandidates(Program())[2]; }
+  fs::path Installed() const { return ArchiveCandidates(Program().string())[2]; }
 
   fs::path FRoot, FSaved;
 };
@@ -43,8 +51,13 @@ protected:
 TEST_F(ArchiveSearchTest, TheInstalledArchiveFollowsTheProgram) {
   const fs::path Data = Installed();
   EXPECT_EQ(Data.filename(), kArchiveName);
+#ifdef _WIN32
+  // The zip holds it beside the program.
+  EXPECT_EQ(Data.parent_path(), Program().parent_path()) << Data;
+#else
   EXPECT_EQ(Data.parent_path().filename(), "quil9inv");
   EXPECT_EQ(Data.lexically_relative(FRoot).begin()->string(), "share") << Data;
+#endif
 }
 
 TEST_F(ArchiveSearchTest, TheFirstRegularFileThatIsNotTheProgramWins) {
@@ -70,7 +83,7 @@ TEST_F(ArchiveSearchTest, TheFirstRegularFileThatIsNotTheProgramWins) {
     const std::string Expect = C.Expect == fnBuilt       ? Built().string()
                                : C.Expect == fnInstalled ? Installed().string()
                                                          : std::string(kArchiveName);
-    EXPECT_EQ(FindArchive(Program()), Expect);
+    EXPECT_EQ(FindArchive(Program().string()), Expect);
     fs::remove_all(kArchiveName);
     fs::remove(Built());
     fs::remove(Installed());
@@ -80,9 +93,9 @@ TEST_F(ArchiveSearchTest, TheFirstRegularFileThatIsNotTheProgramWins) {
 TEST_F(ArchiveSearchTest, RunFromItsOwnDirectoryTheProgramIsNotTakenForTheArchive) {
   fs::current_path(FRoot / "bin");
   Touch(Built());
-  EXPECT_EQ(FindArchive(Program()), Built().string());
+  EXPECT_EQ(FindArchive(Program().string()), Built().string());
   fs::remove(Built());
-  EXPECT_EQ(FindArchive(Program()), kArchiveName);
+  EXPECT_EQ(FindArchive(Program().string()), kArchiveName);
 }
 
 TEST_F(ArchiveSearchTest, AnUnknownProgramPathLeavesOnlyTheCurrentDirectory) {

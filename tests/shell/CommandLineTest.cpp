@@ -23,6 +23,7 @@ TEST(CommandLine, ReadsTheOptions) {
   EXPECT_EQ(Last.Terminal.Cells, TCellsOption::Single);
   EXPECT_EQ(Last.Terminal.Colors, TColorsOption::Auto);
   EXPECT_EQ(Parse({"--colors=24"}).Terminal.Colors, TColorsOption::TrueColor);
+  EXPECT_EQ(Parse({"--colors=palette"}).Terminal.Colors, TColorsOption::Palette);
   EXPECT_EQ(Parse({"--version", "--cells=auto"}).Action, TAction::Version);
   EXPECT_EQ(Parse({"--version", "--help"}).Action, TAction::Help);
 }
@@ -36,8 +37,8 @@ TEST(CommandLine, WrongArgumentsSayWhy) {
       {{"--cell=square"}, "unknown option '--cell=square'"},
       {{"--cells"}, "--cells needs a value: auto, square, single"},
       {{"--cells=wide"}, "unknown --cells value 'wide' (one of auto, square, single)"},
-      {{"--colors="}, "unknown --colors value '' (one of auto, 16, 24)"},
-      {{"--colors=256"}, "unknown --colors value '256' (one of auto, 16, 24)"},
+      {{"--colors="}, "unknown --colors value '' (one of auto, 16, 24, palette)"},
+      {{"--colors=256"}, "unknown --colors value '256' (one of auto, 16, 24, palette)"},
       {{"--help", "-x"}, "unknown option '-x'"},
       {{"show"}, "unexpected argument 'show'"},
   };

@@ -141,7 +141,9 @@ TEST(ProgramEntry, GlobalsLiveExactlyAsLongAsTheirOwner) {
     EXPECT_EQ(DemoMain->Timer().Speed(), 50.0);
     EXPECT_TRUE(DemoMain->Timer().Enabled());
     // Run from the build tree with no archive in the working directory.
-    EXPECT_EQ(DemoMain->Archive().FileName(), Q9_BINARY_DIR "/quil9inv");
+    // The same file however it is spelt (under wine the program sees Z:\...).
+    EXPECT_TRUE(std::filesystem::equivalent(DemoMain->Archive().FileName(), Q9_BINARY_DIR "/quil9inv"))
+        << DemoMain->Archive().FileName();
     EXPECT_EQ(DemoMain->Archive().OpenMode, opReadOnly);
   }
   EXPECT_EQ(Console, nullptr);

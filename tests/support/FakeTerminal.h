@@ -1,19 +1,16 @@
 // A scripted terminal for the real program: runs it in a pseudo-terminal of a
-// given size, keeps everything it writes (with when it arrived), answers the
-// start-up queries it is told to answer, and types keys into it.
+// given size in a session of its own, keeps everything it writes (with when
+// it arrived), answers the start-up queries it is told to answer, and types
+// keys into it. It can also stop reading, as a stalled link does, and hang
+// up, as a window closing does. The program is killed and reaped by the
+// destructor if it still runs.
 #pragma once
 
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
+#include <termios.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -38,146 +35,73 @@ inline const std::vector<TAnswer> kAnswerAttributes = {kAttributes};
 // A VT102-class terminal (st, alacritty): only the device attributes.
 inline const std::vector<TAnswer> kAnswerVt102 = {{"\x1b[c", "\x1b[?6c"}};
 
+// The environment a run gets unless it says otherwise.
+inline const std::vector<std::string> kPlainEnvironment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent",
+                                                           "SDL_AUDIODRIVER=dummy", "TERM=xterm-256color"};
+
 struct TSetup {
   std::string Program;
-  std::string Directory;  // where it runs
+  std::string Directory = "/";  // where it runs
   std::vector<std::string> Arguments;
-  std::vector<std::string> Environment;  // the whole of it
+  std::vector<std::string> Environment = kPlainEnvironment;  // the whole of it
   int Columns = 80, Rows = 50;
   std::vector<TAnswer> Answers;
+  // As when a parent blocks the hangup signal: a closed terminal then shows
+  // only as failing reads and writes (EIO).
+  bool BlockHangup = false;
 };
 
 class TFakeTerminal {
 public:
-  explicit TFakeTerminal(const TSetup& Setup) : FAnswers(Setup.Answers) {
-    std::vector<char*> Argv, Envp;
-    Argv.push_back(const_cast<char*>(Setup.Program.c_str()));
-    for (const std::string& A : Setup.Arguments) Argv.push_back(const_cast<char*>(A.c_str()));
-    Argv.push_back(nullptr);
-    for (const std::string& E : Setup.Environment) Envp.push_back(const_cast<char*>(E.c_str()));
-    Envp.push_back(nullptr);
-    winsize Size{};
-    Size.ws_col = static_cast<unsigned short>(Setup.Columns);
-    Size.ws_row = static_cast<unsigned short>(Setup.Rows);
-    FStart = TClock::now();
-    FChild = forkpty(&FMaster, nullptr, nullptr, &Size);
-    if (FChild == 0) {
-      if (chdir(Setup.Directory.c_str()) != 0) _exit(126);
-      execve(Argv[0], Argv.data(), Envp.data());
-      _exit(127);
-    }
-    if (FChild > 0) FReader = std::thread([this] { Read(); });
-  }
-
-  ~TFakeTerminal() {
-    if (FChild > 0 && !FExited) {
-      kill(FChild, SIGKILL);
-      Wait();
-    }
-    FStop = true;
-    if (FReader.joinable()) FReader.join();
-    if (FMaster >= 0) close(FMaster);
-  }
+  explicit TFakeTerminal(const TSetup& Setup);
+  ~TFakeTerminal();
   TFakeTerminal(const TFakeTerminal&) = delete;
   TFakeTerminal& operator=(const TFakeTerminal&) = delete;
 
   bool Started() const { return FChild > 0; }
   pid_t Pid() const { return FChild; }
 
-  std::string Output() const {
-    std::lock_guard<std::mutex> Lock(FMutex);
-    return FOutput;
-  }
+  std::string Output() const;
   // Seconds from the start until the output had reached Size bytes, or -1.
-  double SecondsUntilSize(std::size_t Size) const {
-    std::lock_guard<std::mutex> Lock(FMutex);
-    for (const auto& [End, When] : FArrivals)
-      if (End >= Size) return std::chrono::duration<double>(When - FStart).count();
-    return -1;
-  }
+  double SecondsUntilSize(std::size_t Size) const;
 
   // What a window resize does: the new size, and SIGWINCH to the program.
-  void Resize(int Columns, int Rows) const {
-    winsize Size{};
-    Size.ws_col = static_cast<unsigned short>(Columns);
-    Size.ws_row = static_cast<unsigned short>(Rows);
-    ioctl(FMaster, TIOCSWINSZ, &Size);
-  }
+  void Resize(int Columns, int Rows) const;
+  // As typed at the keyboard.
+  bool Type(std::string_view Bytes) const;
+  // False when the program is gone.
+  bool Signal(int Number) const;
 
-  void Type(std::string_view Bytes) const {
-    while (!Bytes.empty()) {
-      const ssize_t N = write(FMaster, Bytes.data(), Bytes.size());
-      if (N <= 0) return;
-      Bytes.remove_prefix(static_cast<std::size_t>(N));
-    }
-  }
+  // Reading stops until resumed, so the program's writes fill the terminal.
+  void StopReading() { FPaused = true; }
+  void ResumeReading() { FPaused = false; }
+  // Bytes written by the program that nobody has read yet.
+  std::size_t Unread() const;
+  // Bytes typed that the program has not read: a shell would get them next.
+  std::size_t Untaken() const;
+  // Waits, not reading, until the terminal's buffer stays full.
+  bool WaitUntilStalled();
+  // Closes the terminal's other end.
+  void HangUp();
+  // The terminal's settings now (the two ends share them).
+  termios Modes() const;
 
   // Polls the child until it ends or Patience passes; its wait status, or -1.
-  int Wait(std::chrono::milliseconds Patience = std::chrono::seconds(30)) {
-    const auto Deadline = TClock::now() + Patience;
-    while (!FExited) {
-      if (waitpid(FChild, &FStatus, WNOHANG) == FChild) {
-        FExited = true;
-        break;
-      }
-      if (TClock::now() >= Deadline) return -1;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    // What the program wrote last may still sit in the pty: let the reader
-    // take it all before anyone looks at the output.
-    const auto Drained = TClock::now() + std::chrono::seconds(10);
-    while (!FDrained && TClock::now() < Drained) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return FStatus;
-  }
+  int Wait(std::chrono::milliseconds Patience = std::chrono::seconds(30));
   bool Running() { return Wait(std::chrono::milliseconds(0)) == -1; }
+  // Waits until the program is stopped by a signal (Ctrl-Z).
+  bool WaitUntilStopped() const;
 
 private:
-  void Read() {
-    char Buffer[65536];
-    std::size_t Scanned = 0;  // answers are looked for from here on
-    while (!FStop) {
-      pollfd P{FMaster, POLLIN, 0};
-      if (poll(&P, 1, 20) <= 0) continue;
-      const ssize_t N = read(FMaster, Buffer, sizeof Buffer);
-      if (N <= 0) {
-        if (FExited || FStop) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // EIO once the child is gone
-        continue;
-      }
-      std::string Replies;
-      {
-        std::lock_guard<std::mutex> Lock(FMutex);
-        FOutput.append(Buffer, static_cast<std::size_t>(N));
-        FArrivals.emplace_back(FOutput.size(), TClock::now());
-        Replies = Answer(Scanned);
-      }
-      Type(Replies);
-    }
-    FDrained = true;
-  }
-
-  // The replies to the queries that arrived whole since From, in their order.
-  std::string Answer(std::size_t& From) {
-    std::vector<std::pair<std::size_t, const std::string*>> Found;
-    std::size_t Done = From;
-    for (const TAnswer& A : FAnswers)
-      for (std::size_t At = FOutput.find(A.Query, From); At != std::string::npos; At = FOutput.find(A.Query, At + 1)) {
-        Found.emplace_back(At, &A.Reply);
-        Done = std::max(Done, At + A.Query.size());
-      }
-    std::sort(Found.begin(), Found.end());
-    std::string Out;
-    for (const auto& F : Found) Out += *F.second;
-    // A query cut by the read boundary is looked for again next time.
-    From = std::max(Done, FOutput.size() > 16 ? FOutput.size() - 16 : From);
-    return Out;
-  }
+  void Read();
+  std::string Answer(std::size_t& From);
+  void StopReader();
 
   std::vector<TAnswer> FAnswers;
   int FMaster = -1;
   pid_t FChild = -1;
   int FStatus = 0;
-  std::atomic<bool> FExited{false}, FStop{false}, FDrained{false};
+  std::atomic<bool> FExited{false}, FStop{false}, FDrained{false}, FPaused{false};
   TClock::time_point FStart;
   mutable std::mutex FMutex;
   std::string FOutput;

@@ -3,6 +3,10 @@
 // before come back at its end.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 #include "platform/CpuFeatures.h"
 
 class TSimdPaths {
@@ -21,3 +25,14 @@ private:
 
 // The portable paths first, then the SSE2 ones.
 constexpr bool kBothPaths[] = {false, true};
+
+// A fixture whose tests run once on each path, named by it:
+// INSTANTIATE_TEST_SUITE_P(BothPaths, Suite, ::testing::ValuesIn(kBothPaths), SimdPathName).
+template <class TBase>
+class TOnEachPath : public TBase, public ::testing::WithParamInterface<bool> {
+private:
+  TSimdPaths FPath{this->GetParam()};
+};
+using TSimdPathTest = TOnEachPath<::testing::Test>;
+
+inline std::string SimdPathName(const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "SSE2" : "Portable"; }

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -19,7 +20,9 @@ namespace {
 using namespace faketerm;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kShowTitle = "\x1b]0;QUIL9 - ";
+// The show's first full redraw: what comes before it is the start-up.
+constexpr std::string_view kFirstFrame = "\x1b[2J";
+constexpr std::string_view kMainScreen = "\x1b[?1049l";
 constexpr std::string_view kSyncBegin = "\x1b[?2026h", kSyncEnd = "\x1b[?2026l";
 // Frames enough after the title that the show is surely drawing.
 constexpr std::size_t kShowBytes = 20000;
@@ -40,13 +43,42 @@ bool AsksForAWindow(const std::string& Out) {
   return false;
 }
 
+int Count(const std::string& Text, std::string_view Part) {
+  int N = 0;
+  for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
+  return N;
+}
+
+// A terminal's own palette entry as it reports it: distinct for each entry.
+std::string ReportedEntry(int Index) {
+  char Spec[32];
+  std::snprintf(Spec, sizeof Spec, "rgb:%04x/1111/2222", Index);
+  return "\x1b]4;" + std::to_string(Index) + ";" + Spec + "\x1b\\";
+}
+
+// Answers like xterm: the device attributes, DECRQSS, DECRQM and its palette.
+std::vector<TAnswer> XtermAnswers() {
+  std::vector<TAnswer> A = kAnswerAll;
+  for (int I = 0; I < 16; ++I) A.push_back({"\x1b]4;" + std::to_string(I) + ";?\x1b\\", ReportedEntry(I)});
+  return A;
+}
+
+// The console's colours in the entries the 16-colour SGRs name (ANSI order).
+const char* const kConsoleEntries[16] = {
+    "\x1b]4;0;rgb:00/00/00\x1b\\",  "\x1b]4;1;rgb:80/00/00\x1b\\",  "\x1b]4;2;rgb:00/80/00\x1b\\",
+    "\x1b]4;3;rgb:80/80/00\x1b\\",  "\x1b]4;4;rgb:00/00/80\x1b\\",  "\x1b]4;5;rgb:80/00/80\x1b\\",
+    "\x1b]4;6;rgb:00/80/80\x1b\\",  "\x1b]4;7;rgb:c0/c0/c0\x1b\\",  "\x1b]4;8;rgb:80/80/80\x1b\\",
+    "\x1b]4;9;rgb:ff/00/00\x1b\\",  "\x1b]4;10;rgb:00/ff/00\x1b\\", "\x1b]4;11;rgb:ff/ff/00\x1b\\",
+    "\x1b]4;12;rgb:00/00/ff\x1b\\", "\x1b]4;13;rgb:ff/00/ff\x1b\\", "\x1b]4;14;rgb:00/ff/ff\x1b\\",
+    "\x1b]4;15;rgb:ff/ff/ff\x1b\\",
+};
+
 TSetup FakeRun(int Columns, int Rows, std::vector<TAnswer> Answers, std::vector<std::string> Environment = {},
                std::vector<std::string> Arguments = {}) {
   TSetup S;
   S.Program = Q9_BINARY_DIR "/bin/quil9inv";
   S.Directory = Q9_BINARY_DIR;
   S.Arguments = std::move(Arguments);
-  S.Environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "SDL_AUDIODRIVER=dummy", "TERM=xterm-256color"};
   for (const std::string& E : Environment) {
     const std::string Name = E.substr(0, E.find('=') + 1);
     std::erase_if(S.Environment, [&](const std::string& Old) { return Old.starts_with(Name); });
@@ -58,10 +90,10 @@ TSetup FakeRun(int Columns, int Rows, std::vector<TAnswer> Answers, std::vector<
   return S;
 }
 
-// The output from the show's own title on: frames, not the start-up queries.
+// The output from the first frame on, not the start-up queries.
 std::string ShowOutput(const TFakeTerminal& T) {
   const std::string Out = T.Output();
-  const std::size_t At = Out.find(kShowTitle);
+  const std::size_t At = Out.find(kFirstFrame);
   return At == std::string::npos ? std::string() : Out.substr(At);
 }
 
@@ -76,7 +108,7 @@ void ExpectEndsCleanly(TFakeTerminal& T) {
   ASSERT_TRUE(WIFEXITED(Status)) << Status;
   EXPECT_EQ(WEXITSTATUS(Status), 0);
   const std::string Out = T.Output();
-  EXPECT_NE(Out.rfind("\x1b[?1049l"), std::string::npos) << "the main screen never came back";
+  EXPECT_NE(Out.rfind(kMainScreen), std::string::npos) << "the main screen never came back";
 }
 
 struct TLook {
@@ -117,6 +149,9 @@ TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
       {"options over the answers", FakeRun(160, 50, kAnswerAll, {}, {"--cells=single", "--colors=16"}), false, false,
        true},
       {"options over silence", FakeRun(160, 50, {}, {}, {"--cells=square", "--colors=24"}), true, true, false},
+      {"answers like xterm, palette too", FakeRun(160, 50, XtermAnswers()), true, false, true},
+      {"like xterm, inside tmux", FakeRun(160, 50, XtermAnswers(), {"TMUX=/tmp/t,1,0"}), true, true, true},
+      {"like xterm, inside GNU screen", FakeRun(160, 50, XtermAnswers(), {"STY=1.pts-0.host"}), true, true, true},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -129,34 +164,128 @@ TEST(Probe, WhatTheTerminalAnswersDecidesCellsColoursAndSynchronizedUpdate) {
     EXPECT_EQ(C.TrueColor ? L.Indexed : L.Rgb, 0);
     EXPECT_EQ(ShowOutput(T).find(kSyncBegin) != std::string::npos, C.Sync);
     EXPECT_FALSE(AsksForAWindow(T.Output())) << "asked for a window it had";
+    const bool Palette = !C.TrueColor && C.Run.Answers.size() > kAnswerAll.size();
+    EXPECT_EQ(T.Output().find(kConsoleEntries[1]) != std::string::npos, Palette) << "palette set";
     T.Type("\x1b");
     ExpectEndsCleanly(T);
-    EXPECT_EQ(T.Output().find(kSyncEnd) != std::string::npos, C.Sync);
+    const std::string Out = T.Output();
+    EXPECT_EQ(Out.find(kSyncEnd) != std::string::npos, C.Sync);
+    // Each frame closes its own update: closing one more makes kitty complain.
+    EXPECT_EQ(Count(Out, kSyncEnd), Count(Out, kSyncBegin));
     if (HasFailure()) return;
   }
 }
 
+// st logs each of these as an error; its title, with no stack to give it
+// back, is left as found.
 TEST(Probe, AVt102TerminalIsAskedNothingItWouldComplainOf) {
-  TFakeTerminal T(FakeRun(80, 50, kAnswerVt102, {"COLORTERM="}));
+  TFakeTerminal T(FakeRun(80, 24, kAnswerVt102, {"COLORTERM="}));
   ExpectShowRunning(T);
-  const std::string Out = T.Output();
-  for (const char* Query : {"$p", "$q", "2026"}) EXPECT_EQ(Out.find(Query), std::string::npos) << Query;
   T.Type("\x1b");
   ExpectEndsCleanly(T);
-  EXPECT_EQ(T.Output().find("2026"), std::string::npos);
+  const std::string Out = T.Output();
+  for (const char* Sent : {"$p", "$q", "2026", "\x1b[22;0t", "\x1b[23;0t", "\x1b]0;"})
+    EXPECT_EQ(Out.find(Sent), std::string::npos) << Sent + 1;
+  EXPECT_FALSE(AsksForAWindow(Out));
 }
 
-TEST(Probe, AWindowTooSmallIsAskedForThePictureAndGivenBackItsSize) {
-  TFakeTerminal T(FakeRun(100, 40, kAnswerAll));
+// Escape, a quit signal and a crash each give the palette back as read.
+TEST(Palette, TheConsoleColoursAreSetBeforeTheFirstFrameAndTheTerminalsGivenBack) {
+  struct TCase {
+    const char* Name;
+    int Signal;  // 0: Escape
+  };
+  for (const TCase& C : {TCase{"Escape", 0}, TCase{"SIGTERM", SIGTERM}, TCase{"SIGSEGV", SIGSEGV}}) {
+    SCOPED_TRACE(C.Name);
+    TFakeTerminal T(FakeRun(160, 50, XtermAnswers()));
+    ExpectShowRunning(T);
+    const std::string Start = T.Output();
+    for (const char* Entry : kConsoleEntries) EXPECT_LT(Start.find(Entry), Start.find(kFirstFrame)) << Entry + 2;
+    EXPECT_EQ(ShowOutput(T).find("8;2;"), std::string::npos) << "a 24-bit colour in palette mode";
+    if (C.Signal) ASSERT_TRUE(T.Signal(C.Signal));
+    else T.Type("\x1b");
+    ASSERT_NE(T.Wait(), -1);
+    ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().rfind(kMainScreen) != std::string::npos; }));
+    const std::string Out = T.Output();
+    const std::size_t LastSet = Out.rfind(kConsoleEntries[15]);
+    for (int I = 0; I < 16; ++I) EXPECT_NE(Out.find(ReportedEntry(I), LastSet), std::string::npos) << I;
+  }
+}
+
+TEST(Palette, CtrlZGivesThePaletteBackAndResumeSetsItAgain) {
+  TFakeTerminal T(FakeRun(160, 50, XtermAnswers()));
+  ExpectShowRunning(T);
+  T.Type("\x1a");
+  ASSERT_TRUE(T.WaitUntilStopped());
+  const auto GivenBack = [&] {
+    const std::string Out = T.Output();
+    return Out.find(ReportedEntry(15), Out.rfind(kConsoleEntries[15])) != std::string::npos;
+  };
+  ASSERT_TRUE(shelltest::WaitFor(GivenBack)) << "the palette stayed set while stopped";
+  const std::size_t Stopped = T.Output().size();
+  ASSERT_TRUE(T.Signal(SIGCONT));
+  ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find(kConsoleEntries[15], Stopped) != std::string::npos; }))
+      << "the palette was not set again on resume";
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+  EXPECT_TRUE(GivenBack());
+}
+
+TEST(Palette, ForcedWhereNoPaletteCameBackItIsResetAtTheEnd) {
+  TFakeTerminal T(FakeRun(80, 50, kAnswerAttributes, {}, {"--colors=palette"}));
+  ExpectShowRunning(T);
+  EXPECT_GT(Look(T, 80, 50).Indexed, 0);
+  EXPECT_LT(T.Output().find(kConsoleEntries[15]), T.Output().find(kFirstFrame));
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+  EXPECT_NE(T.Output().find("\x1b]104\x1b\\", T.Output().rfind(kConsoleEntries[15])), std::string::npos);
+}
+
+// GNU screen with its stock settings keeps no alternate screen: the show's
+// picture must not stay over the shell.
+TEST(Probe, WithoutAnAlternateScreenThePictureIsClearedOnTheWayOut) {
+  TFakeTerminal T(FakeRun(80, 50, kAnswerAll));
   ExpectShowRunning(T);
   T.Type("\x1b");
   ExpectEndsCleanly(T);
-  const std::string Out = T.Output();
-  const std::size_t Asked = Out.find("\x1b[8;50;160t"), Back = Out.rfind("\x1b[8;40;100t");
-  ASSERT_NE(Asked, std::string::npos);
-  ASSERT_NE(Back, std::string::npos);
-  EXPECT_LT(Asked, Out.find(kShowTitle));
-  EXPECT_GT(Back, Out.rfind(kSyncEnd));
+  std::string Out = T.Output();
+  for (const std::string_view Switch : {"\x1b[?1049h", "\x1b[?1049l"})
+    for (std::size_t At; (At = Out.find(Switch)) != std::string::npos;) Out.erase(At, Switch.size());
+  TVtermScreen S(80, 50);
+  S.Feed(Out);
+  int Coloured = 0;
+  for (int Y = 0; Y < 50; ++Y)
+    for (int X = 0; X < 80; ++X) Coloured += S.At(X, Y).Back != TVtermScreen::kDefaultBack;
+  EXPECT_EQ(Coloured, 0);
+}
+
+// A side that is big enough already is not shrunk.
+TEST(Probe, AWindowTooSmallIsAskedForThePictureAndGivenBackItsSize) {
+  struct TCase {
+    int Columns, Rows;
+    const char *Ask, *Back;
+  };
+  const TCase Cases[] = {
+      {100, 40, "\x1b[8;50;160t", "\x1b[8;40;100t"},
+      {300, 49, "\x1b[8;50;300t", "\x1b[8;49;300t"},
+      {120, 60, "\x1b[8;60;160t", "\x1b[8;60;120t"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Ask + 1);
+    TFakeTerminal T(FakeRun(C.Columns, C.Rows, kAnswerAll));
+    ExpectShowRunning(T);
+    T.Type("\x1b");
+    ExpectEndsCleanly(T);
+    const std::string Out = T.Output();
+    const std::size_t Asked = Out.find(C.Ask), Back = Out.rfind(C.Back);
+    ASSERT_NE(Asked, std::string::npos);
+    ASSERT_NE(Back, std::string::npos);
+    EXPECT_LT(Asked, Out.find(kFirstFrame));
+    EXPECT_GT(Back, Out.rfind(kSyncEnd));
+    // The fullscreen key works on the Windows console alone.
+    EXPECT_NE(Out.find("\x1b]0;QUIL9 - "), std::string::npos);
+    EXPECT_EQ(Out.find("alt+enter"), std::string::npos);
+  }
 }
 
 TEST(Probe, QuitSignalsAndCrashesGiveTheWindowBackToo) {
@@ -170,12 +299,6 @@ TEST(Probe, QuitSignalsAndCrashesGiveTheWindowBackToo) {
     ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().rfind("\x1b[8;24;80t") != std::string::npos; }));
     EXPECT_GT(T.Output().rfind("\x1b[8;24;80t"), T.Output().find("\x1b[8;50;160t"));
   }
-}
-
-int Count(const std::string& Text, std::string_view Part) {
-  int N = 0;
-  for (std::size_t At = Text.find(Part); At != std::string::npos; At = Text.find(Part, At + 1)) ++N;
-  return N;
 }
 
 TEST(Probe, ResizeRecentresAndASignalWithoutANewSizeRedrawsNothing) {
@@ -247,6 +370,54 @@ TEST(Keys, BurstsCutSequencesFloodsAndLateRepliesDoNotEndTheShow) {
   ExpectEndsCleanly(T);
 }
 
+// The device attributes never came in time, so an answer is still owed: it
+// may come slowly, or cut right after its ESC.
+TEST(Keys, AnAnswerStillOwedIsNoEscapeHoweverSlowlyItComes) {
+  TFakeTerminal T(FakeRun(80, 50, {}));
+  ExpectShowRunning(T);
+  for (const char B : std::string_view("\x1b[6;16;8t")) {
+    T.Type(std::string(1, B));
+    std::this_thread::sleep_for(40ms);
+  }
+  T.Type("\x1b");
+  std::this_thread::sleep_for(100ms);
+  T.Type("[?62;22c");
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(T.Running()) << "a late answer ended the show";
+  T.Type("\x1b");
+  ExpectEndsCleanly(T);
+}
+
+// Answers that come while the program is stopped must reach neither the
+// screen (echoed) nor the shell's input.
+TEST(Keys, CtrlZDuringTheStartUpQueriesHandsBackNoAnswers) {
+  struct TCase {
+    const char* Name;
+    std::chrono::milliseconds Gap;  // from Ctrl-Z to the answer
+  };
+  for (const TCase& C : {TCase{"with Ctrl-Z", 0ms}, TCase{"just after it", 20ms}}) {
+    SCOPED_TRACE(C.Name);
+    TFakeTerminal T(FakeRun(80, 50, {}));
+    ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find("\x1b[c") != std::string::npos; }));
+    if (C.Gap == 0ms) {
+      T.Type("\x1a\x1b[?62;22c");
+    } else {
+      T.Type("\x1a");
+      std::this_thread::sleep_for(C.Gap);
+      T.Type("\x1b[?62;22c");
+    }
+    ASSERT_TRUE(T.WaitUntilStopped());
+    EXPECT_EQ(T.Untaken(), 0u) << "left for the shell to read";
+    T.Type("Z");  // echoed after anything echoed before it
+    ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find('Z') != std::string::npos; }));
+    EXPECT_EQ(T.Output().find("62;22c"), std::string::npos) << "an answer was echoed";
+    ASSERT_TRUE(T.Signal(SIGCONT));
+    ExpectShowRunning(T);
+    T.Type("\x1b");
+    ExpectEndsCleanly(T);
+  }
+}
+
 TEST(CommandLine, WrongOptionSaysWhyAndExitsWithTwoBeforeTheBanner) {
   TFakeTerminal T(FakeRun(80, 24, {}, {}, {"--colors=many"}));
   const int Status = T.Wait();
@@ -254,8 +425,8 @@ TEST(CommandLine, WrongOptionSaysWhyAndExitsWithTwoBeforeTheBanner) {
   EXPECT_EQ(WEXITSTATUS(Status), 2);
   ASSERT_TRUE(shelltest::WaitFor([&] { return T.Output().find("--version") != std::string::npos; }));
   EXPECT_EQ(T.Output(),
-            "quil9inv: unknown --colors value 'many' (one of auto, 16, 24)\r\n"
-            "usage: quil9inv [--cells=auto|square|single] [--colors=auto|16|24]\r\n"
+            "quil9inv: unknown --colors value 'many' (one of auto, 16, 24, palette)\r\n"
+            "usage: quil9inv [--cells=auto|square|single] [--colors=auto|16|24|palette]\r\n"
             "       quil9inv --help | --version\r\n");
 }
 

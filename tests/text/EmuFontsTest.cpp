@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
-#include "FontFixture.h"
 #include "archive/KestrixData.h"
 #include "archive/KestrixDb.h"
+#include "support/FontFixture.h"
 #include "text/ClassesEx.h"
 
 namespace {

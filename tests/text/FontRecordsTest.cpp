@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "FontFixture.h"
 #include "FontRecords.h"
+#include "support/FontFixture.h"
 
 namespace {
 

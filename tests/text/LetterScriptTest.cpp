@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "FontFixture.h"
+#include "support/FontFixture.h"
 #include "text/LetterScript.h"
 
 namespace {

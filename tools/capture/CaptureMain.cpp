@@ -1,13 +1,14 @@
 // capture: see CaptureUsage. Exit status 0 on success, 1 when the archive
 // or an output fails, 2 for a bad command line.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "capture/CaptureOptions.h"
 #include "capture/CaptureShow.h"
+#include "capture/MusicWav.h"
 #include "common/ToolArgs.h"
+#include "platform/Files.h"
 #include "platform/ProgramOutput.h"
 #include "platform/ProgramPath.h"
 #include "shell/ArchiveSearch.h"
@@ -32,14 +33,7 @@ std::string ChosenArchive(const TCaptureOptions& O) {
 std::string Numbered(const std::string& Dir, const char* Stem, long long N) {
   char Name[32];
   std::snprintf(Name, sizeof Name, "%s_%06lld", Stem, N);
-  return (std::filesystem::path(Dir) / Name).string();
-}
-
-bool MakeDir(const std::string& Dir, std::string& Error) {
-  std::error_code Code;
-  std::filesystem::create_directories(Dir, Code);
-  if (Code) Error = "cannot create " + Dir + ": " + Code.message();
-  return !Code;
+  return JoinPath(Dir, Name);
 }
 
 int Run(const TCaptureOptions& O) {
@@ -51,7 +45,7 @@ int Run(const TCaptureOptions& O) {
   if (!Show.Load(ArchivePath, Error)) return Fail(ArchivePath + ": " + Error);
 
   for (const std::string* Dir : {&O.PngDir, &O.AnsiDir, &O.FramesDir})
-    if (!Dir->empty() && !MakeDir(*Dir, Error)) return Fail(Error);
+    if (!Dir->empty() && !MakeDirectories(*Dir, Error)) return Fail(Error);
 
   for (const std::int32_t Tick : O.Ticks) {
     const TCharInfo* Cells = Show.Render(Tick);

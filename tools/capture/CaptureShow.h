@@ -1,7 +1,7 @@
 // The show rendered headless: the globals, the archive's content and the
 // parts, exactly as the demo sets them up but without terminal or audio; a
 // frame at any tick becomes 80 x 50 console cells. Also the writers of those
-// cells (PNG, ANSI text) and of the music over a span of ticks (WAV).
+// cells (PNG, ANSI text).
 #pragma once
 
 #include <cstdint>
@@ -29,7 +29,3 @@ private:
 // One line per row: 24-bit colour escapes where the colours change, glyphs
 // in UTF-8, the colours reset at each row's end. False with the reason.
 [[nodiscard]] bool WriteCellsAnsi(const std::string& FileName, const TCharInfo* Cells, std::string& Error);
-// The archive's module from the position of tick From, Seconds long, as
-// 16-bit stereo at 44.1 kHz; follows the module's jumps as the show does.
-[[nodiscard]] bool WriteMusicWav(const std::string& ArchivePath, std::int32_t From, double Seconds,
-                                 const std::string& FileName, std::string& Error);

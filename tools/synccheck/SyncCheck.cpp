@@ -6,6 +6,7 @@
 #include "audio/BassApi.h"
 #include "parts/DemoTypes.h"
 #include "platform/SharedLibrary.h"
+#include "shell/Dynamic_Bass.h"
 #include "shell/EmuTimers.h"
 #include "shell/Main.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 using TSteadyClock = std::chrono::steady_clock;
 
-constexpr const char* kAudioLibrary = "libquil9audio.so";
 constexpr BassQword kNoPosition = ~BassQword{0};
 // Each notification adds 2 to the position's count: 1 as it begins, 1 as it ends.
 constexpr int kCountsPerRow = 2;
@@ -45,7 +45,7 @@ double RowsDue(double Seconds) { return Seconds * TDemoMain::kTickRate / kTicksP
 
 bool MeasureSync(double Seconds, TSyncReport& Report) {
   // The library the program loaded, by its soname; nothing new is loaded.
-  TLibraryHandle Library = FindLoadedLibrary(kAudioLibrary);
+  TLibraryHandle Library = FindLoadedLibrary(kBassLibraryFile);
   if (!Library) return false;
   auto* GetPosition = reinterpret_cast<TBASS_ChannelGetPosition*>(LibraryEntry(Library, "BASS_ChannelGetPosition"));
   if (!GetPosition) {

@@ -1,67 +1,49 @@
 #include "platform/Terminal.h"
 
-#include <string>
-#include <string_view>
-
 #include "platform/Clock.h"
+#include "platform/ConsoleCells.h"
 #include "platform/ConsoleDevice.h"
 #include "platform/KeyScanner.h"
-#include "platform/TermEncoder.h"
 #include "platform/web/Yield.h"
 
-// The page's terminal (xterm.js): bytes as a terminal takes them; the key
-// bytes it produced since the last call (copied, their count returned); and
-// true once the user has clicked or pressed a key in the page.
-extern "C" void q9web_write(const char* Bytes, std::size_t Length);
+// The page's screen: whole frames of cells it draws with its own glyphs;
+// the show's picture in place of its text while Shown; the key bytes it
+// produced since the last call (copied, their count returned); true once the
+// user has clicked, tapped or pressed a key in the page.
+extern "C" void q9web_present(const TCharInfo* Cells, int Count);
+extern "C" void q9web_show_picture(bool Shown);
 extern "C" int q9web_take_keys(std::uint8_t* Buffer, int Room);
 extern "C" bool q9web_started();
 
 namespace {
 
-constexpr char kStartLine[] = "\r\nclick or press a key to start";
-// Alternate screen, no autowrap (a cell in the last column must never scroll).
-constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l";
-constexpr char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr char kHideCursor[] = "\x1b[?25l";
-constexpr char kShowCursor[] = "\x1b[?25h";
 constexpr int kStartPollMs = 20;
 constexpr int kKeyRoom = 256;
 
-void Write(std::string_view Bytes) { q9web_write(Bytes.data(), Bytes.size()); }
-
-// The page's palette is the console's, so the 16-colour codes are exact; its
-// cells are square already. No command line, so no options to follow.
-class TPageTerminal final : public TConsoleDevice {
+// The page keeps its own title and has no cursor over the picture.
+class TPageScreen final : public TConsoleDevice {
 public:
-  TPageTerminal() : FEncoder(TColorMode::Ansi16) { Write(kEnter); }
-  ~TPageTerminal() override { Write(kLeave); }
+  TPageScreen() { q9web_show_picture(true); }
+  ~TPageScreen() override { q9web_show_picture(false); }
 
   bool Present(const TCharInfo* Cells) override {
-    Write(FEncoder.Encode(Cells));
+    q9web_present(Cells, kConsoleCells);
     return true;
   }
-  void SetTitle(const std::string& Text) override { Write(TitleSequence(Text)); }
-  void SetCursorVisible(bool Visible) override { Write(Visible ? kShowCursor : kHideCursor); }
-
-private:
-  TTermEncoder FEncoder;
+  void SetTitle(const std::string&) override {}
+  void SetCursorVisible(bool) override {}
 };
 
 TKeyScanner Keys;
 
 }  // namespace
 
-// The browser plays sound only after a gesture: the terminal becomes the
-// show's when the user starts it, under the banner written so far.
+// The browser plays sound only after a gesture: the picture becomes the
+// show's when the user starts it, in place of the banner written so far.
 std::unique_ptr<TConsoleDevice> OpenTerminalDevice(const TTermOptions&) {
-  if (!q9web_started()) {
-    Write(kStartLine);
-    while (!q9web_started()) YieldToPage(kStartPollMs);
-    // The closing banner comes back to the main screen here.
-    Write("\r\n");
-  }
+  while (!q9web_started()) YieldToPage(kStartPollMs);
   Keys = TKeyScanner{};
-  return std::make_unique<TPageTerminal>();
+  return std::make_unique<TPageScreen>();
 }
 
 // A page has no signals.

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "FontFixture.h"
 #include "archive/KestrixDb.h"
 #include "scripts/CreditsScript.h"
 #include "scripts/EpilogueScript.h"
@@ -13,6 +12,7 @@
 #include "scripts/NoJokeScript.h"
 #include "scripts/PrizeScript.h"
 #include "scripts/ScriptTexts.h"
+#include "support/FontFixture.h"
 
 namespace {
 

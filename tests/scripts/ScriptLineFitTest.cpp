@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "FontFixture.h"
 #include "FontRecords.h"
 #include "scripts/CreditsScript.h"
 #include "scripts/EpilogueScript.h"
 #include "scripts/IntroScript.h"
 #include "scripts/NoJokeScript.h"
 #include "scripts/PrizeScript.h"
+#include "support/FontFixture.h"
 
 namespace {
 
