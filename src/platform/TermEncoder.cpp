@@ -304,10 +304,15 @@ inline void TTermEncoder::RowSteps(const TCharInfo* Row, std::uint32_t* Sent, st
   int Count = 0;
   int GapFrom = -1;  // the first unchanged cell after a written one
   for (int X = FirstX; X < LastX; ++X) {
-    Sent[X] = CellWord(Row[X]);
-    const std::uint16_t Now = Look(Row[X]);
-    const bool Changed = Now != (Full ? kErased : Looks[X]);
-    Looks[X] = Now;
+    // The same bytes look the same: only changed bytes are looked at.
+    const std::uint32_t Word = CellWord(Row[X]);
+    bool Changed = Full || Word != Sent[X];
+    if (Changed) {
+      Sent[X] = Word;
+      const std::uint16_t Now = Look(Row[X]);
+      Changed = Now != (Full ? kErased : Looks[X]);
+      Looks[X] = Now;
+    }
     if (!Changed) {
       if (GapFrom < 0 && Count > 0) GapFrom = X;
       continue;
