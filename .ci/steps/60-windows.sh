@@ -10,14 +10,17 @@ export WINEPREFIX=$work/wine WINEDEBUG=-all XDG_RUNTIME_DIR=$work/run LC_ALL=C.U
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 wine=/usr/lib/wine/wine64
 
-# Only new packages: the step stops rather than remove or upgrade any that
-# the rest of the machine relies on.
+# New packages only: the step stops rather than remove any the machine
+# relies on. An installed library that a new package needs at a later
+# version is upgraded, as apt does for any install; this is the last step,
+# so no other step runs after the change. The log lists the upgrades.
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest dpkg-dev wine64 pulseaudio tmux)
 apt-get update
-changes=$(apt-get -s install -y --no-install-recommends "${packages[@]}" | grep -E '^(Remv|Inst [^ ]+ \[)' || true)
-if [ -n "$changes" ]; then
-  echo "installing the Windows tools would change packages already here:"; echo "$changes"; exit 1
+plan=$(apt-get -s install -y --no-install-recommends "${packages[@]}")
+if grep -q '^Remv' <<<"$plan"; then
+  echo "installing the Windows tools would remove packages:"; grep '^Remv' <<<"$plan"; exit 1
 fi
+sed -n 's/^Inst \([^ ]*\) \[\([^]]*\)\] (\([^ ]*\).*/upgrades \1 \2 -> \3/p' <<<"$plan"
 apt-get install -y --no-install-recommends "${packages[@]}"
 
 # Everything wine and PulseAudio start carries this prefix in its
