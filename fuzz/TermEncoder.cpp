@@ -23,10 +23,10 @@ int Take16(const std::uint8_t*& Data, std::size_t& Size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   if (Size < 1) return 0;
-  const bool TrueColor = Data[0] & 1, Sync = Data[0] & 2;
+  const bool TrueColor = Data[0] & 1, Sync = Data[0] & 2, Repeat = Data[0] & 4;
   ++Data;
   --Size;
-  TTermEncoder Encoder(TrueColor ? TColorMode::TrueColor : TColorMode::Ansi16, Sync);
+  TTermEncoder Encoder(TrueColor ? TColorMode::TrueColor : TColorMode::Ansi16, Sync, Repeat);
   std::vector<TCharInfo> Cells(kConsoleCells, TCharInfo{kBlankGlyph, kBlankAttr});
   // Each round: a size, a cell width, then cells to change, until the data ends.
   while (Size > 0) {

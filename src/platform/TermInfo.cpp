@@ -87,19 +87,47 @@ std::vector<std::string> SearchDirs() {
 
 }  // namespace
 
-bool TermInfoHasExtended(std::string_view Entry, std::string_view Name) {
-  TReader R(Entry);
+namespace {
+
+// The legacy header read, R left at the numbers; false for a damaged one.
+struct THeader {
+  bool Wide;
+  int Numbers, Strings, TableSize;
+};
+
+bool ReadHeader(TReader& R, THeader& H) {
   const int Magic = R.Short();
   if (Magic != kMagic16 && Magic != kMagic32) return false;
-  const bool Wide = Magic == kMagic32;
-  int H[kHeaderShorts - 1];
-  for (int& V : H) V = R.Short();
-  const auto [NamesSize, Bools, Numbers, Strings, TableSize] = H;
-  if (NamesSize < 0 || Bools < 0 || Numbers < 0 || Strings < 0 || TableSize < 0) return false;
+  int V[kHeaderShorts - 1];
+  for (int& X : V) X = R.Short();
+  const auto [NamesSize, Bools, Numbers, Strings, TableSize] = V;
+  if (!R.Ok() || NamesSize < 0 || Bools < 0 || Numbers < 0 || Strings < 0 || TableSize < 0) return false;
   R.Skip(static_cast<std::size_t>(NamesSize + Bools));
   R.Align();
-  R.Skip(static_cast<std::size_t>(Numbers) * (Wide ? 4 : 2) + static_cast<std::size_t>(Strings) * 2 +
-         static_cast<std::size_t>(TableSize));
+  H = THeader{Magic == kMagic32, Numbers, Strings, TableSize};
+  return R.Ok();
+}
+
+}  // namespace
+
+bool TermInfoHasString(std::string_view Entry, int Index) {
+  TReader R(Entry);
+  THeader H{};
+  if (!ReadHeader(R, H) || Index < 0 || Index >= H.Strings) return false;
+  R.Skip(static_cast<std::size_t>(H.Numbers) * (H.Wide ? 4 : 2) + static_cast<std::size_t>(Index) * 2);
+  const int Offset = R.Short();
+  return R.Ok() && Offset >= 0 && Offset < H.TableSize &&
+         Entry.size() >=
+             R.Pos() + static_cast<std::size_t>(H.Strings - Index - 1) * 2 + static_cast<std::size_t>(H.TableSize);
+}
+
+bool TermInfoHasExtended(std::string_view Entry, std::string_view Name) {
+  TReader R(Entry);
+  THeader H{};
+  if (!ReadHeader(R, H)) return false;
+  const bool Wide = H.Wide;
+  R.Skip(static_cast<std::size_t>(H.Numbers) * (Wide ? 4 : 2) + static_cast<std::size_t>(H.Strings) * 2 +
+         static_cast<std::size_t>(H.TableSize));
   R.Align();
 
   int E[kExtHeaderShorts];

@@ -124,6 +124,7 @@ TTermFacts FactsFrom(const TTermKnown& Known) {
   Facts.Columns = Known.Columns;
   Facts.Rows = Known.Rows;
   Facts.TrueColor = Known.TrueColor;
+  Facts.Repeat = Known.Repeat;
   return Facts;
 }
 
@@ -193,9 +194,10 @@ TTermKnown KnownFromEnvironment(const char* ColorTerm, const char* Term) {
   TTermKnown Known;
   const std::string_view T = Term ? Term : "";
   Known.TrueColor = ColorModeFromEnvironment(ColorTerm) == TColorMode::TrueColor || T.ends_with("-direct");
-  if (!Known.TrueColor && !T.empty()) {
+  if (!T.empty()) {
     const std::string Entry = ReadTermInfo(T);
-    Known.TrueColor = TermInfoHasExtended(Entry, "RGB") || TermInfoHasExtended(Entry, "Tc");
+    Known.TrueColor = Known.TrueColor || TermInfoHasExtended(Entry, "RGB") || TermInfoHasExtended(Entry, "Tc");
+    Known.Repeat = TermInfoHasString(Entry, kRepeatChar);
   }
   return Known;
 }

@@ -23,6 +23,7 @@ struct TTermKnown {
   bool TrueColor = false;             // the environment or terminfo says so
   bool AskColor = true;               // a round trip may still tell
   bool AskPalette = true;             // no multiplexer answers for the terminal
+  bool Repeat = false;                // terminfo's rep: REP repeats a character
 };
 
 struct TTermFacts {
@@ -30,6 +31,7 @@ struct TTermFacts {
   int AreaWidth = 0, AreaHeight = 0;  // the text area in pixels; 0 unknown
   int Columns = 0, Rows = 0;          // the text area in cells; 0 unknown
   bool TrueColor = false;
+  bool Repeat = false;      // REP repeats the last character
   bool SyncUpdate = false;  // the terminal knows mode 2026 (set or reset)
   int Level = 0;            // the device attributes' first parameter (62: VT220)
   bool Answered = false;    // the device attributes came back

@@ -321,7 +321,8 @@ public:
       Saved.SetPalette.Set(PaletteSetting());
       NoteGone(WriteText(Saved.SetPalette));
     }
-    FEncoder = std::make_unique<TTermEncoder>(ChooseColorMode(FOptions.Colors, FFacts), FFacts.SyncUpdate);
+    FEncoder =
+        std::make_unique<TTermEncoder>(ChooseColorMode(FOptions.Colors, FFacts), FFacts.SyncUpdate, FFacts.Repeat);
     Saved.SyncUsed = FFacts.SyncUpdate ? 1 : 0;
     Current = this;
   }

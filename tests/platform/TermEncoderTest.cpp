@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "../support/CellLook.h"
 #include "../support/PlacedCells.h"
 #include "TermScreen.h"
 
@@ -31,7 +32,7 @@ TFrame Pattern() {
 
 TCharInfo& CellOf(TFrame& F, int X, int Y) { return F[static_cast<std::size_t>(Y * kConsoleWidth + X)]; }
 
-// Every terminal cell, the surround included, as the frame placed there.
+// Every terminal cell, the surround included, looks as the frame placed there.
 void ExpectScreenShows(const TTermScreen& S, const TFrame& F, int Width = 1) {
   EXPECT_TRUE(S.Problems.empty()) << S.Problems.front();
   EXPECT_FALSE(S.InSync);
@@ -40,8 +41,7 @@ void ExpectScreenShows(const TTermScreen& S, const TFrame& F, int Width = 1) {
     for (int X = 0; X < S.Columns(); ++X) {
       const placed::TShown Want = placed::Expected(F, S.Columns(), S.Rows(), Width, X, Y);
       const TTermScreen::TCell& Shown = S.At(X, Y);
-      const bool Same =
-          Shown.Code == Want.Code && (Want.Fore < 0 || Shown.Fore == Want.Fore) && Shown.Back == Want.Back;
+      const bool Same = look::Of(Shown.Code, Shown.Fore, Shown.Back) == look::Of(Want.Code, Want.Fore, Want.Back);
       if (!Same && ++Wrong <= 3) ADD_FAILURE() << "cell " << X << "," << Y;
     }
   EXPECT_EQ(Wrong, 0);
@@ -119,7 +119,6 @@ TEST_P(TermEncoderModes, LargerTerminalCentresThePictureInBlack) {
     ExpectScreenShows(S, F, Width);
     EXPECT_EQ(S.At(0, 0).Back, 0x000000);
     const int Left = (171 - 80 * Width) / 2;
-    EXPECT_EQ(S.At(Left, 5).Code, Cp437ToUnicode(static_cast<std::uint8_t>(F[0].Char)));
     EXPECT_EQ(S.At(Left - 1, 5).Code, U' ');
   }
 }
@@ -189,6 +188,53 @@ TEST_P(TermEncoderModes, RandomFrameSequencesAndResizesStayInStep) {
 
 INSTANTIATE_TEST_SUITE_P(BothColourModes, TermEncoderModes,
                          ::testing::Values(TColorMode::Ansi16, TColorMode::TrueColor));
+
+// Cells that look the same drawn in other forms: a shade or half block with
+// its colours swapped, a blank on the colour of a full block.
+struct TTwins {
+  TCharInfo A, B;
+};
+constexpr TTwins kTwins[] = {
+    {{0xB0, 0x1E}, {0xB2, 0xE1}},  // light shade, dark shade
+    {{0xDF, 0x4A}, {0xDC, 0xA4}},  // upper half, lower half
+    {{0xDD, 0x52}, {0xDE, 0x25}},  // left half, right half
+    {{0xDB, 0x0C}, {0x20, 0xC3}},  // full block, blank
+    {{0x41, 0x66}, {0xFF, 0x60}},  // any glyph in one colour, blank
+};
+
+TEST(TermEncoder, FormsThatLookTheSameNeedOneColourCode) {
+  for (const TTwins& T : kTwins) {
+    TTermEncoder E(TColorMode::Ansi16);
+    TTermScreen S(kConsoleWidth, kConsoleHeight);
+    TFrame F(kConsoleCells);
+    for (std::size_t I = 0; I < F.size(); ++I) F[I] = I % 2 ? T.A : T.B;
+    S.Feed(E.Encode(F.data()));
+    ExpectScreenShows(S, F);
+    EXPECT_EQ(S.Sgrs.size(), 3u) << T.A.Char;  // the reset, black for the erase, the colours
+  }
+}
+
+TEST(TermEncoder, CellsChangedIntoTheirTwinsSendNothing) {
+  for (const TTwins& T : kTwins) {
+    TTermEncoder E(TColorMode::TrueColor);
+    TFrame F(kConsoleCells, T.A);
+    E.Encode(F.data());
+    for (std::size_t I = 0; I < F.size(); I += 3) F[I] = T.B;
+    EXPECT_TRUE(E.Encode(F.data()).empty()) << T.A.Char;
+  }
+}
+
+TEST_P(TermEncoderModes, WholeFramesLeaveTheErasedBlackAlone) {
+  TTermEncoder E(GetParam());
+  E.Resize(2 * kConsoleWidth, kConsoleHeight, 2);
+  TTermScreen S(2 * kConsoleWidth, kConsoleHeight);
+  TFrame F(kConsoleCells, TCharInfo{0x20, 0x07});
+  CellOf(F, 40, 25) = TCharInfo{0xDB, 0x00};  // black too, drawn otherwise
+  CellOf(F, 41, 25) = TCharInfo{0xFA, 0x0F};
+  S.Feed(E.Encode(F.data()));
+  ExpectScreenShows(S, F, 2);
+  EXPECT_EQ(S.Moves, 1);
+}
 
 TEST(TermEncoder, SixteenColoursSwapTheRedAndBlueBits) {
   TTermEncoder E(TColorMode::Ansi16);

@@ -24,7 +24,8 @@ protected:
         << "q9-rgb|with RGB,\n  am, colors#0x1000000, RGB,\n"
         << "q9-tc|with Tc and more,\n  am, Tc, Smulx=\\E[4:%p1%dm, XT, Ms=\\E]52;%p1%s;%p2%s\\007,\n"
         << "q9-plain|no colour capability,\n  am, colors#8, XT, Ms=\\E]52;%p1%s;%p2%s\\007,\n"
-        << "q9-number|RGB as a number,\n  am, RGB#8,\n";
+        << "q9-number|RGB as a number,\n  am, RGB#8,\n"
+        << "q9-rep|repeats,\n  am, cols#80, ech=\\E[%p1%dX, rep=%p1%c\\E[%p2%{1}%-%db,\n";
     ASSERT_EQ(
         std::system(
             ("tic -x -o " + shelltest::Quote(FDir.string()) + " " + shelltest::Quote((FDir / "src").string())).c_str()),
@@ -49,6 +50,16 @@ TEST_F(TermInfoEntries, FindsTheExtendedCapabilitiesByName) {
   EXPECT_TRUE(TermInfoHasExtended(ReadTermInfo("q9-number"), "RGB"));
   EXPECT_TRUE(ReadTermInfo("q9-absent").empty());
   EXPECT_TRUE(ReadTermInfo("../src").empty());
+}
+
+TEST_F(TermInfoEntries, FindsStandardStringsByTheirPlace) {
+  const std::string Rep = ReadTermInfo("q9-rep");
+  EXPECT_TRUE(TermInfoHasString(Rep, kRepeatChar));
+  EXPECT_FALSE(TermInfoHasString(Rep, kRepeatChar + 1));
+  EXPECT_FALSE(TermInfoHasString(ReadTermInfo("q9-plain"), kRepeatChar));
+  EXPECT_FALSE(TermInfoHasString(ReadTermInfo("q9-rgb"), kRepeatChar));
+  for (std::size_t Cut = 0; Cut < Rep.size(); ++Cut)
+    EXPECT_FALSE(TermInfoHasString(Rep.substr(0, Cut), kRepeatChar)) << Cut;
 }
 
 TEST_F(TermInfoEntries, DamagedEntriesReadAsAbsent) {
