@@ -125,8 +125,6 @@ private:
   std::unique_ptr<TNode[]> FNodes;  // kMaxNodes a step
   int FNodeCount[kMaxSteps + 1];
   std::uint8_t FChosen[kMaxSteps];
-  int FCursorX = -1;             // terminal column the cursor is known to be at, -1: unknown
-  int FRunGlyph = -1, FRun = 0;  // copies of the last glyph written still owed
 };
 
 // The sequence that sets the terminal's title to Text, without the control

@@ -203,7 +203,7 @@ TTermKnown KnownFromEnvironment(const char* ColorTerm, const char* Term) {
 }
 
 bool PaletteKnown(const TTermFacts& Facts) {
-  return std::ranges::none_of(Facts.Palette, [](const std::string& E) { return E.empty(); });
+  return std::none_of(Facts.Palette.begin(), Facts.Palette.end(), [](const std::string& E) { return E.empty(); });
 }
 
 bool KnowsTitleStack(const TTermFacts& Facts) { return Facts.Level >= kVt220Level; }
