@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -70,9 +69,13 @@ void ExpectShows(const TVtermScreen& S, const TFrame& F, const TPlace& P, bool R
   EXPECT_EQ(Wrong, 0) << Name(P, Repeat);
 }
 
+// A REP sequence, CSI digits b, anywhere in Bytes.
 bool HasRepeat(std::string_view Bytes) {
-  static const std::regex kRep("\x1b\\[[0-9]*b");
-  return std::regex_search(Bytes.begin(), Bytes.end(), kRep);
+  for (std::size_t At = Bytes.find("\x1b["); At != std::string_view::npos; At = Bytes.find("\x1b[", At + 1)) {
+    const std::size_t End = Bytes.find_first_not_of("0123456789", At + 2);
+    if (End != std::string_view::npos && Bytes[End] == 'b') return true;
+  }
+  return false;
 }
 
 TEST(TermEncoderScreen, FirstAndChangedFramesInEveryPlacement) {
