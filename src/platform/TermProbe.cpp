@@ -25,7 +25,7 @@ constexpr int kTestColor[] = {1, 2, 3};
 constexpr std::string_view kPaletteReply = "4;";
 // "rgb:" and up to four hex digits a channel: longer or odder answers are
 // not taken.
-constexpr std::size_t kMaxColorSpec = 4 + 3 * 4 + 2;
+constexpr std::size_t kMaxRgbText = 4 + 3 * 4 + 2;
 constexpr int kPaletteEntries = 16;
 
 constexpr int kAreaSizeReply = 4, kCellSizeReply = 6, kTextSizeReply = 8;
@@ -73,10 +73,10 @@ bool CarriesTestColor(std::string_view Body) {
   return false;
 }
 
-bool IsColorSpec(std::string_view Spec) {
-  if (!Spec.starts_with("rgb:") || Spec.size() > kMaxColorSpec) return false;
+bool IsRgbText(std::string_view Rgb) {
+  if (!Rgb.starts_with("rgb:") || Rgb.size() > kMaxRgbText) return false;
   int Channels = 1, Digits = 0;
-  for (char C : Spec.substr(4)) {
+  for (char C : Rgb.substr(4)) {
     if (C == '/') {
       if (Digits == 0) return false;
       ++Channels;
@@ -101,12 +101,12 @@ void TakePaletteEntry(TTermFacts& Facts, std::string_view Body) {
     if (C < '0' || C > '9') return;
     Index = Index * 10 + (C - '0');
   }
-  const std::string_view Spec = Body.substr(Semicolon + 1);
-  if (Index < kPaletteEntries && IsColorSpec(Spec)) Facts.Palette[static_cast<std::size_t>(Index)] = Spec;
+  const std::string_view Rgb = Body.substr(Semicolon + 1);
+  if (Index < kPaletteEntries && IsRgbText(Rgb)) Facts.Palette[static_cast<std::size_t>(Index)] = Rgb;
 }
 
-std::string PaletteEntry(int Index, std::string_view Spec) {
-  return "\x1b]4;" + std::to_string(Index) + ";" + std::string(Spec) + "\x1b\\";
+std::string PaletteEntry(int Index, std::string_view Rgb) {
+  return "\x1b]4;" + std::to_string(Index) + ";" + std::string(Rgb) + "\x1b\\";
 }
 
 bool Fits(const TTermFacts& Facts) {
@@ -225,13 +225,13 @@ bool UsePalette(TColorsOption Option, const TTermFacts& Facts) {
 
 std::string PaletteSetting() {
   std::string Out;
-  char Spec[16];
+  char Rgb[16];
   for (int I = 0; I < kPaletteEntries; ++I) {
     // The encoder's 16-colour SGRs count red as bit 0, the console as bit 2.
     const int Console = (I & 8) | ((I & 1) << 2) | (I & 2) | ((I & 4) >> 2);
     const TRgb& C = kConsolePalette[static_cast<std::size_t>(Console)];
-    std::snprintf(Spec, sizeof Spec, "rgb:%02x/%02x/%02x", C.R, C.G, C.B);
-    Out += PaletteEntry(I, Spec);
+    std::snprintf(Rgb, sizeof Rgb, "rgb:%02x/%02x/%02x", C.R, C.G, C.B);
+    Out += PaletteEntry(I, Rgb);
   }
   return Out;
 }

@@ -51,9 +51,9 @@ int Count(const std::string& Text, std::string_view Part) {
 
 // A terminal's own palette entry as it reports it: distinct for each entry.
 std::string ReportedEntry(int Index) {
-  char Spec[32];
-  std::snprintf(Spec, sizeof Spec, "rgb:%04x/1111/2222", Index);
-  return "\x1b]4;" + std::to_string(Index) + ";" + Spec + "\x1b\\";
+  char Rgb[32];
+  std::snprintf(Rgb, sizeof Rgb, "rgb:%04x/1111/2222", Index);
+  return "\x1b]4;" + std::to_string(Index) + ";" + Rgb + "\x1b\\";
 }
 
 // Answers like xterm: the device attributes, DECRQSS, DECRQM and its palette.
