@@ -1,5 +1,6 @@
-// The parts of platform/Files.h that the standard library does alike on
-// every system: what lies under a name, and names as text.
+// The parts of platform/Files.h that are alike on every system: what lies
+// under a name, names as text, and a whole file written through the
+// system's own TOutputFile.
 #include <filesystem>
 
 #include "platform/Files.h"
@@ -30,4 +31,17 @@ std::string ParentPath(const std::string& Path) { return std::filesystem::path(P
 
 std::string JoinPath(const std::string& Dir, const std::string& Rest) {
   return (std::filesystem::path(Dir) / Rest).lexically_normal().string();
+}
+
+bool TOutputFile::Fail(const std::string& Why) {
+  FError = Why;
+  Discard();
+  return false;
+}
+
+bool WriteWholeFile(const std::string& Path, std::string_view Bytes, std::string& Error) {
+  TOutputFile File;
+  const bool Ok = File.Create(Path) && File.Append(Bytes) && File.Commit();
+  if (!Ok) Error = File.Error();
+  return Ok;
 }

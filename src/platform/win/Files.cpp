@@ -187,19 +187,6 @@ void TOutputFile::Discard() {
   FSize = 0;
 }
 
-bool TOutputFile::Fail(const std::string& Why) {
-  FError = Why;
-  Discard();
-  return false;
-}
-
-bool WriteWholeFile(const std::string& Path, std::string_view Bytes, std::string& Error) {
-  TOutputFile File;
-  const bool Ok = File.Create(Path) && File.Append(Bytes) && File.Commit();
-  if (!Ok) Error = File.Error();
-  return Ok;
-}
-
 bool PathIsFree(const std::string& Path) {
   if (GetFileAttributesW(WideFromUtf8(Path).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
   const DWORD Code = GetLastError();
